@@ -1,0 +1,18 @@
+// The interface language and the choice between the German and English text of a pair.
+#pragma once
+
+#include <QString>
+
+// True selects German texts. Set it through setGermanLanguage, which also tells the
+// platform layer which language of a version resource to prefer.
+extern bool germanLanguage;
+void setGermanLanguage(bool german);
+
+// The text of the language of the moment. Both are UTF-8 literals.
+inline QString pick(const char* german, const char* english) {
+    return QString::fromUtf8(germanLanguage ? german : english);
+}
+
+// Settings key "sLanguage", else WIN.INI [intl] sLanguage: "deu" (any case, leading
+// blanks ignored) selects German; anything else leaves English.
+void detectLanguage();

@@ -1,0 +1,18 @@
+// The program's settings file NORLIGHT.INI in the Windows directory, section [Quillmar].
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+extern QString settingsFilePath;
+extern const char* const programName; // "Quillmar", the settings section
+
+// Windows directory + "NORLIGHT.INI"; done once at start-up.
+void buildSettingsPath();
+// "" when the file or key is missing; values longer than 127 characters are cut.
+QString readSetting(const QString& key);
+void writeSetting(const QString& key, const QString& value);
+// 1 + the number after the first "[" of the previous LastUsed value, 1 without one.
+int nextUseCount(const QString& lastUsed);
+// The shut-down writes in their order: Version, AppPath, then LastUsed with the use count.
+void writeShutdownSettings(const QString& appPath, const QDateTime& now);

@@ -1,0 +1,2 @@
+#include "fuzz/Seeds.h"
+SeedList truetypeSeeds() { return {}; }

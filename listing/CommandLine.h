@@ -1,0 +1,12 @@
+// quillmar --list: one listing on standard output, without a display.
+#pragma once
+
+#include <QStringList>
+
+#include <cstdio>
+
+// True when the arguments ask for the command-line mode.
+bool isCommandLineMode(const QStringList& arguments);
+// Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
+// option or a directory that cannot be reached.
+int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);

@@ -1,0 +1,22 @@
+// The plain-text forms of the list: text file, clipboard, selection and data exchange.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// "Tessaly für Windows" / "Tessaly for Windows".
+QString windowTitleText();
+// The text after the first tab of a line.
+QString withoutFirstColumn(const QString& line);
+// Title, CR LF, empty line, the location line without leading blanks (or the loaded
+// modules text when it is empty), CR LF, empty line, every line without its first column.
+QString clipboardText(const QString& title, const QString& locationLine, const QStringList& lines);
+// Header line, CR LF, every selected line after the header without its first column.
+QString selectionText(const QString& headerLine, const QStringList& selectedLines);
+// The text file of "Save as".
+QString saveFileText(const QString& title, const QDateTime& now, const QString& locationLine,
+                     const QStringList& lines);
+// The data-exchange item: the location line and lines, or the "please click Update!"
+// text when no client is linked.
+QString exchangeText(bool linked, const QString& locationLine, const QStringList& lines);

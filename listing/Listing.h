@@ -1,0 +1,88 @@
+// The listing engine: one run turns a directory and pattern, or the loaded modules, into
+// the header line and one tab-separated line per file, with totals, widest widths, tab
+// stops, summary texts in both languages, the location line and the export text.
+// It draws nothing: the caller passes a width measure, a progress sink and an event pump.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct FileFacts {
+    int number = 0;
+    QString marker;   // "×", "o", two blanks, or the usage count as three digits
+    QString sizeText; // "000,000,000" picture or a bar of "|"
+    QString name;     // upper case: file name, or the module's full path
+    QString version;
+    QString moduleName;
+    QString description;
+    // Used while the line is built, not shown.
+    QString path;     // DOS path
+    QString hostPath;
+    QString kind;     // ExeKind
+    uint64_t size = 0;
+};
+
+// The list line of one file: number (padded), marker, size, name, version, module name,
+// description, joined by tabs.
+QString listLine(const FileFacts& facts);
+// Tab, tab, then the five column titles in the language of the moment.
+QString headerLine();
+// 6 - 2 * digits blanks (never fewer than none) before the number.
+QString paddedNumber(int number);
+// File length as "000,000,000", or bars when graphical: round(length / 20000 + 1),
+// halves to even.
+QString sizeText(uint64_t length, bool graphical);
+// Blank, the directory with a trailing "\" in upper case, the pattern in upper case.
+QString locationLineFor(const QString& directory, const QString& pattern);
+
+struct ListingRequest {
+    bool modulesMode = false;
+    QString directory; // DOS path (directory mode)
+    QString pattern = QStringLiteral("*.dll");
+    bool graphicalSize = false;
+    QString headerLine;     // the shared header text; headerLine() when empty
+    bool ddeLinked = false; // a data-exchange client is linked
+    // Width of a text in the list font, in twips. Empty: widths are not measured and
+    // tab stops and extent stay 0.
+    std::function<int(const QString&)> measureTwips;
+    double twipsPerPixel = 15.0;
+    // Progress: shown when the source has more than one entry; then called after every
+    // line with the entry index, the entry count and the progress text; closed at the end.
+    std::function<void()> showProgress;
+    std::function<void(int index, int count, const QString& text)> progress;
+    std::function<void()> closeProgress;
+    // Lets the caller process pending events at the points the run allows.
+    std::function<void()> processEvents;
+};
+
+struct ListingResult {
+    bool modulesMode = false;
+    QStringList lines;             // header first; empty when nothing was found
+    std::vector<FileFacts> facts;  // one per line after the header
+    QString locationLine;
+    QString summaryGerman, summaryEnglish;
+    uint32_t totalBytes = 0;       // 32-bit sum, as the list keeps it
+    int widestSize = 0, widestName = 0, widestModuleName = 0, widestVersion = 0, widestDescription = 0;
+    std::array<int, 6> tabStops{}; // dialog units
+    int horizontalExtent = 0;      // pixels
+    bool nothingFound = false;     // directory mode without a matching file
+    QString notFoundMessage;       // in the language of the moment
+    QString exportText;            // the data-exchange text
+    int entryCount() const { return lines.isEmpty() ? 0 : int(lines.size()) - 1; }
+    QString summary() const;       // of the language of the moment
+};
+
+class ListingEngine {
+public:
+    ListingResult run(const ListingRequest& request);
+    // The description width carries over from run to run (0 at start-up).
+    int descriptionWidth() const { return descriptionWidth_; }
+
+private:
+    int descriptionWidth_ = 0;
+};

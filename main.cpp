@@ -1,0 +1,8 @@
+#include "listing/CommandLine.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    return runCommandLine(app.arguments(), stdout, stderr);
+}

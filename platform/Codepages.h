@@ -1,0 +1,17 @@
+// Code page conversions at the boundary between the bytes of Windows files and the
+// program's Unicode texts: ANSI is code page 1252, OEM is code page 437.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// One character per byte; bytes that 1252 leaves undefined map to the C1 control of
+// the same value, so that every byte survives a round trip.
+QString ansiToUnicode(const QByteArray& bytes);
+QString ansiToUnicode(const char* bytes, qsizetype n);
+// Characters outside 1252 become "?".
+QByteArray unicodeToAnsi(const QString& text);
+// In place, byte for byte, OEM (437) to ANSI (1252); characters that ANSI lacks become
+// the closest ANSI character, or "_" when there is none.
+void OemToAnsi(QByteArray& bytes);
+QString oemToUnicode(const QByteArray& bytes);

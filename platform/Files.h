@@ -1,0 +1,44 @@
+// Files through DOS paths: attributes, pattern listings and temporary files.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+
+enum : unsigned { FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02, FILE_ATTRIBUTE_SYSTEM = 0x04,
+                  FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_ARCHIVE = 0x20 };
+constexpr unsigned INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// Read-only: the owner has no write permission. Hidden, system, archive: from the
+// extended attribute user.DOSATTRIB ("0x22" as Samba and Wine write it) when present;
+// otherwise a name starting with "." is hidden, a regular file is archive, none is system.
+unsigned GetFileAttributes(const QString& path);
+// Writes user.DOSATTRIB (skipped quietly where the file system has none) and the
+// owner's write bit. False when the file is missing or its mode cannot be changed.
+bool SetFileAttributes(const QString& path, unsigned attributes);
+
+struct FileStat {
+    bool exists = false;
+    bool isDirectory = false;
+    bool isRegular = false;
+    uint64_t size = 0;
+    int64_t modifiedSecs = 0; // seconds since the epoch, local wall clock applied by callers
+};
+// Follows symlinks; a dangling symlink does not exist.
+FileStat statPath(const QString& path);
+
+// DOS wildcard match without regard to case: "*" any run, "?" one character, "*.*"
+// every name (with or without a dot).
+bool matchesDosPattern(const QString& name, const QString& pattern);
+// Splits "*.EXE; *.DLL" at ";" and drops the blanks around each pattern.
+QStringList splitPatterns(const QString& patterns);
+// Names of the entries of a directory (DOS or host path) that match any of the patterns,
+// unique and sorted by name without regard to case. Directories are left out.
+QStringList listMatchingFiles(const QString& directory, const QString& patterns);
+
+// Creates a new empty file in $TMPDIR (default /tmp) named prefix + unique number +
+// ".TMP" and returns its host path; empty on failure. unique != 0 names the file with
+// that number and does not create it.
+QString GetTempFileName(const QString& prefix, unsigned unique = 0);
