@@ -1,6 +1,8 @@
 // Files through DOS paths: attributes, pattern listings and temporary files.
 #pragma once
 
+#include "platform/ByteReader.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,23 @@ struct FileStat {
 };
 // Follows symlinks; a dangling symlink does not exist.
 FileStat statPath(const QString& path);
+
+// Opens a file (DOS or host path) for reading through the bounded reader. An empty
+// reader when the entry is missing, is a dangling symlink, is no regular file (FIFOs,
+// sockets and devices are never opened), or cannot be opened.
+ByteReader openFileReader(const QString& path);
+
+// While a scope is alive, openFileReader hands out the file it opened last again when it
+// is asked for the same path, instead of opening it anew. The listing wraps the work on
+// one file in a scope, so that the probe, the kind detection and the version services
+// share one open. Scopes do not nest; the file is closed when the scope ends.
+class FileReuseScope {
+public:
+    FileReuseScope();
+    ~FileReuseScope();
+    FileReuseScope(const FileReuseScope&) = delete;
+    FileReuseScope& operator=(const FileReuseScope&) = delete;
+};
 
 // DOS wildcard match without regard to case: "*" any run, "?" one character, "*.*"
 // every name (with or without a dot).
