@@ -1,3 +1,154 @@
+// quillmar --list: one listing with the same engine as the main window, printed on
+// standard output as the clipboard text (LF line ends, UTF-8) or as JSON.
 #include "listing/CommandLine.h"
-bool isCommandLineMode(const QStringList&) { return true; }
-int runCommandLine(const QStringList&, FILE*, FILE*) { return 2; }
+
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "listing/ExportText.h"
+#include "listing/Listing.h"
+#include "platform/Drives.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct Options {
+    bool modules = false;
+    bool json = false;
+    QString lang; // "de", "en" or empty
+    QString prefix;
+    QStringList positional;
+};
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString usageText() {
+    return QStringLiteral(
+        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [DIR] [PATTERN]\n");
+}
+
+// Parses the words after the program name; an error text when they are off.
+QString parse(const QStringList& args, Options& o) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& into) -> bool {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--list") continue;
+        if (a == "--modules") o.modules = true;
+        else if (a == "--json") o.json = true;
+        else if (a == "--lang" || a.startsWith("--lang=")) {
+            if (a.startsWith("--lang=")) o.lang = a.mid(7);
+            else if (!value(o.lang)) return QStringLiteral("--lang needs de or en");
+            if (o.lang != "de" && o.lang != "en") return "unknown language '" + o.lang + "' (de or en)";
+        } else if (a == "--prefix" || a.startsWith("--prefix=")) {
+            if (a.startsWith("--prefix=")) o.prefix = a.mid(9);
+            else if (!value(o.prefix)) return QStringLiteral("--prefix needs a folder");
+            if (o.prefix.isEmpty()) return QStringLiteral("--prefix needs a folder");
+        } else if (a.startsWith("--")) {
+            return "unknown option " + a;
+        } else {
+            o.positional.append(a);
+        }
+    }
+    if (o.positional.size() > 2) return "too many arguments: " + o.positional.mid(2).join(' ');
+    return QString();
+}
+
+QJsonObject factsObject(const FileFacts& f) {
+    QJsonObject o;
+    o["number"] = f.number;
+    o["marker"] = f.marker;
+    o["sizeText"] = f.sizeText;
+    o["name"] = f.name;
+    o["version"] = f.version;
+    o["moduleName"] = f.moduleName;
+    o["description"] = f.description;
+    o["path"] = f.path;
+    o["hostPath"] = f.hostPath;
+    o["kind"] = f.kind;
+    o["size"] = double(f.size);
+    return o;
+}
+
+} // namespace
+
+bool isCommandLineMode(const QStringList& arguments) { return arguments.contains(QStringLiteral("--list")); }
+
+int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
+    Options o;
+    const QString error = parse(arguments, o);
+    if (!error.isEmpty()) {
+        print(err, "quillmar: " + error + "\n" + usageText());
+        return 2;
+    }
+    if (!o.prefix.isEmpty()) {
+        if (!QFileInfo(o.prefix).isDir()) {
+            print(err, "quillmar: the prefix folder '" + o.prefix + "' does not exist\n");
+            return 2;
+        }
+        setPrefixOverride(QFileInfo(o.prefix).absoluteFilePath());
+    }
+    detectLanguage();
+    if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
+
+    ListingRequest rq;
+    rq.modulesMode = o.modules;
+    if (!o.modules) {
+        QString dir = o.positional.value(0);
+        if (dir.isEmpty()) {
+            dir = systemDirectory();
+        } else if (!isDosPath(dir)) {
+            const QString host = QFileInfo(dir).absoluteFilePath();
+            if (!QFileInfo(host).isDir()) {
+                print(err, "quillmar: the directory '" + dir + "' does not exist\n");
+                return 2;
+            }
+            dir = dosPathOf(host);
+            if (dir.isEmpty()) {
+                print(err, "quillmar: the directory '" + host + "' cannot be reached through a drive\n");
+                return 2;
+            }
+        }
+        if (isDosPath(dir) && driveNotReady(dir[0].toUpper())) {
+            print(err, "quillmar: drive " + dir.left(2).toUpper() + " is not ready\n");
+            return 2;
+        }
+        if (!directoryExists(dir)) {
+            print(err, "quillmar: the directory '" + dir + "' does not exist\n");
+            return 2;
+        }
+        rq.directory = dir;
+        if (o.positional.size() > 1) rq.pattern = o.positional[1];
+    }
+
+    ListingEngine engine;
+    const ListingResult r = engine.run(rq);
+    if (r.nothingFound || r.entryCount() == 0) {
+        print(err, r.nothingFound ? r.notFoundMessage + "\n"
+                                  : QString(o.modules ? pick("Keine geladenen Module gefunden.",
+                                                             "No loaded modules found.")
+                                                      : pick("Keine Datei mehr vorhanden.",
+                                                             "No file is left.")) + "\n");
+        if (o.json) print(out, "[]\n");
+        return 1;
+    }
+    if (o.json) {
+        QJsonArray array;
+        for (const FileFacts& f : r.facts) array.append(factsObject(f));
+        print(out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+    } else {
+        QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        print(out, text);
+    }
+    return 0;
+}

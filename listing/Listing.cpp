@@ -1,1 +1,193 @@
-// placeholder
+// One run of the listing: the sources, the probe and version of every file, the list
+// lines, totals, widths, tab stops, summaries and the data-exchange text.
+#include "listing/Listing.h"
+
+#include "common/Language.h"
+#include "common/NumberFormat.h"
+#include "common/Paths.h"
+#include "inspect/ExeProbe.h"
+#include "inspect/VersionText.h"
+#include "listing/ExportText.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Modules.h"
+
+#include <cmath>
+
+namespace {
+
+struct SourceEntry {
+    QString path;     // DOS path
+    QString hostPath; // when already known
+    QString shownName;
+    uint16_t usage = 0;
+};
+
+QString sizeTotalText(uint32_t total) { return "  (" + formatGrouped(total, false) + " Bytes)"; }
+
+} // namespace
+
+QString paddedNumber(int number) {
+    const int digits = int(QString::number(number).size());
+    return QString(std::max(0, 6 - 2 * digits), ' ') + QString::number(number);
+}
+
+QString headerLine() {
+    if (germanLanguage)
+        return QString::fromUtf8("\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|");
+    return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
+}
+
+QString listLine(const FileFacts& f) {
+    return paddedNumber(f.number) + '\t' + f.marker + '\t' + f.sizeText + '\t' + f.name + '\t' + f.version + '\t' +
+           f.moduleName + '\t' + f.description;
+}
+
+QString sizeText(uint64_t length, bool graphical) {
+    if (!graphical) return formatGrouped(length, true);
+    // Round half to even, as the bar count of the list has always been rounded.
+    const double bars = std::nearbyint(double(length) / 20000.0 + 1.0);
+    return QString(qsizetype(bars), '|');
+}
+
+QString locationLineFor(const QString& directory, const QString& pattern) {
+    return ' ' + withTrailingBackslash(directory).toUpper() + pattern.toUpper();
+}
+
+QString ListingResult::summary() const { return germanLanguage ? summaryGerman : summaryEnglish; }
+
+ListingResult ListingEngine::run(const ListingRequest& rq) {
+    ListingResult r;
+    r.modulesMode = rq.modulesMode;
+    auto pump = [&] {
+        if (rq.processEvents) rq.processEvents();
+    };
+
+    // The sources.
+    std::vector<SourceEntry> sources;
+    if (rq.modulesMode) {
+        r.locationLine.clear();
+        MODULEENTRY me;
+        for (bool ok = ModuleFirst(&me); ok; ok = ModuleNext(&me)) {
+            if (me.hModule == 0) continue;
+            const QString name = me.szModule.left(me.szModule.indexOf(QChar(0)));
+            if (name.size() > 8 || name.contains('.')) continue;
+            SourceEntry e;
+            e.path = me.szExePath.left(me.szExePath.indexOf(QChar(0)));
+            e.shownName = e.path.toUpper();
+            e.usage = me.wcUsage;
+            sources.push_back(e);
+        }
+    } else {
+        r.locationLine = locationLineFor(rq.directory, rq.pattern);
+        const QString dir = withTrailingBackslash(rq.directory);
+        const std::optional<QString> hostDir = hostPathOf(rq.directory);
+        for (const QString& name : listMatchingFiles(rq.directory, rq.pattern)) {
+            SourceEntry e;
+            e.path = dir + name;
+            if (hostDir) e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+            e.shownName = name.toUpper();
+            sources.push_back(e);
+        }
+    }
+    pump();
+
+    r.widestSize = 840;
+    r.widestName = 850;
+    r.widestModuleName = 920;
+    r.widestVersion = 680;
+    r.widestDescription = descriptionWidth_;
+    pump();
+
+    const int count = int(sources.size());
+    const QString upperPattern = rq.pattern.toUpper();
+    if (!rq.modulesMode && count == 0) {
+        r.nothingFound = true;
+        r.notFoundMessage = germanLanguage ? "Keine '" + upperPattern + "'-Datei gefunden."
+                                           : "No '" + upperPattern + "'-file found.";
+        r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+        return r;
+    }
+
+    QString firstGerman, firstEnglish;
+    if (rq.modulesMode) {
+        firstGerman = QStringLiteral("Geladene Module");
+        firstEnglish = QStringLiteral("Loaded Modules");
+    } else {
+        firstGerman = '[' + upperPattern + "]-Datei";
+        firstEnglish = '[' + upperPattern + "]-File";
+    }
+    const QString endingGerman = rq.modulesMode ? QString() : QStringLiteral("en");
+    const QString endingEnglish = rq.modulesMode ? QString() : QStringLiteral("s");
+
+    const bool progressShown = count > 1 && rq.showProgress;
+    if (progressShown) rq.showProgress();
+
+    r.lines.append(rq.headerLine.isEmpty() ? headerLine() : rq.headerLine);
+    r.facts.reserve(size_t(count));
+    auto widen = [&](int& widest, const QString& text) {
+        if (!rq.measureTwips) return;
+        const int w = rq.measureTwips(text);
+        if (w > widest) widest = w;
+    };
+
+    for (int i = 0; i < count; ++i) {
+        const SourceEntry& src = sources[size_t(i)];
+        if (!fileExists(src.path)) continue;
+        FileReuseScope reuse;
+        FileFacts f;
+        f.number = i + 1;
+        f.path = src.path;
+        f.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
+        probeExecutable(src.path, f.marker, f.moduleName, f.description, f.kind);
+        if (rq.modulesMode) f.marker = QString::fromUtf8("×");
+        f.version = (f.kind == "NE" || f.kind == "PE" || f.kind == "LE") ? fileVersionText(src.path)
+                                                                            : QStringLiteral("--");
+        f.size = statPath(src.path).size;
+        f.sizeText = sizeText(f.size, rq.graphicalSize);
+        r.totalBytes += uint32_t(f.size);
+        f.name = src.shownName;
+        widen(r.widestSize, f.sizeText);
+        widen(r.widestName, f.name);
+        widen(r.widestModuleName, f.moduleName);
+        widen(r.widestVersion, f.version);
+        widen(r.widestDescription, f.description);
+        if (rq.modulesMode) f.marker = ("00" + QString::number(src.usage)).right(3);
+        r.lines.append(listLine(f));
+        r.facts.push_back(std::move(f));
+        if (progressShown && rq.progress) {
+            const QString text = QString::number(r.lines.size() - 1) + ' ' +
+                                 (germanLanguage ? firstGerman + endingGerman : firstEnglish + endingEnglish);
+            rq.progress(i, count, text);
+        }
+    }
+
+    // Tab stops in dialog units and the horizontal extent in pixels.
+    if (rq.measureTwips) {
+        const double w = std::max(1, rq.measureTwips(QStringLiteral("a")));
+        auto columns = [&](int widest) { return 4 * int(std::floor(widest / w + 1)); };
+        auto& t = r.tabStops;
+        t[0] = 18;
+        t[1] = rq.modulesMode ? 26 : 33;
+        t[2] = t[1] + columns(r.widestSize);
+        t[3] = t[2] + columns(r.widestName);
+        t[4] = t[3] + columns(r.widestVersion);
+        t[5] = t[4] + columns(r.widestModuleName);
+        const double tpp = rq.twipsPerPixel > 0 ? rq.twipsPerPixel : 15.0;
+        r.horizontalExtent =
+            int(std::floor((std::floor(t[5] / 4.0) + 1) * w / tpp)) + int(std::floor(r.widestDescription / tpp));
+    }
+    descriptionWidth_ = r.widestDescription;
+
+    const int entries = r.entryCount();
+    const bool plural = r.lines.size() > 2;
+    r.summaryGerman = QString::number(entries) + ' ' + firstGerman + (plural ? endingGerman : QString()) +
+                      sizeTotalText(r.totalBytes);
+    r.summaryEnglish = QString::number(entries) + ' ' + firstEnglish + (plural ? endingEnglish : QString()) +
+                       sizeTotalText(r.totalBytes);
+    pump();
+    if (progressShown && rq.closeProgress) rq.closeProgress();
+
+    r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+    return r;
+}
