@@ -30,7 +30,7 @@ void print(FILE* stream, const QString& text) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [DIR] [PATTERN]\n");
+        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [DIR] [PATTERN]");
 }
 
 // Parses the words after the program name; an error text when they are off.
@@ -87,7 +87,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     Options o;
     const QString error = parse(arguments, o);
     if (!error.isEmpty()) {
-        print(err, "quillmar: " + error + "\n" + usageText());
+        print(err, "quillmar: " + error + "; " + usageText() + "\n");
         return 2;
     }
     if (!o.prefix.isEmpty()) {

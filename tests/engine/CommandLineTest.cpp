@@ -1,0 +1,134 @@
+// quillmar --list end to end: the real program over a fixture prefix.
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run runQuillmar(const QStringList& args, const QString& home = QString()) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
+        env.remove(v);
+    env.insert("LANG", "C.UTF-8");
+    if (!home.isEmpty()) {
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+    }
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLMAR_BINARY), args);
+    p.waitForFinished(60000);
+    Run r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    fixture::TestPrefix prefix;
+    void SetUp() override {
+        fixture::NeSpec s;
+        s.moduleName = "KRNL";
+        s.description = "Kernel of the day";
+        prefix.writeC("WINDOWS/SYSTEM/krnl.dll", fixture::neFile(s));
+        prefix.writeC("WINDOWS/SYSTEM/dos.dll", fixture::dosFile());
+    }
+    QStringList base() const { return {"--list", "--prefix", prefix.root()}; }
+};
+
+TEST_F(CommandLineTest, TextOutputIsTheClipboardTextWithLineFeeds) {
+    const Run r = runQuillmar(base() << "--lang" << "en");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString size1 = QString::number(QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/dos.dll").size());
+    const QStringList lines = r.out.split('\n');
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], "Tessaly for Windows");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "C:\\WINDOWS\\SYSTEM\\*.DLL");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
+    EXPECT_TRUE(lines[5].startsWith("  \t000,000,")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[5].endsWith("\tDOS.DLL\t--\t--\t<DOS application>")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[6].startsWith("o\t")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].endsWith("\tKRNL.DLL\t<no version>\tKRNL\tKernel of the day")) << lines[6].toStdString();
+    EXPECT_EQ(lines.last(), "");
+    EXPECT_FALSE(r.out.contains('\r'));
+}
+
+TEST_F(CommandLineTest, GermanAndJson) {
+    const Run de = runQuillmar(base() << "--lang" << "de" << "C:\\WINDOWS\\SYSTEM" << "*.DLL");
+    ASSERT_EQ(de.exitCode, 0);
+    EXPECT_TRUE(de.out.startsWith(QString::fromUtf8("Tessaly für Windows\n")));
+    EXPECT_TRUE(de.out.contains(QString::fromUtf8("|Dateigröße|")));
+    EXPECT_TRUE(de.out.contains("<DOS-Applikation>"));
+
+    const Run js = runQuillmar(base() << "--json" << "c:\\windows\\system");
+    ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
+    const QJsonArray array = QJsonDocument::fromJson(js.out.toUtf8()).array();
+    ASSERT_EQ(array.size(), 2);
+    const QJsonObject krnl = array[1].toObject();
+    for (const char* key : {"number", "marker", "sizeText", "name", "version", "moduleName", "description", "path",
+                            "hostPath", "kind", "size"})
+        EXPECT_TRUE(krnl.contains(key)) << key;
+    EXPECT_EQ(krnl["number"].toInt(), 2);
+    EXPECT_EQ(krnl["kind"].toString(), "NE");
+    EXPECT_EQ(krnl["moduleName"].toString(), "KRNL");
+    EXPECT_EQ(krnl["path"].toString(), "C:\\WINDOWS\\SYSTEM\\krnl.dll");
+    EXPECT_EQ(krnl["hostPath"].toString(), prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll");
+    EXPECT_EQ(qint64(krnl["size"].toDouble()), QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll").size());
+}
+
+TEST_F(CommandLineTest, HostPathsAreShownThroughTheirDrive) {
+    prefix.mapDrive('Z', "/");
+    const Run r = runQuillmar(base() << "--lang" << "en" << prefix.driveC() + "/WINDOWS/SYSTEM" << "*.*");
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // drive_c lies deeper under C: than under Z:, so C: names it.
+    EXPECT_EQ(r.out.split('\n')[2], "C:\\WINDOWS\\SYSTEM\\*.*");
+}
+
+TEST_F(CommandLineTest, ExitCodes) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* errContains;
+    } cases[] = {
+        {{"--lang", "en", "C:\\WINDOWS\\SYSTEM", "*.386"}, 1, "No '*.386'-file found."},
+        {{"--lang", "de", "C:\\WINDOWS\\SYSTEM", "*.386"}, 1, "Keine '*.386'-Datei gefunden."},
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--lang", "fr"}, 2, "unknown language"},
+        {{"C:\\NOWHERE"}, 2, "does not exist"},
+        {{"Q:\\"}, 2, "does not exist"},
+        {{"/nonexistent-folder-of-quillmar"}, 2, "does not exist"},
+        {{"a", "b", "c"}, 2, "too many arguments"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const Run r = runQuillmar(base() + k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, HostFolderOutsideEveryDriveCannotBeReached) {
+    // Without Z: nothing maps /tmp's neighbours; the folder exists but no drive shows it.
+    const Run r = runQuillmar(base() << "/usr");
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.err.contains("cannot be reached through a drive")) << r.err.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,299 @@
+// The listing engine in both modes and both languages, over fixture directories.
+#include "common/Language.h"
+#include "listing/ExportText.h"
+#include "listing/Listing.h"
+#include "platform/Modules.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProcTree.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LanguageGuard {
+    bool saved = germanLanguage;
+    ~LanguageGuard() { setGermanLanguage(saved); }
+};
+
+fixture::Bytes neWithVersion() {
+    fixture::NeSpec s;
+    s.moduleName = "TOOLBOX";
+    s.description = "Toolbox library";
+    fixture::VersionInfo v;
+    v.fileVersionMS = (3u << 16) | 10;
+    v.fileVersionLS = 103;
+    v.tables.push_back({"040904E4", {{"FileDescription", "Toolbox"}}});
+    v.translations.push_back({0x0409, 0x04E4});
+    s.version = v;
+    return fixture::neFile(s);
+}
+
+QStringList columns(const QString& line) { return line.split('\t'); }
+
+class ListingTest : public ::testing::Test {
+protected:
+    fixture::TestPrefix prefix;
+    LanguageGuard language;
+
+    qint64 sizeOf(const QString& hostPath) { return QFileInfo(hostPath).size(); }
+};
+
+TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
+    const QString a = prefix.writeC("WINDOWS/SYSTEM/alpha.dll", neWithVersion());
+    const QString b = prefix.writeC("WINDOWS/SYSTEM/Beta.DLL", fixture::dosFile());
+    const QString c = prefix.writeC("WINDOWS/SYSTEM/gamma.dll", fixture::peFile({}));
+    prefix.writeC("WINDOWS/SYSTEM/other.exe", fixture::dosFile());
+    const qint64 total = sizeOf(a) + sizeOf(b) + sizeOf(c);
+
+    struct Case {
+        bool german;
+        const char* header;
+        const char* summary;
+        const char* dosDescription;
+    } cases[] = {
+        {true, "\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|", "3 [*.DLL]-Dateien  (",
+         "<DOS-Applikation>"},
+        {false, "\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|", "3 [*.DLL]-Files  (",
+         "<DOS application>"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.german ? "German" : "English");
+        setGermanLanguage(k.german);
+        ListingEngine engine;
+        ListingRequest rq;
+        rq.directory = "C:\\WINDOWS\\SYSTEM";
+        rq.pattern = "*.dll";
+        const ListingResult r = engine.run(rq);
+        ASSERT_EQ(r.lines.size(), 4);
+        EXPECT_EQ(r.lines[0], QString::fromUtf8(k.header));
+        EXPECT_EQ(r.locationLine, " C:\\WINDOWS\\SYSTEM\\*.DLL");
+        EXPECT_EQ(r.totalBytes, uint32_t(total));
+
+        const QStringList first = columns(r.lines[1]);
+        ASSERT_EQ(first.size(), 7);
+        EXPECT_EQ(first[0], "    1");
+        EXPECT_EQ(first[1], "o");
+        EXPECT_EQ(first[2], sizeText(uint64_t(sizeOf(a)), false));
+        EXPECT_EQ(first[3], "ALPHA.DLL");
+        EXPECT_EQ(first[4], "3.10.0.103");
+        EXPECT_EQ(first[5], "TOOLBOX");
+        EXPECT_EQ(first[6], "Toolbox library [(VerInfo) --> Toolbox]");
+
+        const QStringList second = columns(r.lines[2]);
+        EXPECT_EQ(second[0], "    2");
+        EXPECT_EQ(second[1], "  ");
+        EXPECT_EQ(second[3], "BETA.DLL");
+        EXPECT_EQ(second[4], "--");
+        EXPECT_EQ(second[5], "--");
+        EXPECT_EQ(second[6], QString::fromUtf8(k.dosDescription));
+
+        const QStringList third = columns(r.lines[3]);
+        EXPECT_EQ(third[3], "GAMMA.DLL");
+        EXPECT_EQ(third[5], "<?>");
+        EXPECT_EQ(third[4], k.german ? "<Version fehlt>" : "<no version>");
+
+        const QString expectedSummary = QString::fromUtf8(k.summary) + QString::number(total) + " Bytes)";
+        EXPECT_EQ(r.summary(), expectedSummary);
+        EXPECT_EQ(k.german ? r.summaryGerman : r.summaryEnglish, expectedSummary);
+        EXPECT_FALSE(r.nothingFound);
+        ASSERT_EQ(r.facts.size(), 3u);
+        EXPECT_EQ(r.facts[0].path, "C:\\WINDOWS\\SYSTEM\\alpha.dll");
+        EXPECT_EQ(r.facts[0].hostPath, a);
+        EXPECT_EQ(r.facts[0].kind, "NE");
+    }
+}
+
+TEST_F(ListingTest, OneFileHasNoPluralAndNoneGivesTheMessage) {
+    prefix.writeC("WINDOWS/SYSTEM/only.dll", fixture::dosFile());
+    struct Case {
+        bool german;
+        const char* pattern;
+        const char* summaryStart;
+        const char* message;
+    } cases[] = {
+        {true, "*.dll", "1 [*.DLL]-Datei  (", ""},
+        {false, "*.dll", "1 [*.DLL]-File  (", ""},
+        {true, "*.drv", "", "Keine '*.DRV'-Datei gefunden."},
+        {false, "*.drv", "", "No '*.DRV'-file found."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pattern);
+        setGermanLanguage(k.german);
+        ListingEngine engine;
+        ListingRequest rq;
+        rq.directory = "C:\\WINDOWS\\SYSTEM\\";
+        rq.pattern = k.pattern;
+        const ListingResult r = engine.run(rq);
+        if (*k.message) {
+            EXPECT_TRUE(r.nothingFound);
+            EXPECT_TRUE(r.lines.isEmpty());
+            EXPECT_EQ(r.notFoundMessage, QString::fromUtf8(k.message));
+        } else {
+            EXPECT_FALSE(r.nothingFound);
+            EXPECT_EQ(r.lines.size(), 2);
+            EXPECT_TRUE(r.summary().startsWith(QString::fromUtf8(k.summaryStart))) << r.summary().toStdString();
+        }
+    }
+}
+
+TEST_F(ListingTest, PatternListGivesOneAlphabeticalRun) {
+    for (const char* name : {"b.exe", "a.dll", "C.EXE", "d.txt"})
+        prefix.writeC(QString("WINDOWS/") + name, fixture::dosFile());
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.pattern = "*.EXE; *.DLL";
+    const ListingResult r = engine.run(rq);
+    QStringList names;
+    for (const FileFacts& f : r.facts) names << f.name;
+    EXPECT_EQ(names, QStringList({"A.DLL", "B.EXE", "C.EXE"}));
+    EXPECT_EQ(r.locationLine, " C:\\WINDOWS\\*.EXE; *.DLL");
+}
+
+TEST_F(ListingTest, VanishedFileLeavesAGapInTheNumbers) {
+    prefix.writeC("WINDOWS/one.dll", fixture::dosFile());
+    const QString two = prefix.writeC("WINDOWS/two.dll", fixture::dosFile());
+    prefix.writeC("WINDOWS/three.dll", fixture::dosFile());
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    // The names are read before the first pause; the file goes away during it.
+    bool removed = false;
+    rq.processEvents = [&] {
+        if (!removed) removed = QFile::remove(two);
+    };
+    const ListingResult r = engine.run(rq);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(r.facts.size(), 2u);
+    EXPECT_EQ(r.facts[0].name, "ONE.DLL");
+    EXPECT_EQ(r.facts[0].number, 1);
+    EXPECT_EQ(r.facts[1].name, "THREE.DLL");
+    EXPECT_EQ(r.facts[1].number, 2); // "three" sorts before "two"
+    EXPECT_EQ(r.entryCount(), 2);
+}
+
+TEST_F(ListingTest, ProgressIsShownForMoreThanOneEntry) {
+    for (const char* name : {"a.dll", "b.dll", "c.dll"}) prefix.writeC(QString("WINDOWS/") + name, fixture::dosFile());
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    int shown = 0, closed = 0;
+    std::vector<std::tuple<int, int, QString>> steps;
+    rq.showProgress = [&] { ++shown; };
+    rq.closeProgress = [&] { ++closed; };
+    rq.progress = [&](int i, int count, const QString& text) { steps.emplace_back(i, count, text); };
+    engine.run(rq);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(closed, 1);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0], std::make_tuple(0, 3, QString("1 [*.DLL]-Files")));
+    EXPECT_EQ(steps[2], std::make_tuple(2, 3, QString("3 [*.DLL]-Files")));
+
+    // A single entry shows no progress window.
+    QFile::remove(prefix.driveC() + "/WINDOWS/b.dll");
+    QFile::remove(prefix.driveC() + "/WINDOWS/c.dll");
+    shown = 0;
+    engine.run(rq);
+    EXPECT_EQ(shown, 0);
+}
+
+TEST_F(ListingTest, TabStopsAndExtentFollowTheWidestTexts) {
+    fixture::NeSpec s;
+    s.moduleName = "M";
+    s.description = std::string(100, 'd');
+    prefix.writeC("WINDOWS/x.dll", fixture::neFile(s));
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.measureTwips = [](const QString& text) { return int(text.size()) * 100; }; // 100 twips a character
+    rq.twipsPerPixel = 15;
+    const ListingResult r = engine.run(rq);
+    // size "000,000,nnn" is 11 characters = 1100 twips > 840; the name X.DLL is 500 < 850.
+    EXPECT_EQ(r.widestSize, 1100);
+    EXPECT_EQ(r.widestName, 850);
+    EXPECT_EQ(r.widestModuleName, 920);
+    EXPECT_EQ(r.widestVersion, 1200); // "<no version>"
+    EXPECT_GE(r.widestDescription, 10000);
+    const std::array<int, 6> expected = {18, 33, 33 + 4 * 12, 33 + 48 + 4 * 9, 33 + 48 + 36 + 4 * 13,
+                                         33 + 48 + 36 + 52 + 4 * 10};
+    EXPECT_EQ(r.tabStops, expected);
+    EXPECT_EQ(r.horizontalExtent, int((expected[5] / 4 + 1) * 100 / 15) + r.widestDescription / 15);
+
+    // The description width carries over to the next run, the others start again.
+    prefix.writeC("WINDOWS/x.dll", fixture::dosFile());
+    const ListingResult again = engine.run(rq);
+    EXPECT_EQ(again.widestDescription, r.widestDescription);
+}
+
+TEST_F(ListingTest, ExportTextNeedsALinkedClient) {
+    prefix.writeC("WINDOWS/a.dll", fixture::dosFile());
+    setGermanLanguage(true);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    EXPECT_EQ(engine.run(rq).exportText, "Bitte klicken Sie 'Auffrischen!'");
+    setGermanLanguage(false);
+    EXPECT_EQ(engine.run(rq).exportText, "Please click 'Update!'");
+    rq.ddeLinked = true;
+    const ListingResult r = engine.run(rq);
+    EXPECT_EQ(r.exportText, "C:\\WINDOWS\\*.DLL\r\n\r\n" + withoutFirstColumn(r.lines[0]) + "\r\n" +
+                                withoutFirstColumn(r.lines[1]) + "\r\n");
+}
+
+TEST_F(ListingTest, LoadedModulesModeShowsUsageCountsAndFullPaths) {
+    const QString user = prefix.writeC("WINDOWS/SYSTEM/user.exe", neWithVersion());
+    const QString gdi = prefix.writeC("WINDOWS/SYSTEM/gdi.exe", fixture::dosFile());
+    const QString longName = prefix.writeC("WINDOWS/SYSTEM/longmodulename.dll", fixture::dosFile());
+    fixture::ProcTree proc;
+    proc.addProcess(100, user, {user, gdi, longName});
+    proc.addProcess(101, gdi, {gdi});
+    setProcRoot(proc.root());
+    invalidateModuleSnapshot();
+
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.modulesMode = true;
+    const ListingResult r = engine.run(rq);
+    setProcRoot(QString());
+    invalidateModuleSnapshot();
+
+    EXPECT_TRUE(r.locationLine.isEmpty());
+    ASSERT_EQ(r.facts.size(), 2u);
+    EXPECT_EQ(r.facts[0].name, "C:\\WINDOWS\\SYSTEM\\GDI.EXE");
+    EXPECT_EQ(r.facts[0].marker, "002");
+    EXPECT_EQ(r.facts[1].name, "C:\\WINDOWS\\SYSTEM\\USER.EXE");
+    EXPECT_EQ(r.facts[1].marker, "001");
+    EXPECT_EQ(r.facts[1].version, "3.10.0.103");
+    EXPECT_TRUE(r.summary().startsWith("2 Loaded Modules  (")) << r.summary().toStdString();
+    EXPECT_EQ(clipboardText(windowTitleText(), r.locationLine, r.lines).section("\r\n", 2, 2),
+              "Loaded Module / Running Applications");
+}
+
+TEST(ListLineTest, NumbersSizesAndBars) {
+    struct NumberCase {
+        int number;
+        const char* text;
+    } numbers[] = {{1, "    1"}, {9, "    9"}, {10, "  10"}, {99, "  99"}, {100, "100"}, {1000, "1000"}};
+    for (const NumberCase& k : numbers) EXPECT_EQ(paddedNumber(k.number), k.text) << k.number;
+
+    struct SizeCase {
+        uint64_t length;
+        bool graphical;
+        const char* text;
+    } sizes[] = {
+        {1234, false, "000,001,234"}, {0, false, "000,000,000"}, {123456789, false, "123,456,789"},
+        {0, true, "|"},               {9999, true, "|"},         {10000, true, "||"},
+        {30000, true, "||"},          {45000, true, "|||"},      {50000, true, "||||"},
+    };
+    for (const SizeCase& k : sizes) EXPECT_EQ(sizeText(k.length, k.graphical), k.text) << k.length;
+}
+
+} // namespace
