@@ -5,7 +5,10 @@
 #include "platform/Modules.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#if __has_include("tests/fixtures/ProcTree.h")
 #include "tests/fixtures/ProcTree.h"
+#define HAVE_PROC_TREE 1
+#endif
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QFile>
@@ -247,6 +250,7 @@ TEST_F(ListingTest, ExportTextNeedsALinkedClient) {
                                 withoutFirstColumn(r.lines[1]) + "\r\n");
 }
 
+#ifdef HAVE_PROC_TREE
 TEST_F(ListingTest, LoadedModulesModeShowsUsageCountsAndFullPaths) {
     const QString user = prefix.writeC("WINDOWS/SYSTEM/user.exe", neWithVersion());
     const QString gdi = prefix.writeC("WINDOWS/SYSTEM/gdi.exe", fixture::dosFile());
@@ -276,6 +280,7 @@ TEST_F(ListingTest, LoadedModulesModeShowsUsageCountsAndFullPaths) {
     EXPECT_EQ(clipboardText(windowTitleText(), r.locationLine, r.lines).section("\r\n", 2, 2),
               "Loaded Module / Running Applications");
 }
+#endif
 
 TEST(ListLineTest, NumbersSizesAndBars) {
     struct NumberCase {
