@@ -1,0 +1,240 @@
+// Tests of the bounded reader: reads that fail leave the output alone, windows cannot
+// be escaped, file sources refuse what is not a regular file and serve reads past the head.
+#include "platform/ByteReader.h"
+#include "tests/fixtures/Bytes.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+fixture::Bytes sample() {
+    fixture::Bytes b;
+    b.u8(0x4D).u8(0x5A).u16le(0x1234).u32le(0xA1B2C3D4).u16be(0x1234).u32be(0xA1B2C3D4);
+    return b; // 14 bytes
+}
+
+} // namespace
+
+TEST(ByteReader, ReadsBothByteOrders) {
+    const auto b = sample();
+    ByteReader r(b.data.data(), b.size());
+    ASSERT_TRUE(r.valid());
+    EXPECT_EQ(r.size(), 14u);
+    EXPECT_EQ(r.u8(0), 0x4D);
+    EXPECT_EQ(r.u16le(2), 0x1234);
+    EXPECT_EQ(r.u32le(4), 0xA1B2C3D4u);
+    EXPECT_EQ(r.u16be(8), 0x1234);
+    EXPECT_EQ(r.u32be(10), 0xA1B2C3D4u);
+}
+
+TEST(ByteReader, FailedReadsLeaveOutputAndFallBack) {
+    const auto b = sample();
+    ByteReader r(b.data.data(), b.size());
+    struct Case {
+        const char* name;
+        uint64_t offset;
+    } cases[] = {
+        {"last byte of the u32 missing", 11}, {"at the end", 14},
+        {"far past the end", 1000},           {"offset near 2^64", UINT64_MAX - 1},
+        {"offset 2^64-1", UINT64_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint32_t v = 0xDEADBEEF;
+        EXPECT_FALSE(r.readU32Le(c.offset, v));
+        EXPECT_EQ(v, 0xDEADBEEFu);
+        EXPECT_FALSE(r.readU32Be(c.offset, v));
+        EXPECT_EQ(v, 0xDEADBEEFu);
+        EXPECT_EQ(r.u32le(c.offset, 7), 7u);
+        EXPECT_FALSE(r.contains(c.offset, 4));
+    }
+    // The largest lengths must not wrap round in the bounds check.
+    uint8_t buf[4] = {1, 2, 3, 4};
+    EXPECT_FALSE(r.read(1, buf, SIZE_MAX));
+    EXPECT_FALSE(r.contains(1, UINT64_MAX));
+    EXPECT_TRUE(r.contains(14, 0));
+    EXPECT_TRUE(r.contains(0, 14));
+    EXPECT_FALSE(r.contains(0, 15));
+}
+
+TEST(ByteReader, SubReaderStaysInsideItsWindow) {
+    const auto b = sample();
+    ByteReader r(b.data.data(), b.size());
+    ByteReader s = r.sub(2, 6); // 0x1234 LE, 0xA1B2C3D4 LE
+    ASSERT_TRUE(s.valid());
+    EXPECT_EQ(s.size(), 6u);
+    EXPECT_EQ(s.u16le(0), 0x1234);
+    EXPECT_EQ(s.u32le(2), 0xA1B2C3D4u);
+    uint16_t v = 0;
+    EXPECT_FALSE(s.readU16Le(6, v)); // the parent still has bytes there
+    ByteReader nested = s.sub(4, 100);
+    EXPECT_EQ(nested.size(), 2u); // cut to what the window holds
+    EXPECT_EQ(nested.u16le(0), 0xA1B2);
+    EXPECT_EQ(r.sub(14, 5).size(), 0u);
+    EXPECT_EQ(r.sub(15, 5).size(), 0u);
+    EXPECT_EQ(r.sub(UINT64_MAX, UINT64_MAX).size(), 0u);
+    EXPECT_EQ(r.sub(3, UINT64_MAX).size(), 11u);
+}
+
+TEST(ByteReader, CursorAdvancesOnlyOnSuccess) {
+    const auto b = sample();
+    ByteReader r(b.data.data(), b.size());
+    uint8_t u8 = 0;
+    uint16_t u16 = 0;
+    uint32_t u32 = 0;
+    ASSERT_TRUE(r.readU8(u8));
+    ASSERT_TRUE(r.skip(1));
+    ASSERT_TRUE(r.readU16Le(u16));
+    ASSERT_TRUE(r.readU32Le(u32));
+    ASSERT_TRUE(r.readU16Be(u16));
+    EXPECT_EQ(u16, 0x1234);
+    EXPECT_EQ(r.pos(), 10u);
+    EXPECT_EQ(r.remaining(), 4u);
+    EXPECT_FALSE(r.skip(5));
+    EXPECT_EQ(r.pos(), 10u);
+    ASSERT_TRUE(r.readU32Be(u32));
+    EXPECT_EQ(u32, 0xA1B2C3D4u);
+    EXPECT_FALSE(r.readU8(u8));
+    EXPECT_EQ(r.pos(), 14u);
+    r.at(UINT64_MAX);
+    EXPECT_EQ(r.remaining(), 0u);
+    EXPECT_FALSE(r.skip(1));
+    EXPECT_FALSE(r.readU16Le(u16));
+}
+
+TEST(ByteReader, BytesFilledAndAvailable) {
+    fixture::Bytes b;
+    b.text("ABCDEF");
+    ByteReader r(b.data.data(), b.size());
+    EXPECT_EQ(r.bytesFilled(4, 4), QByteArray("EF  "));
+    EXPECT_EQ(r.bytesFilled(4, 4, '\0'), QByteArray("EF\0\0", 4));
+    EXPECT_EQ(r.bytesFilled(10, 3), QByteArray("   "));
+    // A length from a header never allocates more than the reader holds.
+    EXPECT_EQ(r.bytesFilled(0, UINT64_MAX).size(), 6);
+    EXPECT_EQ(r.bytesAvailable(4, 100), QByteArray("EF"));
+    EXPECT_EQ(r.bytesAvailable(6, 1), QByteArray());
+    EXPECT_EQ(r.bytesAvailable(UINT64_MAX, UINT64_MAX), QByteArray());
+}
+
+TEST(ByteReader, EmptyReaders) {
+    ByteReader none;
+    EXPECT_FALSE(none.valid());
+    EXPECT_EQ(none.u8(0, 9), 9);
+    EXPECT_EQ(none.sub(0, 1).size(), 0u);
+    EXPECT_TRUE(none.bytesAvailable(0, 4).isEmpty());
+    ByteReader zero(nullptr, 0);
+    EXPECT_EQ(zero.size(), 0u);
+    uint8_t v = 3;
+    EXPECT_FALSE(zero.readU8(0, v));
+    EXPECT_EQ(v, 3);
+}
+
+class ByteReaderFile : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString write(const QString& name, const fixture::Bytes& bytes) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(fixture::writeFile(QFile::encodeName(path).toStdString(), bytes));
+        return path;
+    }
+};
+
+TEST_F(ByteReaderFile, ReadsInsideAndPastTheHead) {
+    fixture::Bytes b;
+    for (uint32_t i = 0; i < 3000; ++i)
+        b.u32le(i); // 12000 bytes, well past the 4 KiB head
+    ByteReader r = ByteReader::openFile(write("big.bin", b));
+    ASSERT_TRUE(r.valid());
+    ASSERT_NE(r.file(), nullptr);
+    EXPECT_EQ(r.size(), 12000u);
+    EXPECT_EQ(r.u32le(0), 0u);
+    EXPECT_EQ(r.u32le(4092), 1023u);       // last whole value inside the head
+    EXPECT_EQ(r.u32le(4094), 0x04000000u); // straddles the head's end
+    EXPECT_EQ(r.u32le(11996), 2999u);
+    uint32_t v = 42;
+    EXPECT_FALSE(r.readU32Le(11997, v));
+    EXPECT_EQ(v, 42u);
+    ByteReader s = r.sub(8000, 8);
+    EXPECT_EQ(s.u32le(4), 2001u);
+    EXPECT_EQ(s.u32le(8, 5), 5u);
+    EXPECT_GT(r.file()->modifiedNs(), 0);
+}
+
+TEST_F(ByteReaderFile, ReadPastEndOfFileFails) {
+    fixture::Bytes b;
+    b.text("0123456789");
+    auto src = FileSource::open(write("small.bin", b));
+    ASSERT_NE(src, nullptr);
+    char buf[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_TRUE(src->read(6, buf, 4));
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    char keep[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_FALSE(src->read(7, keep, 4));
+    EXPECT_FALSE(src->read(UINT64_MAX, keep, 1));
+    EXPECT_EQ(std::string(keep, 4), "xxxx");
+}
+
+TEST_F(ByteReaderFile, RefusesWhatIsNoRegularFile) {
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString sock = dir.filePath("sock");
+    int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockName = QFile::encodeName(sock);
+    const bool bound = size_t(sockName.size()) < sizeof(addr.sun_path) &&
+                       (std::memcpy(addr.sun_path, sockName.constData(), size_t(sockName.size())),
+                        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0);
+
+    struct Case {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"missing", dir.filePath("nothing-here")},
+        {"directory", dir.path()},
+        {"fifo with no writer (must not block)", fifo},
+        {"character device", "/dev/null"},
+        {"empty path", QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FileSource::open(c.path), nullptr);
+        ByteReader r = ByteReader::openFile(c.path);
+        EXPECT_FALSE(r.valid());
+        EXPECT_EQ(r.size(), 0u);
+    }
+    if (bound) {
+        SCOPED_TRACE("socket");
+        EXPECT_EQ(FileSource::open(sock), nullptr);
+    }
+    ::close(fd);
+}
+
+TEST_F(ByteReaderFile, EmptyFileIsValidAndHoldsNothing) {
+    ByteReader r = ByteReader::openFile(write("empty.bin", fixture::Bytes{}));
+    EXPECT_TRUE(r.valid());
+    EXPECT_EQ(r.size(), 0u);
+    EXPECT_EQ(r.u8(0, 0x55), 0x55);
+}
+
+TEST_F(ByteReaderFile, ReaderKeepsTheFileOpen) {
+    fixture::Bytes b;
+    b.zeros(5000).text("still here"); // past the head, so the read goes to the file
+    const QString path = write("gone.bin", b);
+    ByteReader r = ByteReader::openFile(path);
+    ASSERT_TRUE(QFile::remove(path));
+    ByteReader copy = r.sub(5006, 4);
+    r = ByteReader();
+    EXPECT_EQ(copy.bytesAvailable(0, 4), QByteArray("here"));
+}
