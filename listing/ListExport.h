@@ -1,0 +1,9 @@
+// The list leaves the program: Save as, Copy to Clipboard, Paste to Notepad, the
+// selection keys Ctrl+C / Ctrl+V.
+#pragma once
+
+class MainWindow;
+
+void saveListToFile(MainWindow* main);
+void copyListToClipboard(MainWindow* main, bool pasteIntoEditor);
+void copySelectionToClipboard(MainWindow* main, bool pasteIntoEditor);

@@ -1,0 +1,51 @@
+// The seam through which the program shows message boxes, sounds beeps, asks for file
+// names and starts other programs. The windows install the real one; tests install one
+// that records what was asked and gives the answers they want.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Message box types: the sum of buttons, icon and default button, as on Windows.
+enum : unsigned {
+    MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_RETRYCANCEL = 5,
+    MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONINFORMATION = 64,
+    MB_DEFBUTTON2 = 256, MB_DEFBUTTON3 = 512
+};
+// Answers.
+enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
+// Show codes for started programs.
+enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
+             SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9 };
+
+struct FileDialogRequest {
+    QString title;
+    QString filter;          // "Text (*.TXT)|*.txt|All (*.*)|*.*"
+    QString initialName;     // file name or path shown first
+    QString initialDirectory;
+    bool confirmOverwrite = true;
+};
+
+class Seam {
+public:
+    virtual ~Seam() = default;
+    // Returns IDOK, IDCANCEL, IDYES, IDNO, ...
+    virtual int messageBox(const QString& text, unsigned type, const QString& title) = 0;
+    virtual void messageBeep(unsigned type) = 0;
+    // Empty when the user cancels. The result is a host path.
+    virtual QString saveFileName(const FileDialogRequest& request) = 0;
+    virtual QString openFileName(const FileDialogRequest& request) = 0;
+    // Starts a program from a prepared program and argument list; false when it could
+    // not be started.
+    virtual bool startProcess(const QString& program, const QStringList& arguments) = 0;
+};
+
+// The seam in use. Before the windows install theirs, a quiet one answers: message boxes
+// return their default button, beeps are silent, dialogs cancel, nothing is started.
+Seam& seam();
+// Installs a seam (not owned); nullptr puts the quiet one back.
+void setSeam(Seam* replacement);
+
+// The services under their Windows names.
+int MessageBox(const QString& text, unsigned type, const QString& title);
+void MessageBeep(unsigned type);
