@@ -1,1 +1,167 @@
-// placeholder
+// Classifies one file by its executable header signatures, reads the module name and
+// description of 16-bit Windows modules, and appends the version resource's description.
+#include "inspect/ExeProbe.h"
+
+#include "common/Language.h"
+#include "inspect/FileKind.h"
+#include "platform/ByteReader.h"
+#include "platform/Codepages.h"
+#include "platform/Files.h"
+#include "platform/Modules.h"
+#include "platform/Version.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t versionBlockCap = 50000;
+
+QString trimBlanks(const QString& text) {
+    qsizetype start = 0, end = text.size();
+    while (start < end && text[start] == QLatin1Char(' '))
+        ++start;
+    while (end > start && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QByteArray cutAtNul(const QByteArray& bytes) {
+    const qsizetype nul = bytes.indexOf('\0');
+    return nul < 0 ? bytes : bytes.left(nul);
+}
+
+// n text bytes at offset in a buffer first filled with n blanks (n is at most 255 here).
+QByteArray textField(const ByteReader& r, uint64_t offset, qsizetype n) {
+    QByteArray bytes = r.bytesFilled(offset, uint64_t(n));
+    if (bytes.size() < n) bytes.append(n - bytes.size(), ' ');
+    return bytes;
+}
+
+// A name stored as a length byte followed by that many bytes, cut at a NUL.
+QByteArray countedName(const ByteReader& r, uint64_t offset) {
+    const uint8_t length = r.u8(offset);
+    return cutAtNul(textField(r, offset + 1, length));
+}
+
+void noKnownKind(QString& moduleName, QString& description) {
+    moduleName = pick("<Kein Modul>", "<no module>");
+    description = pick("<Keine Beschreibung>", "<no description>");
+}
+
+void probe(const QString& path, QString& marker, QString& moduleName, QString& description, QString& kind) {
+    QByteArray kindBytes, nameBytes, rawDescription;
+    bool windowsModule = false;
+    {
+        const ByteReader r = openFileReader(path);
+        if (!r.valid()) {
+            // Missing, no regular file (a FIFO would block) or unreadable: listed as a
+            // file of no known kind, without asking anything else of the file.
+            kind = QStringLiteral("  ");
+            noKnownKind(moduleName, description);
+            marker = QStringLiteral("  ");
+            return;
+        }
+        kindBytes = textField(r, 0, 2);
+        // The new-header offset must fit a positive 16-bit number, and a "@" relocation
+        // byte marks a file that has one at all.
+        if (kindBytes == "MZ" && textField(r, 0x18, 1) == "@" && r.u8(0x3D) < 128) {
+            const uint64_t newHeader = r.u16le(0x3C);
+            kindBytes = textField(r, newHeader, 2);
+            if (kindBytes == "NE") {
+                windowsModule = true;
+                nameBytes = countedName(r, newHeader + r.u16le(newHeader + 0x26));
+                rawDescription = countedName(r, r.u32le(newHeader + 0x2C));
+            }
+        }
+    }
+    kind = ansiToUnicode(kindBytes);
+
+    if (windowsModule) {
+        moduleName = ansiToUnicode(nameBytes);
+        if (trimBlanks(ansiToUnicode(rawDescription)).isEmpty()) {
+            description = pick("<Beschreibungstext fehlt>", "<description text is missing>");
+        } else {
+            OemToAnsi(rawDescription);
+            description = ansiToUnicode(rawDescription);
+        }
+        marker = GetModuleHandle(moduleName) != 0 ? QString::fromUtf8("×") : QStringLiteral("o");
+        description += versionDescriptionSuffix(path);
+        return;
+    }
+
+    if (kind == QLatin1String("MZ")) {
+        moduleName = QStringLiteral("--");
+        description = pick("<DOS-Applikation>", "<DOS application>");
+    } else if (kind == QLatin1String("PE")) {
+        moduleName = QStringLiteral("<?>");
+        description = pick("<32-Bit-Applikation>", "<32-bit application>");
+    } else if (kind == QLatin1String("LX")) {
+        moduleName = QStringLiteral("<?>");
+        description = pick("<OS/2-Applikation>", "<OS/2 application>");
+    } else {
+        noKnownKind(moduleName, description);
+        describeFileKind(path, description);
+    }
+    description += versionDescriptionSuffix(path);
+    marker = QStringLiteral("  ");
+}
+
+} // namespace
+
+void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
+                     QString& kind) {
+    try {
+        probe(path, marker, moduleName, description, kind);
+    } catch (...) {
+        // Nothing about one file may stop a listing: what could not be inspected is a
+        // file of no known kind.
+        kind = QStringLiteral("  ");
+        noKnownKind(moduleName, description);
+        marker = QStringLiteral("  ");
+    }
+}
+
+QString versionDescriptionSuffix(const QString& path) {
+    uint32_t handle = 0;
+    const uint32_t size = std::min(GetFileVersionInfoSize(path, &handle), versionBlockCap);
+    if (size == 0) return QString();
+    std::vector<uint8_t> block(size, 0);
+    GetFileVersionInfo(path, handle, size, block.data());
+
+    const uint8_t* const begin = block.data();
+    const uint8_t* const end = begin + block.size();
+    // A value is used only as far as it lies inside the block.
+    auto valueBytes = [&](const void* value, uint32_t len) -> ByteReader {
+        const auto* p = static_cast<const uint8_t*>(value);
+        if (p == nullptr || p < begin || p > end) return ByteReader();
+        return ByteReader(p, std::min<size_t>(len, size_t(end - p)));
+    };
+
+    const void* value = nullptr;
+    uint32_t len = 0;
+    if (!VerQueryValue(begin, size, QStringLiteral("\\VarFileInfo\\Translation"), &value, &len) || len == 0)
+        return QString();
+    const ByteReader translation = valueBytes(value, len);
+    // An entry is a language word and a code page word; a shorter value names no table.
+    uint16_t language = 0, codePage = 0;
+    if (!translation.readU16Le(0, language) || !translation.readU16Le(2, codePage)) return QString();
+    const QString key = QStringLiteral("%1%2")
+                            .arg(language, 4, 16, QLatin1Char('0'))
+                            .arg(codePage, 4, 16, QLatin1Char('0'))
+                            .toUpper();
+
+    value = nullptr;
+    len = 0;
+    if (!VerQueryValue(begin, size, "\\StringFileInfo\\" + key + "\\FileDescription", &value, &len))
+        return QString();
+    const ByteReader text = valueBytes(value, len);
+    const QString description = trimBlanks(ansiToUnicode(cutAtNul(text.bytesAvailable(0, text.size()))));
+    return " [(VerInfo) --> " + description + "]";
+}
+
+void stripAtNulInPlace(QString& text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) text.truncate(nul);
+}

@@ -4,10 +4,12 @@
 
 #include <QString>
 
-// Writes marker ("×", "o" or two blanks), module name, description and kind.
+// Writes marker ("×", "o" or two blanks), module name, description and kind. Never fails
+// and never blocks: a file that cannot be opened (unreadable, a FIFO, gone) is listed as a
+// file of no known kind with kind and marker two blanks and no version suffix.
 void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
                      QString& kind);
-// "" or " [(VerInfo) --> " + FileDescription + "]".
+// "" or " [(VerInfo) --> " + FileDescription + "]"; the block is read up to 50000 bytes.
 QString versionDescriptionSuffix(const QString& path);
 // Cuts the text before its first NUL.
 void stripAtNulInPlace(QString& text);

@@ -1,1 +1,170 @@
-// placeholder
+// Describes files that are no executables by their first bytes, and reads TrueType names.
+// Every field comes through one bounded reader; what a short file lacks reads as blanks
+// (signatures) or zeros (numbers), so comparisons simply fail instead of reading on.
+#include "inspect/FileKind.h"
+
+#include "common/Language.h"
+#include "common/NumberFormat.h"
+#include "platform/ByteReader.h"
+#include "platform/Codepages.h"
+#include "platform/Files.h"
+
+#include <algorithm>
+
+namespace {
+
+QString groupFacts(const ByteReader& r) {
+    const uint16_t nameOffset = r.u16le(22);
+    const QString name = stripAtNul(ansiToUnicode(r.bytesAvailable(nameOffset, 255)));
+    if (name.isEmpty()) return QString();
+    return pick("Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
+}
+
+QString soundFacts(const ByteReader& r) {
+    if (r.bytesFilled(0, 4) != "RIFF" || r.bytesFilled(8, 4) != "WAVE" || r.bytesFilled(12, 4) != "fmt ")
+        return QString();
+    const uint16_t channels = r.u16le(22);
+    const uint32_t samplesPerSec = r.u32le(24);
+    const uint32_t avgBytesPerSec = r.u32le(28);
+    const uint16_t bitsPerSample = r.u16le(34);
+    const uint32_t dataSize = r.u32le(40);
+
+    // Truncated to hundredths in integers: a double quotient times 100 can land just
+    // below the whole number (1.15 * 100 = 114.999...) and lose a hundredth.
+    QString duration = QStringLiteral("?");
+    if (avgBytesPerSec != 0) {
+        const uint64_t hundredths = uint64_t(dataSize) * 100 / avgBytesPerSec;
+        duration = formatTwoDecimals(double(hundredths) / 100.0);
+    }
+    return ansiToUnicode(r.bytesFilled(8, 4)) + (channels == 1 ? " Mono: " : " Stereo: ") + duration +
+           " sec, " + QString::number(bitsPerSample) + " bit, " + QString::number(samplesPerSec) + " Hz";
+}
+
+QString bitmapFacts(const ByteReader& r) {
+    const int32_t width = int32_t(r.u32le(18));
+    const int32_t height = int32_t(r.u32le(22));
+    const uint16_t bitsPerPixel = r.u16le(28);
+    const uint32_t compression = r.u32le(30);
+    QString depth;
+    switch (bitsPerPixel) {
+    case 1:
+        depth = QStringLiteral("Black & White");
+        break;
+    case 4:
+        depth = QStringLiteral("16-Color");
+        break;
+    case 8:
+        depth = QStringLiteral("256-Color");
+        break;
+    case 24:
+        depth = QStringLiteral("TrueColor");
+        break;
+    default:
+        break;
+    }
+    QString text = depth + " Bitmap: " + QString::number(width) + "x" + QString::number(height) + " Pixel";
+    if (compression != 0) text += QStringLiteral(" (RLE)");
+    return text;
+}
+
+QString metafileFacts(const ByteReader& r) {
+    const int w = int(int16_t(r.u16le(10))) - int(int16_t(r.u16le(6)));
+    const int h = int(int16_t(r.u16le(12))) - int(int16_t(r.u16le(8)));
+    const uint16_t unitsPerInch = r.u16le(14);
+    // Without units per inch no physical size exists; "?" stands for each such number.
+    auto size = [&](double factor, int units) {
+        return unitsPerInch == 0 ? QStringLiteral("?")
+                                 : formatUpToThreeDecimals(factor * units / unitsPerInch);
+    };
+    return QString::number(unitsPerInch) + "-inch Metafile: " + QString::number(w) + "x" +
+           QString::number(h) + " units (" + size(1.0, w) + "x" + size(1.0, h) + " inch ==> " +
+           size(2.54, w) + "x" + size(2.54, h) + " cm)";
+}
+
+QString hashBangTitle(const ByteReader& r) {
+    const int n = int16_t(r.u16le(5));
+    const QByteArray title = r.bytesAvailable(7, 39);
+    const int count = std::clamp(n - 77, 0, 255);
+    return ansiToUnicode(title) + ": " + ansiToUnicode(r.bytesAvailable(83, uint64_t(count)));
+}
+
+QString hashBang5(const ByteReader& r) {
+    const int n = int16_t(r.u16le(8));
+    return ansiToUnicode(r.bytesAvailable(10, uint64_t(std::clamp(n, 0, 255))));
+}
+
+QString trueTypeNameFrom(const ByteReader& r, int nameId) {
+    const uint16_t tableCount = r.u16be(4);
+    uint64_t nameTable = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < tableCount; ++i) {
+        const uint64_t record = 12 + 16 * uint64_t(i);
+        // A count larger than the file can hold stops at the file's end.
+        if (!r.contains(record, 16)) break;
+        if (r.bytesAvailable(record, 4) == "name") {
+            nameTable = r.u32be(record + 8);
+            found = true;
+            break;
+        }
+    }
+    if (!found) return QString();
+
+    const uint16_t recordCount = r.u16be(nameTable + 2);
+    const uint64_t storage = nameTable + r.u16be(nameTable + 4);
+    for (uint32_t k = 0; k < recordCount; ++k) {
+        const uint64_t record = nameTable + 6 + 12 * uint64_t(k);
+        if (!r.contains(record, 12)) break;
+        if (r.u16be(record + 6) != nameId) continue;
+        const uint16_t platformId = r.u16be(record);
+        if (platformId != 1 && platformId != 3) continue;
+        const QByteArray bytes = r.bytesAvailable(storage + r.u16be(record + 10), r.u16be(record + 8));
+        if (platformId == 1) return ansiToUnicode(bytes);
+        // Big-endian UTF-16: the low byte of each pair is the character for codes below 256.
+        QByteArray low;
+        low.reserve(bytes.size() / 2);
+        for (qsizetype i = 1; i < bytes.size(); i += 2)
+            low.append(bytes[i]);
+        return ansiToUnicode(low);
+    }
+    return QString();
+}
+
+} // namespace
+
+void describeFileKind(const QString& path, QString& description) {
+    const ByteReader r = openFileReader(path);
+    if (!r.valid()) return;
+
+    const QByteArray s4 = r.bytesFilled(0, 4);
+    if (s4 == "PMCC") {
+        description = groupFacts(r);
+    } else if (s4 == "RIFF") {
+        description = soundFacts(r);
+    } else if (s4 == "#!2x" || s4 == "#!3x") {
+        description = hashBangTitle(r);
+    } else if (s4 == "#!5x") {
+        description = hashBang5(r);
+    } else if (r.bytesFilled(0, 2) == "BM") {
+        description = bitmapFacts(r);
+    } else if (r.u32le(0) == 0x9AC6CDD7u) {
+        description = metafileFacts(r);
+    } else if (r.u16le(0) == 0x0100) {
+        description = "TrueTypeFont: (Family/Name/Style)  " + trueTypeNameFrom(r, 1) + " / " +
+                      trueTypeNameFrom(r, 4) + " / " + trueTypeNameFrom(r, 2);
+    }
+}
+
+QString trueTypeName(const QString& path, int nameId) {
+    const ByteReader r = openFileReader(path);
+    if (!r.valid()) return QString();
+    return trueTypeNameFrom(r, nameId);
+}
+
+QString stripAtNul(const QString& text) {
+    const qsizetype nul = text.indexOf(QChar(0));
+    return nul < 0 ? text : text.left(nul);
+}
+
+uint32_t unsignedWord(int16_t value) {
+    return value >= 0 ? uint32_t(value) : uint32_t(int32_t(value) + 65536);
+}

@@ -6,9 +6,14 @@
 
 #include <cstdint>
 
-// Replaces description when the kind is recognised, leaves it otherwise.
+// Replaces description when the kind is recognised, leaves it otherwise (also when the
+// file cannot be opened). Numbers that cannot be computed are written "?": a wave with 0
+// average bytes per second has the duration "?", and a metafile with 0 units per inch
+// has "?" for each of its inch and centimetre sizes. Fields a short file lacks read as 0.
 void describeFileKind(const QString& path, QString& description);
 // The font's name string with that name id on platform 1 or 3, "" when none.
 QString trueTypeName(const QString& path, int nameId);
+// The text before its first NUL; a text without NUL unchanged.
 QString stripAtNul(const QString& text);
+// The value, or value + 65536 when it is negative.
 uint32_t unsignedWord(int16_t value);

@@ -1,1 +1,61 @@
-// placeholder
+// The version column: the file version from the fixed part of the file's version block,
+// or the "no version" placeholder in the language of the moment.
+#include "inspect/VersionText.h"
+
+#include "common/Language.h"
+#include "platform/ByteReader.h"
+#include "platform/Kernel.h"
+#include "platform/Version.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The fixed part's file version lies within the first 36 bytes of the 16-bit layout.
+constexpr uint32_t decodedBytes = 36;
+
+// Puts the previous error mode back on every way out, also when allocation fails.
+class ErrorModeGuard {
+  public:
+    ErrorModeGuard() : saved_(SetErrorMode(SEM_NOOPENFILEERRORBOX)) {}
+    ~ErrorModeGuard() { SetErrorMode(saved_); }
+    ErrorModeGuard(const ErrorModeGuard&) = delete;
+    ErrorModeGuard& operator=(const ErrorModeGuard&) = delete;
+
+  private:
+    unsigned saved_;
+};
+
+QString placeholder() {
+    return pick("<Version fehlt>", "<no version>");
+}
+
+QString versionFromBlock(const QString& path) {
+    uint32_t handle = 0;
+    const uint32_t size = GetFileVersionInfoSize(path, &handle);
+    if (size == 0) return placeholder();
+    std::vector<uint8_t> block(size, ' ');
+    // A failed read would leave blanks to decode, and a block shorter than the fixed
+    // fields has no version to give: both keep the placeholder.
+    if (!GetFileVersionInfo(path, handle, size, block.data()) || size < decodedBytes) return placeholder();
+
+    uint8_t record[decodedBytes];
+    hmemcpy(record, block.data(), decodedBytes);
+    const ByteReader fixed(record, decodedBytes);
+    const uint32_t ms = fixed.u32le(28); // dwFileVersionMS
+    const uint32_t ls = fixed.u32le(32); // dwFileVersionLS
+    return QString::number(ms >> 16) + '.' + QString::number(ms & 0xFFFF) + '.' + QString::number(ls >> 16) +
+           '.' + QString::number(ls & 0xFFFF);
+}
+
+} // namespace
+
+QString fileVersionText(const QString& path) {
+    const ErrorModeGuard errorMode;
+    try {
+        return versionFromBlock(path);
+    } catch (...) {
+        return placeholder();
+    }
+}

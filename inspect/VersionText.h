@@ -4,4 +4,6 @@
 
 #include <QString>
 
+// Never fails: a missing file, no version block, a block that cannot be read or one
+// shorter than its fixed fields all give the placeholder.
 QString fileVersionText(const QString& path);
