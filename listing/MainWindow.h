@@ -28,6 +28,9 @@ public:
     QString thirdDirectory() const;
     void setThirdDirectory(const QString& path);
 
+    // Select Pattern (F5): the start dialog, then the listing its answer asks for.
+    void showStartDialog();
+
     // Runs a listing; modules: loaded-modules mode.
     void listFiles(bool modules);
     bool modulesMode() const; // exactly when the location line is empty
