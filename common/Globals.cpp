@@ -1,1 +1,13 @@
-// placeholder
+// The program-wide values the windows share, with their values at start.
+#include "common/Globals.h"
+
+bool isWindows95 = false;
+int threeDMode = 0;
+QString searchText;
+bool searchDialogOpen = false;
+double twipsPerPixelX = 15.0;
+double twipsPerPixelY = 15.0;
+QString applicationTitle = QStringLiteral("Quillmar");
+bool endCancelled = false;
+QString ChosenDirectory;
+QString DirectoryChosenMark;

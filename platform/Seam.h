@@ -8,26 +8,41 @@
 
 // Message box types: the sum of buttons, icon and default button, as on Windows.
 enum : unsigned {
-    MB_OK = 0, MB_OKCANCEL = 1, MB_ABORTRETRYIGNORE = 2, MB_YESNOCANCEL = 3, MB_YESNO = 4, MB_RETRYCANCEL = 5,
-    MB_ICONSTOP = 16, MB_ICONQUESTION = 32, MB_ICONEXCLAMATION = 48, MB_ICONINFORMATION = 64,
-    MB_DEFBUTTON2 = 256, MB_DEFBUTTON3 = 512
+    MB_OK = 0,
+    MB_OKCANCEL = 1,
+    MB_ABORTRETRYIGNORE = 2,
+    MB_YESNOCANCEL = 3,
+    MB_YESNO = 4,
+    MB_RETRYCANCEL = 5,
+    MB_ICONSTOP = 16,
+    MB_ICONQUESTION = 32,
+    MB_ICONEXCLAMATION = 48,
+    MB_ICONINFORMATION = 64,
+    MB_DEFBUTTON2 = 256,
+    MB_DEFBUTTON3 = 512
 };
 // Answers.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 // Show codes for started programs.
-enum : int { SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_SHOWMINIMIZED = 2, SW_SHOWMAXIMIZED = 3,
-             SW_SHOWMINNOACTIVE = 7, SW_RESTORE = 9 };
+enum : int {
+    SW_HIDE = 0,
+    SW_SHOWNORMAL = 1,
+    SW_SHOWMINIMIZED = 2,
+    SW_SHOWMAXIMIZED = 3,
+    SW_SHOWMINNOACTIVE = 7,
+    SW_RESTORE = 9
+};
 
 struct FileDialogRequest {
     QString title;
-    QString filter;          // "Text (*.TXT)|*.txt|All (*.*)|*.*"
-    QString initialName;     // file name or path shown first
+    QString filter;      // "Text (*.TXT)|*.txt|All (*.*)|*.*"
+    QString initialName; // file name or path shown first
     QString initialDirectory;
     bool confirmOverwrite = true;
 };
 
 class Seam {
-public:
+  public:
     virtual ~Seam() = default;
     // Returns IDOK, IDCANCEL, IDYES, IDNO, ...
     virtual int messageBox(const QString& text, unsigned type, const QString& title) = 0;
@@ -49,3 +64,7 @@ void setSeam(Seam* replacement);
 // The services under their Windows names.
 int MessageBox(const QString& text, unsigned type, const QString& title);
 void MessageBeep(unsigned type);
+
+// The answer of a message box of that type when the user just presses Enter: its default
+// button (the first unless MB_DEFBUTTON2 or MB_DEFBUTTON3 says otherwise).
+int quietMessageBoxAnswer(unsigned type);

@@ -1,1 +1,52 @@
-// placeholder
+// The recording seam of the window tests.
+#include "tests/ui/RecordingSeam.h"
+
+RecordingSeam::RecordingSeam() : previous(&seam()) {
+    setSeam(this);
+}
+
+RecordingSeam::~RecordingSeam() {
+    setSeam(previous);
+}
+
+void RecordingSeam::clearRecords() {
+    boxes.clear();
+    beeps.clear();
+    dialogs.clear();
+    starts.clear();
+}
+
+int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
+    boxes.push_back({text, type, title});
+    if (onMessageBox) onMessageBox(boxes.back());
+    if (answers.empty()) return quietMessageBoxAnswer(type);
+    const int answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+void RecordingSeam::messageBeep(unsigned type) {
+    beeps.push_back(type);
+}
+
+QString RecordingSeam::nextFileName() {
+    if (fileNames.empty()) return {};
+    QString name = fileNames.front();
+    fileNames.pop_front();
+    return name;
+}
+
+QString RecordingSeam::saveFileName(const FileDialogRequest& request) {
+    dialogs.push_back({true, request});
+    return nextFileName();
+}
+
+QString RecordingSeam::openFileName(const FileDialogRequest& request) {
+    dialogs.push_back({false, request});
+    return nextFileName();
+}
+
+bool RecordingSeam::startProcess(const QString& program, const QStringList& arguments) {
+    starts.push_back({program, arguments});
+    return startSucceeds;
+}

@@ -1,0 +1,59 @@
+// A seam for window tests: records every message box, beep, file dialog and program
+// start, and answers from queues the test fills (the quiet default when a queue is empty).
+#pragma once
+
+#include "platform/Seam.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class RecordingSeam : public Seam {
+  public:
+    struct Box {
+        QString text;
+        unsigned type = 0;
+        QString title;
+    };
+    struct Dialog {
+        bool save = false; // save dialog, else open dialog
+        FileDialogRequest request;
+    };
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+
+    // Installs itself as the seam; the destructor puts the previous one back.
+    RecordingSeam();
+    ~RecordingSeam() override;
+    RecordingSeam(const RecordingSeam&) = delete;
+    RecordingSeam& operator=(const RecordingSeam&) = delete;
+
+    std::vector<Box> boxes;
+    std::vector<unsigned> beeps;
+    std::vector<Dialog> dialogs;
+    std::vector<Start> starts;
+
+    std::deque<int> answers;       // message-box answers, taken from the front
+    std::deque<QString> fileNames; // dialog answers (host paths; "" = cancelled)
+    bool startSucceeds = true;     // what startProcess reports
+    // Called for every message box before it is answered (e.g. to look at the windows).
+    std::function<void(const Box&)> onMessageBox;
+
+    // Forgets everything recorded (the queues stay).
+    void clearRecords();
+
+    int messageBox(const QString& text, unsigned type, const QString& title) override;
+    void messageBeep(unsigned type) override;
+    QString saveFileName(const FileDialogRequest& request) override;
+    QString openFileName(const FileDialogRequest& request) override;
+    bool startProcess(const QString& program, const QStringList& arguments) override;
+
+  private:
+    Seam* previous;
+    QString nextFileName();
+};
