@@ -1,0 +1,358 @@
+// Locating version resources in NE, PE32, PE32+ and LE files, converting 32-bit blocks to
+// the 16-bit layout, and value lookups, over good and damaged fixtures.
+#include "platform/VersionResource.h"
+
+#include "tests/fixtures/ExeBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+
+#include <functional>
+
+using namespace fixture;
+
+namespace {
+
+VersionInfo sampleInfo() {
+    VersionInfo info;
+    info.fileVersionMS = 0x0003000A; // 3.10
+    info.fileVersionLS = 0x00000067; // .0.103
+    info.tables = {
+        {"040904E4", {{"CompanyName", "Sample Corp"}, {"FileDescription", "Sample Library"}}},
+        // 0xE4 is a-umlaut, 0x80 the euro sign in code page 1252.
+        {"040704E4", {{"FileDescription", "Ger\xE4tetreiber \x80"}, {"InternalName", "SAMPLE"}}},
+    };
+    info.translations = {{0x0409, 1252}, {0x0407, 1252}};
+    return info;
+}
+
+ByteReader readerOf(const Bytes& b) {
+    return ByteReader(b.data.data(), b.data.size());
+}
+
+std::vector<uint8_t> blockOf(const Bytes& file, uint16_t preferred = 0x09) {
+    const ByteReader r = readerOf(file);
+    const auto where = locateVersionResource(r, preferred);
+    if (!where) return {};
+    return sixteenBitVersionBlock(r.sub(where->offset, where->size), where->wide);
+}
+
+std::optional<QByteArray> query(const std::vector<uint8_t>& block, const QString& path) {
+    const void* value = nullptr;
+    uint32_t len = 0;
+    if (!queryVersionValue(block.data(), uint32_t(block.size()), path, &value, &len)) return std::nullopt;
+    return QByteArray(static_cast<const char*>(value), len);
+}
+
+uint32_t u32At(const QByteArray& b, int at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(b[at + i]);
+    return v;
+}
+
+Bytes pe(const std::vector<std::pair<uint16_t, VersionInfo>>& versions, bool plus = false) {
+    PeSpec spec;
+    spec.pe32plus = plus;
+    spec.versions = versions;
+    return peFile(spec);
+}
+
+Bytes ne(std::optional<VersionInfo> info) {
+    NeSpec spec;
+    spec.version = std::move(info);
+    return neFile(spec);
+}
+
+Bytes le(std::optional<VersionInfo> info) {
+    LeSpec spec;
+    spec.version = std::move(info);
+    return leFile(spec);
+}
+
+} // namespace
+
+TEST(VersionResource, EveryFileKindYieldsTheSixteenBitBlock) {
+    const VersionInfo info = sampleInfo();
+    const Bytes expected = versionBlock16(info);
+    const struct {
+        const char* name;
+        Bytes file;
+        bool wide;
+    } cases[] = {
+        {"NE", ne(info), false},
+        {"PE32", pe({{0x0409, info}}), true},
+        {"PE32+", pe({{0x0409, info}}, true), true},
+        {"LE", le(info), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteReader r = readerOf(c.file);
+        const auto where = locateVersionResource(r, 0x09);
+        ASSERT_TRUE(where);
+        EXPECT_EQ(where->wide, c.wide);
+        const std::vector<uint8_t> block =
+            sixteenBitVersionBlock(r.sub(where->offset, where->size), where->wide);
+        // The conversion of a 32-bit block must give exactly the 16-bit layout of the same data.
+        EXPECT_EQ(block, expected.data);
+
+        // The fixed part at block offset 20, as the version column reads it.
+        ASSERT_GE(block.size(), 36u);
+        const QByteArray raw(reinterpret_cast<const char*>(block.data()), qsizetype(block.size()));
+        EXPECT_EQ(u32At(raw, 20), 0xFEEF04BDu);
+        EXPECT_EQ(u32At(raw, 28), 0x0003000Au);
+        EXPECT_EQ(u32At(raw, 32), 0x00000067u);
+
+        const auto fixed = query(block, "\\");
+        ASSERT_TRUE(fixed);
+        ASSERT_EQ(fixed->size(), 52);
+        EXPECT_EQ(u32At(*fixed, 0), 0xFEEF04BDu);
+        EXPECT_EQ(u32At(*fixed, 8), 0x0003000Au);
+        EXPECT_EQ(*query(block, "\\VarFileInfo\\Translation"),
+                  QByteArray("\x09\x04\xE4\x04\x07\x04\xE4\x04", 8));
+        EXPECT_EQ(*query(block, "\\StringFileInfo\\040704E4\\FileDescription"),
+                  QByteArray("Ger\xE4tetreiber \x80", 16));
+    }
+}
+
+TEST(VersionResource, FilesWithoutAVersionResourceHaveNone) {
+    PeSpec lx;
+    lx.newSignature = "LX";
+    lx.versions = {{0x0409, sampleInfo()}};
+    LeSpec leOther;
+    leOther.signature = "LX";
+    leOther.version = sampleInfo();
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"NE", ne(std::nullopt)},
+        {"PE32", pe({})},
+        {"PE32+", pe({}, true)},
+        {"LE", le(std::nullopt)},
+        {"DOS", dosFile()},
+        {"MZ stub only", mzStub()},
+        {"LX new header", peFile(lx)},
+        {"LX linear header", leFile(leOther)},
+        {"empty", Bytes{}},
+        {"MZ alone", Bytes{}.text("MZ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(locateVersionResource(readerOf(c.file), 0x09));
+    }
+}
+
+TEST(VersionResource, PeLanguageChoiceFollowsTheInterfaceLanguage) {
+    // Each version carries its language id as its file version, to tell them apart.
+    auto versionFor = [](uint16_t lang) {
+        VersionInfo v;
+        v.fileVersionMS = lang;
+        return v;
+    };
+    const struct {
+        std::vector<uint16_t> languages;
+        uint16_t preferred;
+        uint16_t chosen;
+    } cases[] = {
+        {{0x0409, 0x0407}, 0x07, 0x0407},         // German interface picks German
+        {{0x0407, 0x0409}, 0x09, 0x0409},         // English interface picks English
+        {{0x0409, 0x0807}, 0x07, 0x0807},         // any German sub-language counts
+        {{0x0407, 0x0809}, 0x09, 0x0809},         // so does British English
+        {{0x040C, 0x0000, 0x0409}, 0x07, 0x0000}, // neutral before US English
+        {{0x040C, 0x0409}, 0x07, 0x0409},         // US English before the first
+        {{0x040C, 0x0410}, 0x07, 0x040C},         // else the first in the file
+        {{0x0410, 0x0C07}, 0x09, 0x0410},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "preferred " << c.preferred << " chosen " << c.chosen);
+        std::vector<std::pair<uint16_t, VersionInfo>> versions;
+        for (uint16_t lang : c.languages)
+            versions.emplace_back(lang, versionFor(lang));
+        for (bool plus : {false, true}) {
+            const auto fixed = query(blockOf(pe(versions, plus), c.preferred), "\\");
+            ASSERT_TRUE(fixed);
+            EXPECT_EQ(u32At(*fixed, 8), c.chosen);
+        }
+    }
+}
+
+TEST(VersionResource, QueriesWalkPathsWithoutRegardToCase) {
+    const std::vector<uint8_t> block = versionBlock16(sampleInfo()).data;
+    const struct {
+        const char* path;
+        std::optional<QByteArray> value;
+    } cases[] = {
+        {"\\stringfileinfo\\040904e4\\companyname", QByteArray("Sample Corp", 12)}, // with its NUL
+        {"\\StringFileInfo\\040904E4\\FileDescription", QByteArray("Sample Library", 15)},
+        {"\\STRINGFILEINFO\\040704E4\\INTERNALNAME", QByteArray("SAMPLE", 7)},
+        {"\\varfileinfo\\TRANSLATION", QByteArray("\x09\x04\xE4\x04\x07\x04\xE4\x04", 8)},
+        {"\\StringFileInfo", QByteArray()}, // a node without a value of its own
+        {"\\StringFileInfo\\040904E4\\InternalName", std::nullopt},
+        {"\\StringFileInfo\\041104E4\\FileDescription", std::nullopt},
+        {"\\StringFileInfo\\040904E4\\FileDescription\\More", std::nullopt},
+        {"\\Translation", std::nullopt}, // not a child of the root
+        {"\\VarFileInfo\\Translatio", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(query(block, c.path), c.value);
+    }
+}
+
+TEST(VersionResource, QueriesOfACutBlockStayInsideIt) {
+    const std::vector<uint8_t> full = versionBlock16(sampleInfo()).data;
+    const QString paths[] = {"\\", "\\VarFileInfo\\Translation", "\\StringFileInfo\\040904E4\\CompanyName",
+                             "\\StringFileInfo\\040704E4\\InternalName"};
+    for (size_t cut = 0; cut <= full.size(); ++cut) {
+        // A buffer of exactly the cut size, so that a read past it is a read past the buffer.
+        const std::vector<uint8_t> block(full.begin(), full.begin() + std::ptrdiff_t(cut));
+        for (const QString& path : paths) {
+            const void* value = nullptr;
+            uint32_t len = 0;
+            if (!queryVersionValue(block.data(), uint32_t(cut), path, &value, &len)) continue;
+            const auto* p = static_cast<const uint8_t*>(value);
+            ASSERT_GE(p, block.data());
+            ASSERT_LE(p + len, block.data() + cut) << "cut " << cut;
+        }
+    }
+    // The whole block answers every path.
+    for (const QString& path : paths)
+        EXPECT_TRUE(query(full, path));
+}
+
+TEST(VersionResource, DamagedFilesGiveNoResourceOrAShorterOne) {
+    const VersionInfo info = sampleInfo();
+    const Bytes goodNe = ne(info), goodPe = pe({{0x0409, info}}), goodLe = le(info);
+    const size_t neTable = kNeHeaderOffset + readerOf(goodNe).u16le(kNeHeaderOffset + 0x24);
+    const size_t rsrc = kPeRsrcOffset;
+    const size_t leRes = readerOf(goodLe).u32le(kLeHeaderOffset + 0xB8);
+    const size_t full = versionBlock16(info).size();
+
+    enum Outcome { None, Same, Shorter };
+    const struct {
+        const char* name;
+        Bytes file;
+        Outcome outcome;
+    } cases[] = {
+        {"NE alignment shift 17", Bytes(goodNe).putU16le(neTable, 17), None},
+        {"NE table without end",
+         [] {
+             NeSpec s;
+             s.version = sampleInfo();
+             s.noResourceTableEnd = true;
+             return neFile(s);
+         }(),
+         None},
+        {"NE resource past the end", Bytes(goodNe).putU16le(neTable + 10, 0xFFFF), None},
+        {"NE resource length 0", Bytes(goodNe).putU16le(neTable + 12, 0), None},
+        {"NE huge resource count", Bytes(goodNe).putU16le(neTable + 4, 0xFFFF), None},
+        {"NE table offset past the end", Bytes(goodNe).putU16le(kNeHeaderOffset + 0x24, 0xFFF0), None},
+        {"NE resource length short", Bytes(goodNe).putU16le(neTable + 12, 2), Shorter},
+        {"PE root entry points to the root", Bytes(goodPe).putU32le(rsrc + 0x14, 0x80000000u), None},
+        {"PE language entry is a fourth level", Bytes(goodPe).putU32le(rsrc + 0x44, 0x80000018u), None},
+        {"PE name entry loops to the type level", Bytes(goodPe).putU32le(rsrc + 0x2C, 0x80000018u), None},
+        {"PE huge root count", Bytes(goodPe).putU16le(rsrc + 14, 0xFFFF), Same},
+        {"PE huge language count", Bytes(goodPe).putU16le(rsrc + 0x3E, 0xFFFF), Same},
+        {"PE huge section count", Bytes(goodPe).putU16le(0x40 + 6, 0xFFFF), Same},
+        {"PE data past the end", Bytes(goodPe).putU32le(rsrc + 0x48, 0x7FFFFFF0u), None},
+        {"PE data size 0", Bytes(goodPe).putU32le(rsrc + 0x4C, 0), None},
+        {"PE data size huge", Bytes(goodPe).putU32le(rsrc + 0x4C, 0xFFFFFFF0u), Same},
+        {"PE resource directory outside sections", Bytes(goodPe).putU32le(0xC8, 0x9000), None},
+        {"PE unknown optional header", Bytes(goodPe).putU16le(0x58, 0x107), None},
+        {"PE cut inside the tree", goodPe.truncated(rsrc + 0x30), None},
+        {"LE resource past the end", Bytes(goodLe).putU32le(kLeHeaderOffset + 0xB8, 0x7FFFFFF0u), None},
+        {"LE resource size 0", Bytes(goodLe).putU32le(kLeHeaderOffset + 0xBC, 0), None},
+        {"LE data size 0", Bytes(goodLe).putU32le(leRes + 8, 0), None},
+        {"LE not a version resource", Bytes(goodLe).putU16le(leRes + 1, 6), None},
+        {"LE resource size short", Bytes(goodLe).putU32le(kLeHeaderOffset + 0xBC, 12 + 40), Shorter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> block = blockOf(c.file);
+        switch (c.outcome) {
+        case None:
+            EXPECT_TRUE(block.empty());
+            break;
+        case Same:
+            EXPECT_EQ(block.size(), full);
+            EXPECT_TRUE(query(block, "\\StringFileInfo\\040704E4\\InternalName"));
+            break;
+        case Shorter:
+            ASSERT_FALSE(block.empty());
+            EXPECT_LT(block.size(), full);
+            EXPECT_EQ(size_t(block[0] | block[1] << 8), block.size()); // says its own length
+            EXPECT_TRUE(query(block, "\\"));
+            break;
+        }
+    }
+}
+
+TEST(VersionResource, LeOffsetFromTheLinearHeaderIsAccepted) {
+    Bytes file = le(sampleInfo());
+    const uint32_t absolute = readerOf(file).u32le(kLeHeaderOffset + 0xB8);
+    file.putU32le(kLeHeaderOffset + 0xB8, absolute - kLeHeaderOffset);
+    EXPECT_EQ(blockOf(file), versionBlock16(sampleInfo()).data);
+}
+
+TEST(VersionResource, DamagedBlocksConvertToAShorterBlockOrNone) {
+    const VersionInfo info = sampleInfo();
+    const Bytes good16 = versionBlock16(info), good32 = versionBlock32(info);
+    // The 32-bit layout: root header 6, key "VS_VERSION_INFO" 32, padding 2 -> fixed part at
+    // 40, 52 bytes, so the first child (StringFileInfo) starts at 92.
+    const size_t firstChild = 92;
+    ASSERT_EQ(readerOf(good32).u32le(40), 0xFEEF04BDu);
+
+    enum Outcome { Empty, RootOnly, Shorter };
+    const struct {
+        const char* name;
+        Bytes block;
+        bool wide;
+        Outcome outcome;
+    } cases[] = {
+        {"16-bit root length 0", Bytes(good16).putU16le(0, 0), false, Empty},
+        {"16-bit root longer than the data", Bytes(good16).putU16le(0, 0xFFFF), false, Shorter},
+        {"16-bit block cut", good16.truncated(good16.size() - 10), false, Shorter},
+        {"32-bit root length below its header", Bytes(good32).putU16le(0, 5), true, Empty},
+        {"32-bit root key without end", good32.truncated(20), true, Empty},
+        {"32-bit child length 0", Bytes(good32).putU16le(firstChild, 0), true, RootOnly},
+        {"32-bit child longer than its parent", Bytes(good32).putU16le(firstChild, 0xFFF0), true, RootOnly},
+        {"32-bit root length odd", Bytes(good32).putU16le(0, uint16_t(good32.size() - 1)), true, Shorter},
+        {"32-bit child length odd", Bytes(good32).putU16le(firstChild, 7), true, RootOnly},
+        {"32-bit string value length huge", Bytes(good32).putU16le(firstChild + 2, 0x7FFF), true,
+         Shorter}, // StringFileInfo's own value
+        {"32-bit block cut", good32.truncated(good32.size() - 6), true, Shorter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> block = sixteenBitVersionBlock(readerOf(c.block), c.wide);
+        if (c.outcome == Empty) {
+            EXPECT_TRUE(block.empty());
+            continue;
+        }
+        ASSERT_GE(block.size(), 4u);
+        EXPECT_LE(block.size(), good16.size());
+        EXPECT_EQ(size_t(block[0] | block[1] << 8), block.size());
+        const auto fixed = query(block, "\\");
+        ASSERT_TRUE(fixed);
+        EXPECT_EQ(fixed->size(), 52);
+        if (c.outcome == RootOnly) {
+            EXPECT_FALSE(query(block, "\\StringFileInfo"));
+            EXPECT_FALSE(query(block, "\\VarFileInfo\\Translation"));
+        }
+    }
+}
+
+TEST(VersionResource, ThirtyTwoBitBlockWithSeveralTablesConverts) {
+    VersionInfo info = sampleInfo();
+    info.tables.push_back({"041104E4", {{"Comments", ""}, {"ProductName", "X"}}});
+    info.translations.push_back({0x0411, 932});
+    const std::vector<uint8_t> block = sixteenBitVersionBlock(readerOf(versionBlock32(info)), true);
+    EXPECT_EQ(block, versionBlock16(info).data);
+    EXPECT_EQ(query(block, "\\StringFileInfo\\041104E4\\Comments"), QByteArray("", 1));
+    EXPECT_EQ(query(block, "\\StringFileInfo\\041104E4\\ProductName"), QByteArray("X", 2));
+    EXPECT_EQ(query(block, "\\VarFileInfo\\Translation")->size(), 12);
+    // A 16-bit block handed in as 32-bit (old linkers put them into PE files) is kept.
+    EXPECT_EQ(sixteenBitVersionBlock(readerOf(versionBlock16(info)), true), versionBlock16(info).data);
+}
