@@ -1,0 +1,279 @@
+// Tests of the profile reader and writer: the Windows lookup rules, writes that keep
+// every other byte and the file's line ends, and replacement that never leaves a torn file.
+#include "platform/Profile.h"
+#include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+
+    QString path(const QString& name = "TEST.INI") const { return dir.filePath(name); }
+    QString write(const QByteArray& bytes, const QString& name = "TEST.INI") {
+        fixture::Bytes b;
+        b.text(bytes.toStdString());
+        EXPECT_TRUE(fixture::writeFile(QFile::encodeName(path(name)).toStdString(), b));
+        return path(name);
+    }
+    QByteArray contents(const QString& name = "TEST.INI") const {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QString get(const QString& section, const QString& key, const QString& file, int size = 128,
+                const QString& def = "<def>") {
+        QString out = "junk";
+        const int n = GetPrivateProfileString(section, key, def, out, size, file);
+        EXPECT_EQ(n, out.size());
+        return out;
+    }
+    QStringList entries() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+const QByteArray kSample = "; settings of a test\r\n"
+                           "top=before any section\r\n"
+                           "[Quillmar]\r\n"
+                           "Version= 2.31\r\n"
+                           "  Beep =  off  \r\n"
+                           "; Beep=comment\r\n"
+                           "beep=second\r\n"
+                           "Empty=\r\n"
+                           "NoEquals\r\n"
+                           "Path=C:\\A=B\r\n"
+                           "\r\n"
+                           "[other]\r\n"
+                           "Beep=other section\r\n"
+                           "[QUILLMAR]\r\n"
+                           "Beep=second section\r\n"
+                           "Late=only in the second\r\n"
+                           "[  Spaced  ]\r\n"
+                           "\tKey\t=\tTabbed\t\r\n"
+                           "[Umlaute]\r\n"
+                           "Gr\xF6\xDF"
+                           "e=\xC4rger\r\n";
+
+} // namespace
+
+TEST_F(ProfileTest, LookupRules) {
+    const QString file = write(kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        QString expected;
+    } cases[] = {
+        {"Quillmar", "Version", "2.31"},
+        {"quillmar", "BEEP", "off"},       // case-insensitive, blanks trimmed
+        {"Quillmar", "Beep", "off"},       // first key wins over the later "beep"
+        {"Quillmar", "Empty", ""},         // present but empty is not the default
+        {"Quillmar", "NoEquals", "<def>"}, // a line without "=" holds no key
+        {"Quillmar", "Path", "C:\\A=B"},   // the first "=" splits
+        {"Quillmar", "Late", "<def>"},     // only the first matching section counts
+        {"Quillmar", "; Beep", "<def>"},   // comment lines are no keys
+        {"other", "beep", "other section"},
+        {"Spaced", "key", "Tabbed"},
+        {"  Spaced ", " Key ", "Tabbed"},
+        {"Missing", "Beep", "<def>"},
+        {"Quillmar", "Missing", "<def>"},
+        {"", "top", "<def>"}, // lines before the first section are no keys
+        {"Umlaute",
+         "GR\xC3\x96\xC3\x9F"
+         "E",
+         QString::fromUtf8("Ärger")}, // ANSI, compared as text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(get(QString::fromUtf8(c.section), QString::fromUtf8(c.key), file), c.expected);
+    }
+}
+
+TEST_F(ProfileTest, ReadIsCutToBufferSizeLessOne) {
+    const QString file = write("[s]\nk=0123456789\n");
+    struct Case {
+        int size;
+        QString expected;
+    } cases[] = {
+        {128, "0123456789"}, {11, "0123456789"}, {10, "012345678"}, {2, "0"}, {1, ""}, {0, ""}, {-5, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(get("s", "k", file, c.size), c.expected);
+    }
+    // The default is cut the same way.
+    EXPECT_EQ(get("s", "none", file, 4, "defaultvalue"), "def");
+}
+
+TEST_F(ProfileTest, MissingFileReadsAsDefault) {
+    EXPECT_EQ(get("s", "k", path("NOPE.INI")), "<def>");
+    EXPECT_EQ(get("s", "k", dir.path()), "<def>"); // a folder is no profile
+    EXPECT_EQ(get("s", "k", QString()), "<def>");
+    EXPECT_FALSE(readProfileValue("s", "k", path("NOPE.INI")).has_value());
+}
+
+TEST_F(ProfileTest, FileWithoutFinalLineEndAndOddLines) {
+    const QString file = write("[a]\r\nx=1\n[b\ny=2\n[c]trailing\nz=3");
+    EXPECT_EQ(get("a", "x", file), "1");
+    EXPECT_EQ(get("a", "y", file), "2"); // "[b" is no section header, so y stays in [a]
+    EXPECT_EQ(get("c", "z", file), "3"); // last line without a line end
+    EXPECT_EQ(get("b", "y", file), "<def>");
+}
+
+TEST_F(ProfileTest, ReadSeesChangesToTheFile) {
+    const QString file = write("[s]\nk=one\n");
+    EXPECT_EQ(get("s", "k", file), "one");
+    // Same size, written from outside: the cache must notice (new inode or times).
+    write("[s]\nk=two\n");
+    EXPECT_EQ(get("s", "k", file), "two");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[s]\nk=three\n");
+    f.close();
+    EXPECT_EQ(get("s", "k", file), "three");
+}
+
+TEST_F(ProfileTest, WriteChangesOnlyItsLine) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray after;
+    } cases[] = {
+        {"replace value, CR LF kept", "; c\r\n[A]\r\nk=old\r\nj=1\r\n", "a", "K", "new",
+         "; c\r\n[A]\r\nk=new\r\nj=1\r\n"},
+        {"replace value, LF kept", "[A]\nk=old\nj=1\n", "A", "k", "new", "[A]\nk=new\nj=1\n"},
+        {"only the first of two keys", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
+        {"key spelling and indentation stay", "[A]\n  KeY =old  \n", "a", "key", "v", "[A]\n  KeY =v\n"},
+        {"add key at section end before blank line", "[A]\nk=1\n\n[B]\nx=2\n", "A", "n", "v",
+         "[A]\nk=1\nn=v\n\n[B]\nx=2\n"},
+        {"add key to last section without final line end", "[A]\r\nk=1", "A", "n", "v",
+         "[A]\r\nk=1\r\nn=v\r\n"},
+        {"add key to empty section", "[A]\n[B]\n", "a", "n", "v", "[A]\nn=v\n[B]\n"},
+        {"add section at end", "[A]\r\nk=1\r\n", "New", "n", "v", "[A]\r\nk=1\r\n[New]\r\nn=v\r\n"},
+        {"add section, no final line end", "[A]\nk=1", "New", "n", "v", "[A]\nk=1\n[New]\nn=v\n"},
+        {"write into first of duplicate sections", "[A]\nk=1\n[a]\nn=2\n", "A", "n", "3",
+         "[A]\nk=1\nn=3\n[a]\nn=2\n"},
+        {"value blanks trimmed", "[A]\n", "A", "n", "  v  ", "[A]\nn=v\n"},
+        {"empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
+        {"ANSI bytes", "[A]\n", "A", "n", "\xC3\xA4rger \xE2\x82\xAC", "[A]\nn=\xE4rger \x80\n"},
+        {"comments and odd bytes elsewhere stay", QByteArray("\xFF\x00junk\n;[A]\n[A]\nk=1\n", 20), "A", "k",
+         "2", QByteArray("\xFF\x00junk\n;[A]\n[A]\nk=2\n", 20)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.before);
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, QString::fromUtf8(c.value), file));
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(get(c.section, c.key, file), QString::fromUtf8(c.value).trimmed());
+    }
+}
+
+TEST_F(ProfileTest, NewFileUsesCrLf) {
+    const QString file = path("NEW.INI");
+    ASSERT_TRUE(WritePrivateProfileString("Quillmar", "Version", " 2.31", file));
+    ASSERT_TRUE(WritePrivateProfileString("Quillmar", "AppPath", "C:\\QUILL", file));
+    EXPECT_EQ(contents("NEW.INI"), QByteArray("[Quillmar]\r\nVersion=2.31\r\nAppPath=C:\\QUILL\r\n"));
+}
+
+TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
+    const QByteArray before = "[A]\nk=1\n";
+    const QString file = write(before);
+    struct Case {
+        const char* name;
+        QString section, key, value;
+    } cases[] = {
+        {"line feed in value", "A", "k", "1\n[B]"},
+        {"carriage return in value", "A", "k", "1\rx"},
+        {"line break in key", "A", "k\nx", "1"},
+        {"equals in key", "A", "a=b", "1"},
+        {"bracket in section", "A]x", "k", "1"},
+        {"empty key", "A", "", "1"},
+        {"empty section", "", "k", "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(WritePrivateProfileString(c.section, c.key, c.value, file));
+        EXPECT_EQ(contents(), before);
+    }
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "1", path("NO/SUCH/FOLDER.INI")));
+}
+
+TEST_F(ProfileTest, WriteKeepsPermissionsAndFollowsSymlinks) {
+    const QString file = write("[A]\nk=1\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    const QString link = path("LINK.INI");
+    ASSERT_TRUE(QFile::link(file, link));
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", link));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(contents(), QByteArray("[A]\nk=2\n"));
+}
+
+TEST_F(ProfileTest, FailedWriteLeavesOldFileAndNoTemporary) {
+    const QByteArray before = "[A]\r\nk=small\r\n";
+    const QString file = write(before);
+    const QStringList beforeEntries = entries();
+
+    // The temporary cannot take the new bytes: the file-size limit makes write() fail.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+    rlimit oldLimit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+    rlimit small = oldLimit;
+    small.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool wrote = WritePrivateProfileString("A", "k", QString(200, u'x'), file);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(contents(), before);
+    EXPECT_EQ(entries(), beforeEntries);
+    EXPECT_EQ(get("A", "k", file), "small");
+}
+
+TEST_F(ProfileTest, FailedRenameLeavesNoTemporary) {
+    // A folder stands where the profile should be: nothing can be renamed over it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("BUSY.INI/inside"));
+    const QStringList beforeEntries = entries();
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "v", path("BUSY.INI")));
+    EXPECT_EQ(entries(), beforeEntries);
+    EXPECT_TRUE(QFileInfo(path("BUSY.INI")).isDir());
+}
+
+TEST_F(ProfileTest, DosPathsAndWinIni) {
+    fixture::TestPrefix prefix;
+    prefix.writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsLanguage=deu\r\n"));
+    clearProfileCache();
+    QString out;
+    EXPECT_EQ(GetProfileString("INTL", "slanguage", "", out, 10), 3);
+    EXPECT_EQ(out, "deu");
+    EXPECT_EQ(GetPrivateProfileString("intl", "sLanguage", "", out, 10, "C:\\WINDOWS\\WIN.INI"), 3);
+    EXPECT_EQ(GetPrivateProfileString("intl", "sLanguage", "", out, 10, "c:\\windows\\win.ini"), 3);
+
+    // A bare name lives in the Windows directory.
+    ASSERT_TRUE(WritePrivateProfileString("Quillmar", "Beep", "OFF", "NORLIGHT.INI"));
+    QFile f(prefix.driveC() + "/WINDOWS/NORLIGHT.INI");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[Quillmar]\r\nBeep=OFF\r\n"));
+    EXPECT_EQ(GetPrivateProfileString("Quillmar", "Beep", "", out, 128, "C:\\WINDOWS\\NORLIGHT.INI"), 3);
+    // An unmapped drive reads as the default and cannot be written.
+    EXPECT_EQ(GetPrivateProfileString("Quillmar", "Beep", "d", out, 128, "Q:\\X.INI"), 1);
+    EXPECT_FALSE(WritePrivateProfileString("Quillmar", "Beep", "OFF", "Q:\\X.INI"));
+}
