@@ -1,1 +1,504 @@
-// placeholder
+// Drive letters on Linux: the prefix in use, its dosdevices/ links, DOS paths resolved
+// case-insensitively through a cached name table per directory, drive types and labels.
+#include "platform/Drives.h"
+
+#include "platform/ByteReader.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct DriveState {
+    QString prefixOverride;
+    std::optional<QString> prefix;
+    // Letter and target per mapping; whether the target exists is asked anew each time,
+    // so that a medium inserted while the program runs is seen at once.
+    std::optional<std::vector<std::pair<QChar, QString>>> drives;
+    QString mountInfoPath;
+    QString sysBlockRoot;
+    QString diskByLabelRoot;
+};
+
+DriveState& state() {
+    static DriveState s;
+    return s;
+}
+
+// One directory's names, folded for case-insensitive lookups. A lookup trusts it while
+// the directory keeps its identity, size and modification time; a table scanned within
+// the file system's timestamp granularity of the last change is not trusted, since a
+// name added right after the scan would not have moved the time.
+struct NameTable {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    int64_t mtimeNs = 0;
+    int64_t size = 0;
+    int64_t scannedNs = 0;
+    QHash<QString, QString> byFolded; // folded name -> first exact name in sorted order
+};
+
+constexpr int kMaxCachedDirectories = 4096;
+
+QHash<QString, NameTable>& nameTables() {
+    static QHash<QString, NameTable> tables;
+    return tables;
+}
+
+int64_t nowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t mtimeNsOf(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+
+bool statHost(const QString& path, struct stat& st) {
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+}
+bool lstatHost(const QString& path, struct stat& st) {
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+bool isHostDirectory(const QString& path) {
+    struct stat st {};
+    return statHost(path, st) && S_ISDIR(st.st_mode);
+}
+
+std::optional<QString> readLink(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray buf(4096, '\0');
+    const ssize_t n = ::readlink(name.constData(), buf.data(), size_t(buf.size()));
+    if (n < 0 || n >= buf.size()) return std::nullopt;
+    buf.truncate(qsizetype(n));
+    return QFile::decodeName(buf);
+}
+
+QString joinHost(const QString& dir, const QString& name) {
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
+QString absoluteClean(const QString& path) {
+    if (path.isEmpty()) return path;
+    QString p = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
+    if (p.size() > 1 && p.endsWith('/')) p.chop(1);
+    return p;
+}
+
+// Exact name in dir whose folded form is `folded`, first in sorted order; empty if none.
+QString caseInsensitiveName(const QString& dir, const QString& name) {
+    struct stat st {};
+    if (!statHost(dir, st) || !S_ISDIR(st.st_mode)) return QString();
+    QHash<QString, NameTable>& tables = nameTables();
+    auto it = tables.find(dir);
+    const int64_t mtime = mtimeNsOf(st);
+    bool fresh = it != tables.end() && it->dev == st.st_dev && it->ino == st.st_ino && it->mtimeNs == mtime &&
+                 it->size == int64_t(st.st_size);
+    if (fresh) {
+        // Whole-second time stamps (FAT, some network file systems) need a wider margin.
+        const int64_t margin = st.st_mtim.tv_nsec == 0 ? 2000000000 : 50000000;
+        if (mtime + margin > it->scannedNs) fresh = false;
+    }
+    if (!fresh) {
+        NameTable table;
+        table.dev = st.st_dev;
+        table.ino = st.st_ino;
+        table.mtimeNs = mtime;
+        table.size = int64_t(st.st_size);
+        table.scannedNs = nowNs();
+        QStringList names;
+        if (DIR* d = ::opendir(QFile::encodeName(dir).constData())) {
+            while (dirent* e = ::readdir(d)) {
+                const char* n = e->d_name;
+                if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+                names.append(QFile::decodeName(QByteArray(n)));
+            }
+            ::closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        table.byFolded.reserve(names.size());
+        for (const QString& n : names) {
+            const QString folded = n.toCaseFolded();
+            if (!table.byFolded.contains(folded)) table.byFolded.insert(folded, n);
+        }
+        if (it == tables.end() && tables.size() >= kMaxCachedDirectories) tables.clear();
+        it = tables.insert(dir, std::move(table));
+    }
+    return it->byFolded.value(name.toCaseFolded());
+}
+
+QString defaultOwnPrefix() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
+        QString home = qEnvironmentVariable("HOME");
+        if (home.isEmpty()) home = QDir::homePath();
+        data = home + "/.local/share";
+    }
+    return absoluteClean(data + "/quillmar");
+}
+
+// Lays out a new prefix only when it has no dosdevices/ yet, so that a drive the user
+// removed on purpose is not brought back.
+void createOwnPrefix(const QString& dir) {
+    QDir root(dir);
+    if (QFileInfo(root.filePath("dosdevices")).isDir()) return;
+    root.mkpath("drive_c/WINDOWS/SYSTEM");
+    root.mkpath("dosdevices");
+    QFile::link("../drive_c", root.filePath("dosdevices/c:"));
+    QFile::link("/", root.filePath("dosdevices/z:"));
+}
+
+QString choosePrefix() {
+    DriveState& s = state();
+    if (!s.prefixOverride.isEmpty()) return absoluteClean(s.prefixOverride);
+    for (const char* var : {"QUILLMAR_PREFIX", "WINEPREFIX"}) {
+        const QString v = qEnvironmentVariable(var);
+        if (!v.isEmpty()) return absoluteClean(v);
+    }
+    QString home = qEnvironmentVariable("HOME");
+    if (home.isEmpty()) home = QDir::homePath();
+    if (!home.isEmpty() && isHostDirectory(home + "/.wine/dosdevices")) return absoluteClean(home + "/.wine");
+    const QString own = defaultOwnPrefix();
+    createOwnPrefix(own);
+    return own;
+}
+
+const std::vector<std::pair<QChar, QString>>& driveTable() {
+    DriveState& s = state();
+    if (s.drives) return *s.drives;
+    std::vector<std::pair<QChar, QString>> table;
+    const QString devices = prefixDirectory() + "/dosdevices";
+    for (char c = 'a'; c <= 'z'; ++c) {
+        for (const QChar letter : {QChar(c), QChar(c).toUpper()}) {
+            const QString link = devices + '/' + letter + ':';
+            struct stat st {};
+            if (!lstatHost(link, st)) continue;
+            QString target;
+            if (S_ISLNK(st.st_mode)) {
+                const std::optional<QString> t = readLink(link);
+                if (!t || t->isEmpty()) continue;
+                target = QDir::isAbsolutePath(*t) ? *t : devices + '/' + *t;
+            } else if (S_ISDIR(st.st_mode)) {
+                target = link;
+            } else {
+                continue;
+            }
+            table.emplace_back(QChar(c).toUpper(), absoluteClean(target));
+            break;
+        }
+    }
+    s.drives = std::move(table);
+    return *s.drives;
+}
+
+// Resolution of a DOS path: the host path and the DOS components spelt as on disk.
+struct Resolved {
+    QChar letter;
+    QString host;
+    QStringList components;
+};
+
+std::optional<Resolved> resolveDos(const QString& path) {
+    if (!isDosPath(path)) return std::nullopt;
+    const std::optional<DriveMapping> m = driveMapping(path[0]);
+    if (!m || !m->present) return std::nullopt;
+    Resolved r;
+    r.letter = m->letter;
+    QStringList hostParts;
+    bool missing = false; // once a component is missing, the rest is kept as written
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    const QStringList parts = path.mid(2).split(separators, Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!hostParts.isEmpty()) {
+                hostParts.removeLast();
+                r.components.removeLast();
+            }
+            // Back in a folder that exists, names are matched on disk again.
+            QString dir = m->target;
+            for (const QString& h : hostParts) dir = joinHost(dir, h);
+            struct stat st {};
+            missing = !lstatHost(dir, st);
+            continue;
+        }
+        QString dir = m->target;
+        for (const QString& h : hostParts) dir = joinHost(dir, h);
+        QString name = part;
+        if (!missing) {
+            struct stat st {};
+            if (!lstatHost(joinHost(dir, part), st)) {
+                const QString found = caseInsensitiveName(dir, part);
+                if (found.isEmpty()) missing = true;
+                else name = found;
+            }
+        }
+        hostParts.append(name);
+        r.components.append(name);
+    }
+    QString host = m->target;
+    for (const QString& h : hostParts) host = joinHost(host, h);
+    r.host = host;
+    return r;
+}
+
+QString unescapeOctal(const QString& field) {
+    if (!field.contains('\\')) return field;
+    QByteArray in = field.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '3' && in[i + 2] >= '0' &&
+            in[i + 2] <= '7' && in[i + 3] >= '0' && in[i + 3] <= '7') {
+            out.append(char(((in[i + 1] - '0') << 6) | ((in[i + 2] - '0') << 3) | (in[i + 3] - '0')));
+            i += 3;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+// Kernel pseudo-files report a size of 0, so they are read with a capped stream read
+// rather than through the bounded file reader, which trusts the size.
+QByteArray readPseudoFile(const QString& path, qint64 cap) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.read(cap);
+}
+
+struct MountEntry {
+    QString mountPoint;
+    QString fsType;
+    QString source;
+};
+
+// The mount that holds hostPath: the longest mount point containing it; of several
+// mounts on the same point the last one, which hides the others.
+std::optional<MountEntry> mountOf(const QString& hostPath) {
+    const QString file = state().mountInfoPath.isEmpty() ? QStringLiteral("/proc/self/mountinfo")
+                                                         : state().mountInfoPath;
+    const QByteArray text = readPseudoFile(file, 16 * 1024 * 1024);
+    std::optional<MountEntry> best;
+    for (const QByteArray& rawLine : text.split('\n')) {
+        const QList<QByteArray> f = rawLine.split(' ');
+        if (f.size() < 10) continue;
+        qsizetype sep = -1;
+        for (qsizetype i = 6; i < f.size(); ++i) {
+            if (f[i] == "-") {
+                sep = i;
+                break;
+            }
+        }
+        if (sep < 0 || sep + 2 >= f.size()) continue;
+        MountEntry e;
+        e.mountPoint = unescapeOctal(QString::fromUtf8(f[4]));
+        e.fsType = QString::fromUtf8(f[sep + 1]);
+        e.source = unescapeOctal(QString::fromUtf8(f[sep + 2]));
+        const bool contains = e.mountPoint == "/" || hostPath == e.mountPoint ||
+                              hostPath.startsWith(e.mountPoint + '/');
+        if (!contains) continue;
+        if (!best || e.mountPoint.size() >= best->mountPoint.size()) best = e;
+    }
+    return best;
+}
+
+QString canonicalOr(const QString& path) {
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+
+QString sysBlockRoot() {
+    return state().sysBlockRoot.isEmpty() ? QStringLiteral("/sys/block") : state().sysBlockRoot;
+}
+
+// The whole disk a partition belongs to: the /sys/block entry that holds the partition
+// as a subfolder, else the name without its partition number (sdb1 -> sdb,
+// nvme0n1p2 -> nvme0n1).
+QString diskOfDevice(const QString& device) {
+    const QString root = sysBlockRoot();
+    if (QFileInfo::exists(root + '/' + device + "/removable")) return device;
+    const QStringList disks = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    for (const QString& d : disks) {
+        if (QFileInfo(root + '/' + d + '/' + device).isDir()) return d;
+    }
+    static const QRegularExpression numbered(QStringLiteral("^(.*\\d)p\\d+$"));
+    const QRegularExpressionMatch m = numbered.match(device);
+    if (m.hasMatch()) return m.captured(1);
+    QString stripped = device;
+    while (!stripped.isEmpty() && stripped.back().isDigit()) stripped.chop(1);
+    return stripped;
+}
+
+bool removableDevice(const QString& source) {
+    if (!source.startsWith("/dev/")) return false;
+    const QString device = QFileInfo(canonicalOr(source)).fileName();
+    if (device.isEmpty()) return false;
+    const QString disk = diskOfDevice(device);
+    if (disk.isEmpty()) return false;
+    return readPseudoFile(sysBlockRoot() + '/' + disk + "/removable", 64).trimmed() == "1";
+}
+
+// Names under /dev/disk/by-label escape bytes as "\xHH" (a blank is "\x20").
+QString decodeLabel(const QString& name) {
+    const QByteArray in = QFile::encodeName(name);
+    QByteArray out;
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '\\' && i + 3 < in.size() && (in[i + 1] == 'x' || in[i + 1] == 'X')) {
+            bool ok = false;
+            const int v = in.mid(i + 2, 2).toInt(&ok, 16);
+            if (ok) {
+                out.append(char(v));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(in[i]);
+    }
+    return QString::fromUtf8(out);
+}
+
+} // namespace
+
+void setPrefixOverride(const QString& hostDir) {
+    state().prefixOverride = hostDir;
+    resetDriveState();
+}
+
+QString prefixDirectory() {
+    DriveState& s = state();
+    if (!s.prefix) s.prefix = choosePrefix();
+    return *s.prefix;
+}
+
+void resetDriveState() {
+    DriveState& s = state();
+    s.prefix.reset();
+    s.drives.reset();
+    nameTables().clear();
+}
+
+void setMountInfoPath(const QString& path) { state().mountInfoPath = path; }
+void setSysBlockRoot(const QString& path) { state().sysBlockRoot = path; }
+void setDiskByLabelRoot(const QString& path) { state().diskByLabelRoot = path; }
+
+std::vector<DriveMapping> driveMappings() {
+    std::vector<DriveMapping> out;
+    for (const auto& [letter, target] : driveTable()) out.push_back({letter, target, isHostDirectory(target)});
+    return out;
+}
+
+std::optional<DriveMapping> driveMapping(QChar letter) {
+    const QChar upper = letter.toUpper();
+    for (const auto& [l, target] : driveTable()) {
+        if (l == upper) return DriveMapping{l, target, isHostDirectory(target)};
+    }
+    return std::nullopt;
+}
+
+bool isDosPath(const QString& path) {
+    if (path.size() < 2 || path[1] != ':') return false;
+    const char16_t c = path[0].unicode();
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+std::optional<QString> hostPathOf(const QString& path) {
+    if (path.startsWith('/')) return path;
+    const std::optional<Resolved> r = resolveDos(path);
+    if (!r) return std::nullopt;
+    return r->host;
+}
+
+QString dosPathSpeltAsOnDisk(const QString& path) {
+    const std::optional<Resolved> r = resolveDos(path);
+    if (!r) return QString();
+    return QString(r->letter) + ":\\" + r->components.join('\\');
+}
+
+QString dosPathOf(const QString& hostPath) {
+    if (hostPath.isEmpty()) return QString();
+    QStringList hosts{absoluteClean(hostPath)};
+    const QString canonical = QFileInfo(hosts[0]).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical != hosts[0]) hosts.append(canonical);
+
+    QChar bestLetter;
+    QString bestTarget;
+    QString bestHost;
+    for (const DriveMapping& m : driveMappings()) {
+        if (!m.present) continue;
+        QStringList targets{m.target};
+        const QString ct = QFileInfo(m.target).canonicalFilePath();
+        if (!ct.isEmpty() && ct != m.target) targets.append(ct);
+        for (const QString& t : targets) {
+            for (const QString& h : hosts) {
+                const bool contains = t == "/" || h == t || h.startsWith(t + '/');
+                if (!contains) continue;
+                if (bestTarget.isNull() || t.size() > bestTarget.size()) {
+                    bestLetter = m.letter;
+                    bestTarget = t;
+                    bestHost = h;
+                }
+            }
+        }
+    }
+    if (bestTarget.isNull()) return QString();
+    QString rest = bestHost.mid(bestTarget == "/" ? 1 : bestTarget.size() + 1);
+    rest.replace('/', '\\');
+    return QString(bestLetter) + ":\\" + rest;
+}
+
+unsigned GetDriveType(int drive) {
+    if (drive < 0 || drive > 25) return DRIVE_UNKNOWN_TYPE;
+    const std::optional<DriveMapping> m = driveMapping(QChar('A' + drive));
+    if (!m) return DRIVE_UNKNOWN_TYPE;
+    if (!m->present) return DRIVE_REMOVABLE;
+    const std::optional<MountEntry> mount = mountOf(canonicalOr(m->target));
+    if (!mount) return DRIVE_FIXED;
+    static const QStringList remote{"nfs", "nfs4", "cifs", "smb3", "smbfs", "sshfs", "fuse.sshfs", "9p"};
+    if (remote.contains(mount->fsType)) return DRIVE_REMOTE;
+    if (mount->fsType == "iso9660" || mount->fsType == "udf") return DRIVE_CDROM;
+    if (removableDevice(mount->source)) return DRIVE_REMOVABLE;
+    return DRIVE_FIXED;
+}
+
+bool driveNotReady(QChar letter) {
+    const std::optional<DriveMapping> m = driveMapping(letter);
+    return m && !m->present;
+}
+
+QString volumeLabel(QChar letter) {
+    const std::optional<DriveMapping> m = driveMapping(letter);
+    if (!m || !m->present) return QString();
+    const ByteReader label = ByteReader::openFile(joinHost(m->target, ".windows-label"));
+    if (label.valid()) {
+        const QString text = QString::fromUtf8(label.bytesAvailable(0, 1024)).section('\n', 0, 0).trimmed();
+        if (!text.isEmpty()) return text;
+    }
+    const std::optional<MountEntry> mount = mountOf(canonicalOr(m->target));
+    if (!mount || !mount->source.startsWith('/')) return QString();
+    const QString source = canonicalOr(mount->source);
+    const QString byLabel =
+        state().diskByLabelRoot.isEmpty() ? QStringLiteral("/dev/disk/by-label") : state().diskByLabelRoot;
+    const QStringList names = QDir(byLabel).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
+                                                      QDir::Name);
+    for (const QString& name : names) {
+        const std::optional<QString> t = readLink(byLabel + '/' + name);
+        if (!t) continue;
+        const QString device = canonicalOr(absoluteClean(QDir::isAbsolutePath(*t) ? *t : byLabel + '/' + *t));
+        // The links name device nodes directly below /dev, so the node's name decides
+        // when the fixture or a chroot puts the folder elsewhere.
+        if (device == source || QFileInfo(device).fileName() == QFileInfo(source).fileName())
+            return decodeLabel(name);
+    }
+    return QString();
+}

@@ -43,6 +43,10 @@ std::optional<QString> hostPathOf(const QString& path);
 // The DOS path of a host path, through the drive whose target contains it most deeply;
 // empty when no drive contains it.
 QString dosPathOf(const QString& hostPath);
+// The DOS path with each existing component spelt as the host spells it ("C:\windows"
+// for C:\WINDOWS in a Wine prefix); components that do not exist stay as written, "."
+// and ".." are applied. Empty when the drive is not mapped or not ready.
+QString dosPathSpeltAsOnDisk(const QString& path);
 
 // Windows drive types.
 enum : unsigned { DRIVE_UNKNOWN_TYPE = 0, DRIVE_NO_ROOT = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,

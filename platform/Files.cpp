@@ -1,1 +1,235 @@
-// placeholder
+// Files through DOS paths: attributes kept in user.DOSATTRIB and the owner's write bit,
+// wildcard listings, temporary files, and the shared opener with its reuse scope.
+#include "platform/Files.h"
+
+#include "platform/Drives.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kDosAttrib = "user.DOSATTRIB";
+constexpr unsigned kXattrBits = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+
+QString resolve(const QString& path) {
+    if (path.isEmpty()) return QString();
+    return hostPathOf(path).value_or(QString());
+}
+
+// "0x22" as Samba and Wine write it; Samba adds a NUL and binary data after the text.
+std::optional<unsigned> readDosAttrib(const QByteArray& hostName) {
+    char buf[256];
+    const ssize_t n = ::getxattr(hostName.constData(), kDosAttrib, buf, sizeof buf);
+    if (n <= 0) return std::nullopt;
+    QByteArray text(buf, qsizetype(n));
+    const qsizetype nul = text.indexOf('\0');
+    if (nul >= 0) text.truncate(nul);
+    text = text.trimmed();
+    if (!text.startsWith("0x") && !text.startsWith("0X")) return std::nullopt;
+    bool ok = false;
+    const unsigned v = text.mid(2).toUInt(&ok, 16);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+struct ReuseSlot {
+    int depth = 0;
+    QString path;
+    QString hostPath;
+    ByteReader reader;
+};
+
+ReuseSlot& reuseSlot() {
+    thread_local ReuseSlot slot;
+    return slot;
+}
+
+// Greedy match with one remembered star: on a mismatch the last star takes one more
+// character, so the work stays proportional to name length times pattern length.
+bool globMatch(const QString& name, const QString& pattern) {
+    qsizetype n = 0, p = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
+}
+
+bool lessByName(const QString& a, const QString& b) {
+    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
+}
+
+} // namespace
+
+unsigned GetFileAttributes(const QString& path) {
+    const QString host = resolve(path);
+    if (host.isEmpty()) return INVALID_FILE_ATTRIBUTES;
+    const QByteArray name = QFile::encodeName(host);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    unsigned attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (const std::optional<unsigned> stored = readDosAttrib(name)) {
+        attributes |= *stored & kXattrBits;
+    } else {
+        if (QFileInfo(host).fileName().startsWith('.')) attributes |= FILE_ATTRIBUTE_HIDDEN;
+        if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    }
+    return attributes;
+}
+
+bool SetFileAttributes(const QString& path, unsigned attributes) {
+    const QString host = resolve(path);
+    if (host.isEmpty()) return false;
+    const QByteArray name = QFile::encodeName(host);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) return false;
+    const mode_t mode = st.st_mode & 07777;
+    const mode_t wanted = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~S_IWUSR) : (mode | S_IWUSR);
+    // User attributes need write permission, so a read-only file is opened up for the
+    // write and gets its final mode afterwards.
+    if ((mode & S_IWUSR) == 0 && ::chmod(name.constData(), mode | S_IWUSR) != 0) return false;
+    const QByteArray text = "0x" + QByteArray::number(attributes & kXattrBits, 16);
+    bool stored = true;
+    if (::setxattr(name.constData(), kDosAttrib, text.constData(), size_t(text.size()), 0) != 0) {
+        // File systems without user attributes keep only the write bit.
+        stored = errno == ENOTSUP || errno == EOPNOTSUPP;
+    }
+    const bool moded = ::chmod(name.constData(), stored ? wanted : mode) == 0;
+    return stored && moded;
+}
+
+FileStat statPath(const QString& path) {
+    FileStat out;
+    const QString host = resolve(path);
+    if (host.isEmpty()) return out;
+    struct stat st {};
+    if (::stat(QFile::encodeName(host).constData(), &st) != 0) return out;
+    out.exists = true;
+    out.isDirectory = S_ISDIR(st.st_mode);
+    out.isRegular = S_ISREG(st.st_mode);
+    out.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    out.modifiedSecs = int64_t(st.st_mtim.tv_sec);
+    return out;
+}
+
+ByteReader openFileReader(const QString& path) {
+    ReuseSlot& slot = reuseSlot();
+    if (slot.depth > 0 && slot.reader.valid() && path == slot.path) return slot.reader;
+    const QString host = resolve(path);
+    if (host.isEmpty()) return ByteReader();
+    if (slot.depth > 0 && slot.reader.valid() && host == slot.hostPath) return slot.reader;
+    ByteReader reader = ByteReader::openFile(host);
+    if (slot.depth > 0 && reader.valid()) {
+        slot.path = path;
+        slot.hostPath = host;
+        slot.reader = reader;
+    }
+    return reader;
+}
+
+FileReuseScope::FileReuseScope() { ++reuseSlot().depth; }
+
+FileReuseScope::~FileReuseScope() {
+    ReuseSlot& slot = reuseSlot();
+    if (--slot.depth > 0) return;
+    slot.depth = 0;
+    slot.path.clear();
+    slot.hostPath.clear();
+    slot.reader = ByteReader();
+}
+
+bool matchesDosPattern(const QString& name, const QString& pattern) {
+    if (pattern == "*" || pattern == "*.*") return true;
+    const QString n = name.toCaseFolded();
+    const QString p = pattern.toCaseFolded();
+    if (globMatch(n, p)) return true;
+    // As in DOS, "README.*" also names README, which has no extension at all.
+    if (p.endsWith(".*") && !n.contains('.')) return globMatch(n, p.left(p.size() - 2));
+    return false;
+}
+
+QStringList splitPatterns(const QString& patterns) {
+    QStringList out;
+    for (const QString& part : patterns.split(';')) {
+        const QString p = part.trimmed();
+        if (!p.isEmpty()) out.append(p);
+    }
+    return out;
+}
+
+QStringList listMatchingFiles(const QString& directory, const QString& patterns) {
+    const QStringList wanted = splitPatterns(patterns);
+    const QString host = resolve(directory);
+    if (wanted.isEmpty() || host.isEmpty()) return {};
+    const QByteArray dirName = QFile::encodeName(host);
+    DIR* d = ::opendir(dirName.constData());
+    if (!d) return {};
+    const int dirFd = ::dirfd(d);
+    QStringList out;
+    while (dirent* e = ::readdir(d)) {
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        if (e->d_type == DT_DIR) continue;
+        const QString name = QFile::decodeName(QByteArray(raw));
+        if (std::none_of(wanted.begin(), wanted.end(),
+                         [&](const QString& p) { return matchesDosPattern(name, p); }))
+            continue;
+        if (e->d_type != DT_REG) {
+            // Links are followed: a link to a file counts, a dangling one or a link to a
+            // folder does not.
+            struct stat st {};
+            if (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+        }
+        out.append(name);
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), lessByName);
+    return out;
+}
+
+QString GetTempFileName(const QString& prefix, unsigned unique) {
+    QString dir = qEnvironmentVariable("TMPDIR");
+    if (dir.isEmpty()) dir = QStringLiteral("/tmp");
+    if (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+    auto nameFor = [&](unsigned number) {
+        return dir + '/' + prefix + QString::number(number, 16).toUpper().rightJustified(4, '0') + ".TMP";
+    };
+    if (unique != 0) return nameFor(unique & 0xFFFF);
+    // Start from a number that differs between processes, then take the first free one.
+    unsigned start = (unsigned(::getpid()) * 2654435761u) >> 16;
+    for (unsigned i = 0; i < 0x10000; ++i) {
+        const unsigned number = ((start + i) & 0xFFFF) == 0 ? 1 : ((start + i) & 0xFFFF);
+        const QString path = nameFor(number);
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) return QString();
+    }
+    return QString();
+}

@@ -1,1 +1,194 @@
-// placeholder
+// The loaded-module list, taken from the executable mappings of the processes under a
+// /proc-like folder and kept as a short-lived snapshot in a stable order.
+#include "platform/Modules.h"
+
+#include "platform/Drives.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace {
+
+struct Module {
+    QString name;
+    QString dosPath;
+    HMODULE handle = 0;
+    int usage = 0;
+};
+
+struct Snapshot {
+    bool valid = false; // taken at least once
+    bool stale = true;  // the next first step or lookup takes a new one
+    QElapsedTimer age;
+    QString root;
+    std::vector<Module> modules;
+};
+
+Snapshot& snapshot() {
+    static Snapshot s;
+    return s;
+}
+
+QString& procRootOverride() {
+    static QString root;
+    return root;
+}
+
+QString procRoot() {
+    if (!procRootOverride().isEmpty()) return procRootOverride();
+    const QString env = qEnvironmentVariable("QUILLMAR_PROC_ROOT");
+    return env.isEmpty() ? QStringLiteral("/proc") : env;
+}
+
+constexpr const char* kDeleted = " (deleted)";
+
+// The kernel writes a newline in a mapped file's name as "\012".
+QByteArray unescapeNewlines(QByteArray path) {
+    path.replace("\\012", "\n");
+    return path;
+}
+
+// Executable file mappings of one process; nullopt when its maps cannot be read (a
+// process of another user, or one that ended meanwhile).
+std::optional<QSet<QString>> mappedFilesOf(const QString& pidDir) {
+    QFile maps(pidDir + "/maps");
+    if (!maps.open(QIODevice::ReadOnly)) return std::nullopt;
+    // The size of a pseudo-file is 0, so the read is capped instead of sized.
+    const QByteArray text = maps.read(64 * 1024 * 1024);
+    if (text.isEmpty() && maps.error() != QFile::NoError) return std::nullopt;
+    QSet<QString> files;
+    for (const QByteArray& line : text.split('\n')) {
+        // address perms offset dev inode pathname; the name may hold blanks.
+        qsizetype pos = 0;
+        QByteArray perms;
+        for (int field = 0; field < 5; ++field) {
+            while (pos < line.size() && line[pos] == ' ') ++pos;
+            const qsizetype start = pos;
+            while (pos < line.size() && line[pos] != ' ') ++pos;
+            if (field == 1) perms = line.mid(start, pos - start);
+        }
+        while (pos < line.size() && line[pos] == ' ') ++pos;
+        if (!perms.contains('x') || pos >= line.size() || line[pos] != '/') continue;
+        const QByteArray path = line.mid(pos);
+        if (path.endsWith(kDeleted)) continue;
+        files.insert(QFile::decodeName(unescapeNewlines(path)));
+    }
+    QByteArray exe(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(pidDir + "/exe").constData(), exe.data(), size_t(exe.size()));
+    if (n > 0 && n < exe.size()) {
+        exe.truncate(qsizetype(n));
+        if (exe.startsWith('/') && !exe.endsWith(kDeleted)) files.insert(QFile::decodeName(exe));
+    }
+    return files;
+}
+
+QString moduleNameOf(const QString& hostPath) {
+    const QString file = QFileInfo(hostPath).fileName();
+    return file.section('.', 0, 0).toUpper().left(9);
+}
+
+uint32_t pathHash(const QString& path) {
+    uint32_t h = 2166136261u;
+    for (const char c : path.toUtf8()) {
+        h ^= uint8_t(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+void takeSnapshot(Snapshot& s) {
+    s.root = procRoot();
+    s.modules.clear();
+    QHash<QString, int> usage;
+    const QStringList entries = QDir(s.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& entry : entries) {
+        bool numeric = !entry.isEmpty();
+        for (const QChar c : entry) numeric = numeric && c.isDigit();
+        if (!numeric) continue;
+        const std::optional<QSet<QString>> files = mappedFilesOf(s.root + '/' + entry);
+        if (!files) continue;
+        for (const QString& f : *files) ++usage[f];
+    }
+    for (auto it = usage.cbegin(); it != usage.cend(); ++it) {
+        const QString dos = dosPathOf(it.key());
+        // The list holds 255 characters per path; a cut path would name another file.
+        if (dos.isEmpty() || dos.size() > 255) continue;
+        Module m;
+        m.name = moduleNameOf(it.key());
+        m.dosPath = dos;
+        m.usage = std::min(it.value(), 0xFFFF);
+        m.handle = pathHash(it.key());
+        s.modules.push_back(std::move(m));
+    }
+    std::sort(s.modules.begin(), s.modules.end(), [](const Module& a, const Module& b) {
+        const int c = QString::compare(a.dosPath, b.dosPath, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a.dosPath < b.dosPath;
+    });
+    // A handle follows its file from one snapshot to the next; the rare clash of two
+    // hashes in one snapshot moves the later module on, and 0 is never handed out.
+    QSet<HMODULE> used;
+    for (Module& m : s.modules) {
+        while (m.handle == 0 || used.contains(m.handle)) ++m.handle;
+        used.insert(m.handle);
+    }
+    s.valid = true;
+    s.stale = false;
+    s.age.start();
+}
+
+const Snapshot& currentSnapshot() {
+    Snapshot& s = snapshot();
+    if (s.stale || s.age.elapsed() > 1000 || s.root != procRoot()) takeSnapshot(s);
+    return s;
+}
+
+void fill(MODULEENTRY* entry, const Module& m, uint32_t next) {
+    entry->szModule = m.name;
+    entry->hModule = m.handle;
+    entry->wcUsage = uint16_t(m.usage);
+    entry->szExePath = m.dosPath;
+    entry->wNext = next;
+}
+
+} // namespace
+
+void setProcRoot(const QString& root) {
+    procRootOverride() = root;
+    invalidateModuleSnapshot();
+}
+
+bool ModuleFirst(MODULEENTRY* entry) {
+    if (!entry) return false;
+    const Snapshot& s = currentSnapshot();
+    if (s.modules.empty()) return false;
+    fill(entry, s.modules.front(), 1);
+    return true;
+}
+
+bool ModuleNext(MODULEENTRY* entry) {
+    // A walk stays on the snapshot its first step took, however long it takes.
+    const Snapshot& s = snapshot();
+    if (!entry || !s.valid || entry->wNext == 0 || entry->wNext >= s.modules.size()) return false;
+    const uint32_t i = entry->wNext;
+    fill(entry, s.modules[i], i + 1);
+    return true;
+}
+
+HMODULE GetModuleHandle(const QString& moduleName) {
+    // "USER.EXE" and "C:\WINDOWS\SYSTEM\USER.EXE" name the module USER, as on Windows.
+    const QString name = moduleName.section('\\', -1).section('.', 0, 0);
+    if (name.isEmpty()) return 0;
+    for (const Module& m : currentSnapshot().modules) {
+        if (QString::compare(m.name, name, Qt::CaseInsensitive) == 0) return m.handle;
+    }
+    return 0;
+}
+
+void invalidateModuleSnapshot() { snapshot().stale = true; }
