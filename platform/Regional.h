@@ -18,3 +18,9 @@ RegionalSettings regionalSettings();
 // The host locale's values alone (no WIN.INI), from the given environment values.
 RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNumeric, const QString& lcTime,
                                       const QString& lcMessages, const QString& lang);
+
+// Choices of this layer: a WIN.INI entry that is present but empty counts as absent
+// (an empty separator would run numbers together); the host locale gives 24-hour time
+// ("HH:mm:ss") for every region, also en_US, so that lists line up; the date is
+// "dd.MM.yyyy" for German locales and "M/d/yyyy" for all others. A locale is German
+// when its language part (before "_", ".", "@" or "-") is "de"; "C" and "POSIX" are not.
