@@ -1,0 +1,360 @@
+// The executable header probe over fixture files in a throw-away prefix, in both
+// languages: every header kind, damaged and short headers, the loaded marker through a
+// fake process tree, the version description suffix, and files that cannot be opened.
+#include "inspect/ExeProbe.h"
+#include "common/Language.h"
+#include "platform/Modules.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/MediaBuilder.h"
+#if __has_include("tests/fixtures/ProcTree.h")
+#include "tests/fixtures/ProcTree.h"
+#define HAVE_PROC_TREE 1
+#endif
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using fixture::Bytes;
+
+struct Probe {
+    QString marker, moduleName, description, kind;
+};
+
+Probe probe(const QString& path) {
+    Probe p;
+    probeExecutable(path, p.marker, p.moduleName, p.description, p.kind);
+    return p;
+}
+
+// A process list of one process that maps the given host files executable.
+class FakeProcesses {
+  public:
+    explicit FakeProcesses(const QStringList& mapped) {
+#ifdef HAVE_PROC_TREE
+        if (!mapped.isEmpty()) tree_.addProcess(4242, mapped.first(), mapped);
+        setProcRoot(tree_.root());
+#else
+        QDir(dir_.path()).mkpath("4242");
+        QFile maps(dir_.path() + "/4242/maps");
+        if (maps.open(QIODevice::WriteOnly)) {
+            quint64 start = 0x400000;
+            for (const QString& file : mapped) {
+                maps.write(QString("%1-%2 r-xp 00000000 08:01 1234 %3\n")
+                               .arg(start, 8, 16, QChar('0'))
+                               .arg(start + 0x1000, 8, 16, QChar('0'))
+                               .arg(file)
+                               .toUtf8());
+                start += 0x10000;
+            }
+        }
+        if (!mapped.isEmpty()) QFile::link(mapped.first(), dir_.path() + "/4242/exe");
+        setProcRoot(dir_.path());
+#endif
+        invalidateModuleSnapshot();
+    }
+    ~FakeProcesses() {
+        setProcRoot(QString());
+        invalidateModuleSnapshot();
+    }
+
+  private:
+#ifdef HAVE_PROC_TREE
+    fixture::ProcTree tree_;
+#else
+    QTemporaryDir dir_;
+#endif
+};
+
+class ExeProbeTest : public ::testing::Test {
+  protected:
+    fixture::TestPrefix prefix;
+    bool savedLanguage = germanLanguage;
+
+    void TearDown() override { setGermanLanguage(savedLanguage); }
+
+    QString put(const QString& name, const Bytes& bytes) {
+        prefix.writeC(name, bytes);
+        return "C:\\" + name;
+    }
+};
+
+fixture::NeSpec ne(const std::string& moduleName, const std::string& description) {
+    fixture::NeSpec s;
+    s.moduleName = moduleName;
+    s.description = description;
+    return s;
+}
+
+fixture::VersionInfo describedAs(const std::string& fileDescription) {
+    fixture::VersionInfo v;
+    v.tables.push_back({"040904E4", {{"CompanyName", "Fixture"}, {"FileDescription", fileDescription}}});
+    v.translations.push_back({0x0409, 0x04E4});
+    return v;
+}
+
+fixture::NeSpec neWithVersion(const fixture::VersionInfo& v) {
+    fixture::NeSpec s = ne("TOOLBOX", "Toolbox library");
+    s.version = v;
+    return s;
+}
+
+struct KindCase {
+    const char* name;
+    Bytes bytes;
+    const char* kind;
+    const char* marker;
+    const char* moduleGerman;
+    const char* moduleEnglish;
+    const char* descriptionGerman;
+    const char* descriptionEnglish;
+};
+
+void runKindCases(ExeProbeTest* t, const std::vector<KindCase>& cases,
+                  QString (ExeProbeTest::*put)(const QString&, const Bytes&)) {
+    for (const KindCase& c : cases) {
+        const QString path = (t->*put)(QString::fromLatin1(c.name), c.bytes);
+        for (bool german : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (german ? " German" : " English"));
+            setGermanLanguage(german);
+            const Probe p = probe(path);
+            EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
+            EXPECT_EQ(p.marker, QString::fromUtf8(c.marker));
+            EXPECT_EQ(p.moduleName, QString::fromUtf8(german ? c.moduleGerman : c.moduleEnglish));
+            EXPECT_EQ(p.description, QString::fromUtf8(german ? c.descriptionGerman : c.descriptionEnglish));
+        }
+    }
+}
+
+Bytes withByte(Bytes b, size_t offset, uint8_t value) {
+    b.putU8(offset, value);
+    return b;
+}
+
+TEST_F(ExeProbeTest, HeaderKinds) {
+    const FakeProcesses none({});
+    // 0x7F at 0x3D is accepted; only the low word of e_lfanew counts.
+    Bytes farHeader = fixture::mzStub(0x40);
+    farHeader.putU16le(0x3C, 0x7F40).putU16le(0x3E, 0x1234).putText(0x7F40, "PE");
+    fixture::PeSpec lx;
+    lx.newSignature = "LX";
+    fixture::PeSpec mzAgain;
+    mzAgain.newSignature = "MZ";
+
+    const std::vector<KindCase> cases = {
+        {"NE.DLL", fixture::neFile(ne("TOOLBOX", "Toolbox library")), "NE", "o", "TOOLBOX", "TOOLBOX",
+         "Toolbox library", "Toolbox library"},
+        {"DOS.EXE", fixture::dosFile(), "MZ", "  ", "--", "--", "<DOS-Applikation>", "<DOS application>"},
+        {"BADRELOC.EXE", withByte(fixture::neFile(ne("TOOLBOX", "x")), 0x18, 0x41), "MZ", "  ", "--", "--",
+         "<DOS-Applikation>", "<DOS application>"},
+        {"HIGH3D.EXE", withByte(fixture::neFile(ne("TOOLBOX", "x")), 0x3D, 0x80), "MZ", "  ", "--", "--",
+         "<DOS-Applikation>", "<DOS application>"},
+        {"FAR.EXE", farHeader, "PE", "  ", "<?>", "<?>", "<32-Bit-Applikation>", "<32-bit application>"},
+        {"PE.DLL", fixture::peFile({}), "PE", "  ", "<?>", "<?>", "<32-Bit-Applikation>",
+         "<32-bit application>"},
+        {"OS2.DLL", fixture::peFile(lx), "LX", "  ", "<?>", "<?>", "<OS/2-Applikation>",
+         "<OS/2 application>"},
+        {"MZMZ.EXE", fixture::peFile(mzAgain), "MZ", "  ", "--", "--", "<DOS-Applikation>",
+         "<DOS application>"},
+        {"VXD.386", fixture::leFile({}), "LE", "  ", "<Kein Modul>", "<no module>", "<Keine Beschreibung>",
+         "<no description>"},
+        {"PIC.BMP", fixture::bitmapFile(640, 480, 8), "BM", "  ", "<Kein Modul>", "<no module>",
+         "256-Color Bitmap: 640x480 Pixel", "256-Color Bitmap: 640x480 Pixel"},
+        {"GROUP.GRP", fixture::groupFile("Zubeh\xF6r"), "PM", "  ", "<Kein Modul>", "<no module>",
+         "Programm-Manager-Gruppe: Zubehör", "Program-Manager-Group: Zubehör"},
+        {"README.TXT", Bytes().text("Hello"), "He", "  ", "<Kein Modul>", "<no module>",
+         "<Keine Beschreibung>", "<no description>"},
+    };
+    runKindCases(this, cases, &ExeProbeTest::put);
+}
+
+TEST_F(ExeProbeTest, ShortAndDamagedHeaders) {
+    const FakeProcesses none({});
+    Bytes noNewHeader = fixture::mzStub(0x40).truncated(0x40);
+    Bytes nameTablesPastEnd = fixture::neFile(ne("TOOLBOX", "Toolbox library"));
+    nameTablesPastEnd.putU16le(fixture::kNeHeaderOffset + 0x26, 0xFFFF);
+    nameTablesPastEnd.putU32le(fixture::kNeHeaderOffset + 0x2C, 0xFFFFFFF0u);
+    // The length bytes are there, the names run past the end: blanks fill them.
+    Bytes namesCut = fixture::neFile(ne("TOOLBOX", "Toolbox library"));
+    const size_t nonResident =
+        namesCut.data[fixture::kNeHeaderOffset + 0x2C] | namesCut.data[fixture::kNeHeaderOffset + 0x2D] << 8;
+    namesCut = namesCut.truncated(nonResident + 1 + 3);
+
+    const std::vector<KindCase> cases = {
+        {"EMPTY.DAT", Bytes(), "  ", "  ", "<Kein Modul>", "<no module>", "<Keine Beschreibung>",
+         "<no description>"},
+        {"ONE.DAT", Bytes().text("M"), "M ", "  ", "<Kein Modul>", "<no module>", "<Keine Beschreibung>",
+         "<no description>"},
+        {"MZONLY.EXE", Bytes().text("MZ"), "MZ", "  ", "--", "--", "<DOS-Applikation>", "<DOS application>"},
+        {"NONEW.EXE", noNewHeader, "  ", "  ", "<Kein Modul>", "<no module>", "<Keine Beschreibung>",
+         "<no description>"},
+        {"PASTEND.DLL", nameTablesPastEnd, "NE", "o", "", "", "<Beschreibungstext fehlt>",
+         "<description text is missing>"},
+        {"CUT.DLL", namesCut, "NE", "o", "TOOLBOX", "TOOLBOX", "Too            ", "Too            "},
+    };
+    runKindCases(this, cases, &ExeProbeTest::put);
+}
+
+TEST_F(ExeProbeTest, ModuleNameAndDescriptionTexts) {
+    const FakeProcesses none({});
+    const std::vector<KindCase> cases = {
+        {"NODESC.DLL", fixture::neFile(ne("TOOLBOX", "")), "NE", "o", "TOOLBOX", "TOOLBOX",
+         "<Beschreibungstext fehlt>", "<description text is missing>"},
+        {"BLANKS.DLL", fixture::neFile(ne("TOOLBOX", "    ")), "NE", "o", "TOOLBOX", "TOOLBOX",
+         "<Beschreibungstext fehlt>", "<description text is missing>"},
+        // OEM a-umlaut 0x84 and sharp s 0xE1 come out as their ANSI characters.
+        {"OEM.DLL",
+         fixture::neFile(ne("TOOLBOX", "Gr\x94\xE1"
+                                       "e f\x84llt")),
+         "NE", "o", "TOOLBOX", "TOOLBOX", "Größe fällt", "Größe fällt"},
+        // Blanks around a description that has text are kept.
+        {"PADDED.DLL", fixture::neFile(ne("TOOLBOX", " Tools ")), "NE", "o", "TOOLBOX", "TOOLBOX", " Tools ",
+         " Tools "},
+        {"NULNAME.DLL", fixture::neFile(ne(std::string("AB\0CD", 5), std::string("Desc\0junk", 9))), "NE",
+         "o", "AB", "AB", "Desc", "Desc"},
+        {"NULDESC.DLL", fixture::neFile(ne("TOOLBOX", std::string("\0junk", 5))), "NE", "o", "TOOLBOX",
+         "TOOLBOX", "<Beschreibungstext fehlt>", "<description text is missing>"},
+    };
+    runKindCases(this, cases, &ExeProbeTest::put);
+}
+
+TEST_F(ExeProbeTest, LoadedMarkerUsesTheCutModuleName) {
+    const QString toolbox = prefix.writeC("WINDOWS/SYSTEM/toolbox.dll", fixture::dosFile());
+    const QString ab = prefix.writeC("WINDOWS/SYSTEM/AB.DLL", fixture::dosFile());
+    const QString host = prefix.writeC("WINDOWS/PROGMAN.EXE", fixture::dosFile());
+    const FakeProcesses loaded({host, toolbox, ab});
+
+    struct MarkerCase {
+        const char* name;
+        Bytes bytes;
+        const char* marker;
+    } cases[] = {
+        {"TOOLBOX.DLL", fixture::neFile(ne("TOOLBOX", "Toolbox library")), "×"},
+        {"LOWER.DLL", fixture::neFile(ne("toolbox", "Toolbox library")), "×"},
+        {"CUT.DLL", fixture::neFile(ne(std::string("AB\0CD", 5), "Cut")), "×"},
+        {"OTHER.DLL", fixture::neFile(ne("OTHER", "Other library")), "o"},
+        {"ABC.DLL", fixture::neFile(ne("ABC", "Longer name")), "o"},
+        {"DOS.EXE", fixture::dosFile(), "  "},
+    };
+    for (const MarkerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(probe(put(QString::fromLatin1(c.name), c.bytes)).marker, QString::fromUtf8(c.marker));
+    }
+}
+
+TEST_F(ExeProbeTest, VersionDescriptionSuffix) {
+    const FakeProcesses none({});
+    fixture::VersionInfo german;
+    german.tables.push_back({"040904E4", {{"FileDescription", "English text"}}});
+    german.tables.push_back({"040704E4", {{"FileDescription", "Deutscher Text"}}});
+    german.translations.push_back({0x0407, 0x04E4});
+    german.translations.push_back({0x0409, 0x04E4});
+    fixture::VersionInfo noTranslation = describedAs("Foo");
+    noTranslation.translations.clear();
+    fixture::VersionInfo noDescription;
+    noDescription.tables.push_back({"040904E4", {{"CompanyName", "Fixture"}}});
+    noDescription.translations.push_back({0x0409, 0x04E4});
+    fixture::VersionInfo otherTable = describedAs("Foo");
+    otherTable.translations = {{0x0407, 0x04E4}};
+    fixture::PeSpec pe;
+    pe.versions.push_back({0x0409, describedAs("Portable Foo")});
+    fixture::LeSpec le;
+    le.version = describedAs("Virtual device");
+
+    struct SuffixCase {
+        const char* name;
+        Bytes bytes;
+        const char* description;
+    } cases[] = {
+        {"FOO.DLL", fixture::neFile(neWithVersion(describedAs("Foo"))),
+         "Toolbox library [(VerInfo) --> Foo]"},
+        {"TRIM.DLL", fixture::neFile(neWithVersion(describedAs("  Foo  "))),
+         "Toolbox library [(VerInfo) --> Foo]"},
+        {"ANSI.DLL", fixture::neFile(neWithVersion(describedAs("Ger\xE4t"))),
+         "Toolbox library [(VerInfo) --> Gerät]"},
+        {"EMPTYD.DLL", fixture::neFile(neWithVersion(describedAs(""))), "Toolbox library [(VerInfo) --> ]"},
+        {"FIRST.DLL", fixture::neFile(neWithVersion(german)),
+         "Toolbox library [(VerInfo) --> Deutscher Text]"},
+        {"NOTRANS.DLL", fixture::neFile(neWithVersion(noTranslation)), "Toolbox library"},
+        {"NODESC.DLL", fixture::neFile(neWithVersion(noDescription)), "Toolbox library"},
+        {"NOTABLE.DLL", fixture::neFile(neWithVersion(otherTable)), "Toolbox library"},
+        {"NOVER.DLL", fixture::neFile(ne("TOOLBOX", "Toolbox library")), "Toolbox library"},
+        {"PE32.DLL", fixture::peFile(pe), "<32-bit application> [(VerInfo) --> Portable Foo]"},
+        {"VDEV.386", fixture::leFile(le), "<no description> [(VerInfo) --> Virtual device]"},
+    };
+    setGermanLanguage(false);
+    for (const SuffixCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = put(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(probe(path).description, QString::fromUtf8(c.description));
+    }
+}
+
+TEST_F(ExeProbeTest, VersionBlockIsReadOnlyUpTo50000Bytes) {
+    // The translation follows the string tables, so it lies inside the first 50000 bytes
+    // of the smaller block and outside them in the larger one.
+    auto padded = [](size_t padding) {
+        fixture::VersionInfo v = describedAs("Foo");
+        v.tables[0].strings.push_back({"Comments", std::string(padding, 'c')});
+        return fixture::neFile(neWithVersion(v));
+    };
+    setGermanLanguage(false);
+    EXPECT_EQ(probe(put("FITS.DLL", padded(45000))).description, "Toolbox library [(VerInfo) --> Foo]");
+    EXPECT_EQ(probe(put("BIG.DLL", padded(55000))).description, "Toolbox library");
+}
+
+TEST_F(ExeProbeTest, FilesThatCannotBeOpenedAreOfNoKnownKind) {
+    const QString fifo = prefix.driveC() + "/PIPE.DLL";
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString locked = put("LOCKED.DLL", fixture::neFile(neWithVersion(describedAs("Foo"))));
+    const bool root = geteuid() == 0;
+    if (!root) ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.DLL").constData(), 0), 0);
+
+    for (bool german : {true, false}) {
+        setGermanLanguage(german);
+        for (const QString& path : {QString("C:\\PIPE.DLL"), QString("C:\\GONE.DLL"), locked}) {
+            if (path == locked && root) continue; // permissions do not stop reads for root
+            SCOPED_TRACE(path.toStdString() + (german ? " German" : " English"));
+            const Probe p = probe(path);
+            EXPECT_EQ(p.kind, "  ");
+            EXPECT_EQ(p.marker, "  ");
+            EXPECT_EQ(p.moduleName, german ? "<Kein Modul>" : "<no module>");
+            EXPECT_EQ(p.description, german ? "<Keine Beschreibung>" : "<no description>");
+        }
+    }
+}
+
+TEST_F(ExeProbeTest, LanguageIsThatOfTheMomentOfTheProbe) {
+    const QString path = put("DOS.EXE", fixture::dosFile());
+    setGermanLanguage(true);
+    const Probe before = probe(path);
+    setGermanLanguage(false);
+    EXPECT_EQ(before.description, "<DOS-Applikation>");
+    EXPECT_EQ(probe(path).description, "<DOS application>");
+}
+
+TEST(StripAtNulInPlace, CutsBeforeTheFirstNul) {
+    struct Case {
+        QString text, expected;
+    } cases[] = {
+        {"", ""},
+        {"plain", "plain"},
+        {QString("ab") + QChar(0) + "c" + QChar(0), "ab"},
+        {QString(QChar(0)), ""},
+    };
+    for (Case c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        stripAtNulInPlace(c.text);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
+
+} // namespace
