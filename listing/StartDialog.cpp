@@ -1,1 +1,348 @@
-// placeholder
+// The start dialog: the user picks a search pattern and a directory for the main list, or
+// asks for the loaded modules instead.
+#include "listing/StartDialog.h"
+
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "common/WindowServices.h"
+#include "listing/MainWindow.h"
+#include "platform/Seam.h"
+#include "viewers/DirectoryChooser.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const readyPatterns[] = {"*.EXE", "*.DLL", "*.DRV", "*.386",   "*.OLB",
+                                     "*.OCX", "*.OCA", "*.VBX", "VB*.DLL", "*.*"};
+
+enum DirectoryOption { SystemOption = 0, WindowsOption = 1, OtherOption = 2 };
+
+// What the user chose last; the next opening starts from it.
+struct Choices {
+    QString readyPattern = QStringLiteral("*.DLL");
+    bool freeSource = false;
+    QString freePattern;
+    int directoryOption = SystemOption;
+    QString directoryText = QStringLiteral("C:\\");
+};
+Choices lastChoices;
+
+class StartDialog : public QDialog {
+  public:
+    explicit StartDialog(MainWindow* main);
+
+    QString answer() const { return answer_; }
+    bool exitRequested() const { return exitRequested_; }
+    void keepChoices() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void applyCaptions();
+    void choosePatternSource(bool free);
+    void view();
+    void chooseDirectory();
+
+    MainWindow* main_;
+    QString answer_;
+    bool exitRequested_ = false;
+
+    QGroupBox* patternGroup_;
+    QListWidget* patternList_;
+    QLineEdit* freeField_;
+    bool freeSource_ = false;
+    QGroupBox* directoryGroup_;
+    QRadioButton* options_[3];
+    QLineEdit* directoryField_;
+    QToolButton* browseButton_;
+    QPushButton* viewButton_;
+    QPushButton* cancelButton_;
+    QPushButton* exitButton_;
+    QPushButton* modulesButton_;
+    QLabel* viewHint_;
+    QLabel* menuHint_;
+};
+
+StartDialog::StartDialog(MainWindow* main) : QDialog(main), main_(main) {
+    setObjectName(QStringLiteral("startDialog"));
+    setModal(true);
+
+    patternGroup_ = new QGroupBox(this);
+    patternList_ = new QListWidget(patternGroup_);
+    patternList_->setObjectName(QStringLiteral("patternList"));
+    for (const char* p : readyPatterns)
+        patternList_->addItem(QString::fromLatin1(p));
+    patternList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    // All ten patterns in view at once: they are the dialog's main choice.
+    const int rowHeight = patternList_->sizeHintForRow(0);
+    patternList_->setMinimumHeight(rowHeight * patternList_->count() + 2 * patternList_->frameWidth() + 4);
+    patternList_->setMinimumWidth(patternList_->sizeHintForColumn(0) + 2 * patternList_->frameWidth() + 24);
+    freeField_ = new QLineEdit(patternGroup_);
+    freeField_->setObjectName(QStringLiteral("freePatternField"));
+    freeField_->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* patternLayout = new QVBoxLayout(patternGroup_);
+    patternLayout->addWidget(patternList_, 1);
+    patternLayout->addWidget(freeField_);
+
+    directoryGroup_ = new QGroupBox(this);
+    auto* directoryLayout = new QGridLayout(directoryGroup_);
+    for (int i = 0; i < 3; ++i) {
+        options_[i] = new QRadioButton(directoryGroup_);
+        options_[i]->installEventFilter(this);
+        directoryLayout->addWidget(options_[i], i, 0, 1, 2);
+    }
+    options_[SystemOption]->setObjectName(QStringLiteral("systemOption"));
+    options_[WindowsOption]->setObjectName(QStringLiteral("windowsOption"));
+    options_[OtherOption]->setObjectName(QStringLiteral("directoryOption"));
+    directoryField_ = new QLineEdit(directoryGroup_);
+    directoryField_->setObjectName(QStringLiteral("directoryField"));
+    directoryField_->setContextMenuPolicy(Qt::CustomContextMenu);
+    browseButton_ = new QToolButton(directoryGroup_);
+    browseButton_->setObjectName(QStringLiteral("browseButton"));
+    browseButton_->setText(QStringLiteral("..."));
+    auto* fieldRow = new QHBoxLayout;
+    fieldRow->addSpacing(20);
+    fieldRow->addWidget(directoryField_, 1);
+    fieldRow->addWidget(browseButton_);
+    directoryLayout->addLayout(fieldRow, 3, 0, 1, 2);
+
+    viewButton_ = new QPushButton(this);
+    viewButton_->setObjectName(QStringLiteral("viewButton"));
+    viewButton_->setDefault(true);
+    cancelButton_ = new QPushButton(this);
+    cancelButton_->setObjectName(QStringLiteral("cancelButton"));
+    exitButton_ = new QPushButton(this);
+    exitButton_->setObjectName(QStringLiteral("exitButton"));
+    modulesButton_ = new QPushButton(this);
+    modulesButton_->setObjectName(QStringLiteral("modulesButton"));
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addWidget(viewButton_);
+    buttonRow->addWidget(cancelButton_);
+    buttonRow->addWidget(exitButton_);
+
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(directoryGroup_);
+    rightColumn->addStretch(1);
+    rightColumn->addLayout(buttonRow);
+    rightColumn->addWidget(modulesButton_);
+
+    viewHint_ = new QLabel(this);
+    menuHint_ = new QLabel(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(patternGroup_);
+    top->addLayout(rightColumn, 1);
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(top, 1);
+    outer->addWidget(viewHint_);
+    outer->addWidget(menuHint_);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The last choices; on the first opening "*.DLL" in the system directory.
+    const auto rows = patternList_->findItems(lastChoices.readyPattern, Qt::MatchExactly);
+    patternList_->setCurrentItem(rows.isEmpty() ? patternList_->item(0) : rows.first());
+    freeField_->setText(lastChoices.freePattern);
+    choosePatternSource(lastChoices.freeSource);
+    options_[lastChoices.directoryOption]->setChecked(true);
+    directoryField_->setText(lastChoices.directoryText);
+
+    connect(patternList_, &QListWidget::itemPressed, this, [this] { choosePatternSource(false); });
+    connect(patternList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && patternList_->hasFocus()) choosePatternSource(false);
+    });
+    connect(patternList_, &QListWidget::itemDoubleClicked, this, [this] {
+        choosePatternSource(false);
+        view();
+    });
+    freeField_->installEventFilter(this);
+    connect(freeField_, &QLineEdit::textChanged, this, [this] { choosePatternSource(true); });
+    connect(freeField_, &QLineEdit::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showFieldPatternMenu(freeField_, freeField_->mapToGlobal(pos)); });
+    connect(directoryField_, &QLineEdit::customContextMenuRequested, this,
+            [this] { showEditContextMenu(directoryField_, 2); });
+    // Typing a directory means the user wants that directory.
+    connect(directoryField_, &QLineEdit::textEdited, this,
+            [this] { options_[OtherOption]->setChecked(true); });
+    connect(browseButton_, &QToolButton::clicked, this, [this] { chooseDirectory(); });
+    connect(viewButton_, &QPushButton::clicked, this, [this] { view(); });
+    connect(cancelButton_, &QPushButton::clicked, this, [this] {
+        answer_.clear();
+        reject();
+    });
+    connect(exitButton_, &QPushButton::clicked, this, [this] {
+        answer_.clear();
+        exitRequested_ = true;
+        reject();
+    });
+    connect(modulesButton_, &QPushButton::clicked, this, [this] {
+        answer_ = QStringLiteral("m");
+        accept();
+    });
+
+    applyCaptions();
+    prepareWindowFonts(this);
+    trimSystemMenu(this, false);
+    applyDialogLook(this);
+}
+
+void StartDialog::applyCaptions() {
+    setWindowTitle(pick("Bitte wählen Sie:", "Please select:"));
+    patternGroup_->setTitle(pick("Such&muster...", "Search-&Pattern..."));
+    options_[SystemOption]->setText(pick("&SYSTEM-Verzeichnis", "&SYSTEM-Directory"));
+    options_[WindowsOption]->setText(pick("&WINDOWS-Verzeichnis", "&WINDOWS-Directory"));
+    options_[OtherOption]->setText(pick("&Verzeichnis...", "&Directory......"));
+    viewButton_->setText(pick("An&zeigen...", "&View..."));
+    cancelButton_->setText(pick("&Abbrechen", "&Cancel"));
+    exitButton_->setText(pick("&Ende!", "&Exit!"));
+    modulesButton_->setText(pick("Alle geladenen &Module auflisten", "List All Loaded &Modules"));
+    viewHint_->setText(pick("'Anzeigen...' drücken oder Auswahl doppelklicken.",
+                            "Press 'View...' or doubleclick a selection."));
+    menuHint_->setText(pick("Benutzen Sie auch das Menü der rechten Maustaste!",
+                            "Use the menu on the right mouse button as well!"));
+}
+
+// Either the list or the free field supplies the pattern; the list shows no selection
+// while the free field does.
+void StartDialog::choosePatternSource(bool free) {
+    freeSource_ = free;
+    if (free) {
+        patternList_->clearSelection();
+    } else if (patternList_->currentItem()) {
+        patternList_->currentItem()->setSelected(true);
+    }
+}
+
+bool StartDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == freeField_ && event->type() == QEvent::FocusIn) {
+        choosePatternSource(true);
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+        for (QRadioButton* option : options_) {
+            if (watched == option) {
+                option->setChecked(true);
+                view();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void StartDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    paint3dFrames(this, painter);
+}
+
+// Both inputs are checked before the main window is touched, so that a rejected input
+// leaves the main window's pattern, path and check marks as they were.
+void StartDialog::view() {
+    QString newPattern;
+    if (freeSource_) {
+        const QString typed = freeField_->text().trimmed();
+        if (typed.isEmpty()) return;
+        if (!typed.contains(QLatin1Char('*')) && !typed.contains(QLatin1Char('.'))) {
+            alertBeep(MB_ICONINFORMATION);
+            MessageBox(pick("Bitte geben Sie das Suchmuster in der üblichen Form an:\n"
+                            "'*.EXE', '*.EXE; *.DLL', 'K*.*' oder ähnlich.",
+                            "Please enter the search pattern in the usual form:\n"
+                            "'*.EXE', '*.EXE; *.DLL', 'K*.*' or alike."),
+                       MB_OK | MB_ICONINFORMATION,
+                       pick("Dateisuchmustereingabe", "File Search Pattern Input"));
+            freeField_->setFocus();
+            return;
+        }
+        newPattern = typed;
+    } else {
+        QListWidgetItem* item = patternList_->currentItem();
+        if (!item) return;
+        newPattern = item->text();
+    }
+
+    int option = SystemOption;
+    for (int i = 0; i < 3; ++i)
+        if (options_[i]->isChecked()) option = i;
+    QString path;
+    if (option == SystemOption) {
+        path = systemDirectory();
+    } else if (option == WindowsOption) {
+        path = windowsDirectory();
+    } else {
+        const QString typed = directoryField_->text().trimmed();
+        if (!directoryExists(typed)) {
+            alertBeep(MB_ICONEXCLAMATION);
+            MessageBox(germanLanguage
+                           ? QStringLiteral("Das Verzeichnis '") + typed +
+                                 QString::fromUtf8("' existiert nicht.")
+                           : QStringLiteral("The directory '") + typed + QStringLiteral("' does not exist."),
+                       MB_OK | MB_ICONEXCLAMATION, pick("Bitte korrigieren", "Please Correct"));
+            directoryField_->setFocus();
+            directoryField_->selectAll();
+            return;
+        }
+        path = typed;
+    }
+
+    if (freeSource_) lastChoices.freePattern = newPattern;
+    if (main_) {
+        main_->setPattern(newPattern);
+        main_->setDirectoryCheck(0);
+        main_->setCurrentPath(path);
+        if (option == OtherOption) main_->setThirdDirectory(path);
+        main_->setDirectoryCheck(option + 1);
+    }
+    answer_ = QStringLiteral("x");
+    accept();
+}
+
+void StartDialog::chooseDirectory() {
+    ChosenDirectory = directoryField_->text().trimmed();
+    runDirectoryChooser(this);
+    if (DirectoryChosenMark == QLatin1String("f")) {
+        directoryField_->setText(ChosenDirectory);
+        options_[OtherOption]->setChecked(true);
+    }
+    DirectoryChosenMark.clear();
+}
+
+void StartDialog::keepChoices() const {
+    if (QListWidgetItem* item = patternList_->currentItem()) lastChoices.readyPattern = item->text();
+    lastChoices.freeSource = freeSource_;
+    for (int i = 0; i < 3; ++i)
+        if (options_[i]->isChecked()) lastChoices.directoryOption = i;
+    lastChoices.directoryText = directoryField_->text();
+}
+
+} // namespace
+
+QString runStartDialog(MainWindow* main) {
+    QString answer;
+    bool exitRequested = false;
+    {
+        StartDialog dialog(main);
+        dialog.exec();
+        dialog.keepChoices();
+        answer = dialog.answer();
+        exitRequested = dialog.exitRequested();
+    }
+    if (exitRequested) {
+        if (main) main->close();
+        return QString();
+    }
+    return answer;
+}
