@@ -8,6 +8,8 @@ void openSearchDialog(MainWindow* main);
 void closeSearchDialog();
 // Hide while the details window is open; show again when it closes.
 void setSearchDialogHidden(bool hidden);
+// Sets the dialog's captions in the language of the moment; the language switch calls it.
+void applySearchDialogLanguage();
 // Looks for searchText in the list's lines after the selection, wrapping once; the
 // header line never matches. Shows the not-found message.
 void findNext(TabListBox* list);
