@@ -1,1 +1,108 @@
-// placeholder
+// The version services: locate the resource, hand out its block in the 16-bit layout and
+// answer value queries, keeping the last parsed block for the read that follows a size query.
+#include "platform/Version.h"
+
+#include "platform/Files.h"
+#include "platform/VersionResource.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+bool interfaceGerman = false;
+
+// The most recently parsed block. It is reused when the path, the file's size and
+// modification time, the preferred language and the file's first 4 KiB all match: file
+// times come from a coarse clock, so a file rewritten within a few milliseconds can keep
+// its time, and the head (read once at open anyway) tells such files apart.
+struct CachedBlock {
+    bool valid = false;
+    QString path;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    uint16_t language = 0;
+    QByteArray head;
+    uint32_t offset = 0;
+    std::vector<uint8_t> block;
+};
+
+std::mutex cacheMutex;
+CachedBlock cache;
+
+constexpr uint64_t kHeadBytes = 4096;
+
+uint16_t preferredLanguage() {
+    return interfaceGerman ? 0x07 : 0x09;
+}
+
+// The block of a file and the file offset of its resource, through the cache. False when
+// the file cannot be opened or holds no usable version resource.
+bool versionBlockOf(const QString& path, uint32_t* offset, std::vector<uint8_t>* block) {
+    const ByteReader file = openFileReader(path);
+    if (!file.valid() || !file.file()) return false;
+    const uint16_t language = preferredLanguage();
+    const QByteArray head = file.bytesAvailable(0, kHeadBytes);
+
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    if (!(cache.valid && cache.path == path && cache.size == file.size() &&
+          cache.modifiedNs == file.file()->modifiedNs() && cache.language == language &&
+          cache.head == head)) {
+        cache = CachedBlock{};
+        const auto where = locateVersionResource(file, language);
+        if (!where) return false;
+        std::vector<uint8_t> converted =
+            sixteenBitVersionBlock(file.sub(where->offset, where->size), where->wide);
+        if (converted.empty()) return false;
+        cache.valid = true;
+        cache.path = path;
+        cache.size = file.size();
+        cache.modifiedNs = file.file()->modifiedNs();
+        cache.language = language;
+        cache.head = head;
+        cache.offset = uint32_t(std::min<uint64_t>(where->offset, UINT32_MAX));
+        cache.block = std::move(converted);
+    }
+    if (offset) *offset = cache.offset;
+    if (block) *block = cache.block;
+    return true;
+}
+
+} // namespace
+
+uint32_t GetFileVersionInfoSize(const QString& path, uint32_t* handle) {
+    if (handle) *handle = 0;
+    std::vector<uint8_t> block;
+    uint32_t offset = 0;
+    if (!versionBlockOf(path, &offset, &block)) return 0;
+    if (handle) *handle = offset;
+    return uint32_t(block.size());
+}
+
+// The handle is not needed to find the block again: the resource is located anew (or
+// taken from the cache), so a stale handle cannot make the read land elsewhere.
+bool GetFileVersionInfo(const QString& path, uint32_t /*handle*/, uint32_t len, void* data) {
+    if (!data || len == 0) return false;
+    std::vector<uint8_t> block;
+    if (!versionBlockOf(path, nullptr, &block)) return false;
+    std::memcpy(data, block.data(), std::min<size_t>(len, block.size()));
+    return true;
+}
+
+bool VerQueryValue(const void* block, uint32_t blockSize, const QString& subBlock, const void** value,
+                   uint32_t* len) {
+    return queryVersionValue(static_cast<const uint8_t*>(block), blockSize, subBlock, value, len);
+}
+
+void setVersionInterfaceGerman(bool german) {
+    interfaceGerman = german;
+}
+
+void clearVersionCache() {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache = CachedBlock{};
+}
