@@ -1,1 +1,675 @@
-// placeholder
+// The main window: the location line, the list and the status line under a menu bar that
+// runs the listings, exports the list, switches options and language, and opens the help.
+#include "listing/MainWindow.h"
+
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "common/Settings.h"
+#include "common/TabListBox.h"
+#include "common/WindowServices.h"
+#include "listing/DataExchange.h"
+#include "listing/ExportText.h"
+#include "listing/ListExport.h"
+#include "listing/ProgressWindow.h"
+#include "listing/StartDialog.h"
+#include "platform/Drives.h"
+#include "platform/Seam.h"
+#include "viewers/DirectoryChooser.h"
+#include "viewers/SearchDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyleFactory>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+MainWindow* theMainWindow = nullptr;
+QString helpOverride;
+
+// Qt puts the menu-bar items after a separator at the right end when the style asks for
+// drawn separators, which is how the Help menu gets its place at the right.
+class MenuBarStyle : public QProxyStyle {
+  public:
+    explicit MenuBarStyle(QStyle* base) : QProxyStyle(base) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DrawMenuBarSeparator) return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// Menu captions carry "&" as the accelerator mark; a path must show its own "&" as is.
+QString menuText(const QString& text) {
+    QString t = text;
+    return t.replace('&', QStringLiteral("&&"));
+}
+
+void activateFirstInstance(QObject* owner) {
+    auto* window = qobject_cast<MainWindow*>(owner);
+    if (!window) return;
+    window->showMinimized();
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+}
+
+// Where the program was started from, as the settings file records it: the DOS form when
+// a drive holds the folder, else the host folder.
+QString applicationDirectory() {
+    const QString host = QCoreApplication::applicationDirPath();
+    QString dos = dosPathOf(host);
+    if (dos.isEmpty()) return host;
+    while (dos.size() > 3 && dos.endsWith('\\'))
+        dos.chop(1);
+    if (dos.size() == 3 && dos.endsWith('\\')) dos.chop(1);
+    return dos;
+}
+
+} // namespace
+
+MainWindow* mainWindow() {
+    return theMainWindow;
+}
+
+struct MainWindow::Private {
+    QStringList arguments;
+    QLabel* location = nullptr;
+    TabListBox* list = nullptr;
+    QLabel* status = nullptr;
+    ProgressWindow* progress = nullptr;
+    QPointer<QStyle> menuBarStyle;
+
+    QMenu* listMenu = nullptr;
+    QMenu* directoryMenu = nullptr;
+    QMenu* editMenu = nullptr;
+    QMenu* languageMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    QAction* update = nullptr;
+    QAction* details = nullptr;
+
+    QAction* save = nullptr;
+    QAction* copy = nullptr;
+    QAction* paste = nullptr;
+    QAction* grey = nullptr;
+    QAction* graphical = nullptr;
+    QAction* exit = nullptr;
+    QAction* directory1 = nullptr;
+    QAction* directory2 = nullptr;
+    QAction* directory3 = nullptr;
+    QAction* selectPattern = nullptr;
+    QAction* modules = nullptr;
+    QAction* find = nullptr;
+    QAction* findNextItem = nullptr;
+    QAction* deleteFile = nullptr;
+    QAction* trashBox = nullptr;
+    QAction* english = nullptr;
+    QAction* german = nullptr;
+    QAction* help = nullptr;
+    QAction* about = nullptr;
+
+    QIcon checkIcon, noCheckIcon;
+
+    QString path;
+    QString pattern = QStringLiteral("*.dll");
+    QString thirdDirectory;
+    bool greyBackground = false;
+    bool graphical_ = false;
+    bool linked = false;
+
+    bool running = false;
+    bool listingRequested = false;
+    bool closeRequested = false;
+    bool shutDown = false;
+    bool exchangeStarted = false;
+
+    ListingEngine engine;
+    ListingResult result;
+    QString header;
+
+    void setCheck(QAction* action, bool on) const {
+        action->setData(on);
+        action->setIcon(on ? checkIcon : noCheckIcon);
+    }
+    bool hasLines() const { return list->count() > 1; }
+};
+
+MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), d(new Private) {
+    theMainWindow = this;
+    d->arguments = arguments;
+    setObjectName(QStringLiteral("mainWindow"));
+    d->checkIcon = QIcon(QStringLiteral(":/check.xpm"));
+    d->noCheckIcon = QIcon(QStringLiteral(":/nocheck.xpm"));
+    if (QFileInfo::exists(QStringLiteral(":/quillmar.svg")))
+        setWindowIcon(QIcon(QStringLiteral(":/quillmar.svg")));
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    d->location = new QLabel(central);
+    d->location->setObjectName(QStringLiteral("locationLine"));
+    d->location->setTextFormat(Qt::PlainText);
+    d->location->setAutoFillBackground(true);
+    d->location->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    d->location->setMargin(2);
+    d->location->setForegroundRole(QPalette::WindowText);
+    d->location->setBackgroundRole(QPalette::Window);
+    layout->addWidget(d->location);
+    d->list = new TabListBox(central);
+    d->list->setObjectName(QStringLiteral("mainList"));
+    d->list->viewport()->installEventFilter(this);
+    layout->addWidget(d->list, 1);
+    d->status = new QLabel(central);
+    d->status->setObjectName(QStringLiteral("statusLine"));
+    d->status->setTextFormat(Qt::PlainText);
+    d->status->setAutoFillBackground(true);
+    d->status->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    d->status->setMargin(2);
+    d->status->setBackgroundRole(QPalette::Window);
+    // Keeps its height while empty, so that the list does not jump when a run clears it.
+    d->status->setMinimumHeight(d->status->sizeHint().height());
+    d->location->setMinimumHeight(d->status->minimumHeight());
+    layout->addWidget(d->status);
+    setCentralWidget(central);
+    d->progress = new ProgressWindow(this);
+
+    QMenuBar* bar = menuBar();
+    bar->setNativeMenuBar(false);
+    auto item = [this](QMenu* menu, const char* name, const QKeySequence& key, auto handler) {
+        QAction* a = menu->addAction(QString());
+        a->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        QAction* top = menu->menuAction();
+        connect(a, &QAction::triggered, this, [this, top, handler] {
+            // Shortcuts reach the items of a disabled menu too; a running listing lets
+            // events through, so every command checks that it may run.
+            if (d->running || !top->isEnabled()) return;
+            handler();
+        });
+        return a;
+    };
+    auto menu = [this, bar](const char* name) {
+        QMenu* m = bar->addMenu(QString());
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+        return m;
+    };
+
+    d->listMenu = menu("listMenu");
+    d->save =
+        item(d->listMenu, "saveAs", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveListToFile(this); });
+    d->copy = item(d->listMenu, "copyToClipboard", {}, [this] { copyListToClipboard(this, false); });
+    d->paste = item(d->listMenu, "pasteToNotepad", {}, [this] { copyListToClipboard(this, true); });
+    d->listMenu->addSeparator();
+    d->grey = item(d->listMenu, "greyBackground", {}, [this] {
+        d->greyBackground = !d->greyBackground;
+        d->setCheck(d->grey, d->greyBackground);
+        QPalette p = d->list->palette();
+        p.setColor(QPalette::Base, d->greyBackground ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xFF, 0xFF, 0xFF));
+        d->list->setPalette(p);
+    });
+    d->listMenu->addSeparator();
+    d->graphical = item(d->listMenu, "graphicalFileLength", {}, [this] {
+        d->graphical_ = !d->graphical_;
+        d->setCheck(d->graphical, d->graphical_);
+        listFiles(modulesMode());
+    });
+    d->listMenu->addSeparator();
+    d->exit = item(d->listMenu, "exit", QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
+
+    d->directoryMenu = menu("directoryMenu");
+    d->directory1 = item(d->directoryMenu, "directory1", {}, [this] {
+        setCurrentPath(systemDirectory());
+        setDirectoryCheck(1);
+    });
+    d->directory2 = item(d->directoryMenu, "directory2", {}, [this] {
+        setCurrentPath(windowsDirectory());
+        setDirectoryCheck(2);
+    });
+    d->directory3 = item(d->directoryMenu, "directory3", QKeySequence(Qt::Key_F6), [this] {
+        ChosenDirectory = d->path;
+        DirectoryChosenMark.clear();
+        runDirectoryChooser(this);
+        const bool chosen = DirectoryChosenMark == QLatin1String("f");
+        DirectoryChosenMark.clear();
+        if (!chosen) return;
+        setCurrentPath(ChosenDirectory);
+        setDirectoryCheck(3);
+        setThirdDirectory(ChosenDirectory);
+        listFiles(false);
+    });
+    d->directoryMenu->addSeparator();
+    d->selectPattern =
+        item(d->directoryMenu, "selectPattern", QKeySequence(Qt::Key_F5), [this] { showStartDialog(); });
+    d->directoryMenu->addSeparator();
+    d->modules =
+        item(d->directoryMenu, "loadedModules", QKeySequence(Qt::Key_F7), [this] { listFiles(true); });
+
+    d->editMenu = menu("editMenu");
+    d->find = item(d->editMenu, "find", {}, [this] { openSearchDialog(this); });
+    d->findNextItem = item(d->editMenu, "findNext", QKeySequence(Qt::Key_F3), [this] {
+        if (searchText.isEmpty())
+            openSearchDialog(this);
+        else
+            findNext(d->list);
+    });
+    d->editMenu->addSeparator();
+    d->deleteFile = item(d->editMenu, "deleteFile", {}, [] {});
+    d->editMenu->addSeparator();
+    d->trashBox = item(d->editMenu, "trashBox", {}, [] {});
+
+    d->update = bar->addAction(QString());
+    d->update->setObjectName(QStringLiteral("updateAction"));
+    connect(d->update, &QAction::triggered, this, [this] {
+        if (d->running || !d->update->isEnabled()) return;
+        listFiles(modulesMode());
+    });
+
+    d->languageMenu = menu("languageMenu");
+    d->english = item(d->languageMenu, "english", {}, [this] {
+        setGermanLanguage(false);
+        applyLanguage();
+    });
+    d->german = item(d->languageMenu, "german", {}, [this] {
+        setGermanLanguage(true);
+        applyLanguage();
+    });
+
+    // The details window comes with its own change; until then the command stays off.
+    d->details = bar->addAction(QString());
+    d->details->setObjectName(QStringLiteral("detailsAction"));
+    d->details->setEnabled(false);
+
+    bar->addSeparator();
+    d->helpMenu = menu("helpMenu");
+    d->help = item(d->helpMenu, "help", QKeySequence(Qt::Key_F1), [] {
+        const QString file = helpFile();
+        if (!file.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    });
+    d->helpMenu->addSeparator();
+    d->about = item(d->helpMenu, "about", QKeySequence(Qt::Key_F2), [] {});
+
+    for (QAction* a :
+         {d->grey, d->graphical, d->directory1, d->directory2, d->directory3, d->english, d->german})
+        d->setCheck(a, false);
+    d->setCheck(d->directory1, true);
+    // Not written yet: they stay visible but off.
+    for (QAction* a : {d->deleteFile, d->trashBox, d->about})
+        a->setEnabled(false);
+
+    connect(d->listMenu, &QMenu::aboutToShow, this, [this] {
+        for (QAction* a : {d->save, d->copy, d->paste, d->graphical})
+            a->setEnabled(d->hasLines());
+    });
+    connect(d->editMenu, &QMenu::aboutToShow, this, [this] {
+        // Delete File needs a selected line and the details window, the trash box needs
+        // collected files; neither exists in this version.
+        d->deleteFile->setEnabled(false);
+        d->trashBox->setEnabled(false);
+    });
+    connect(d->helpMenu, &QMenu::aboutToShow, this, [this] { d->help->setEnabled(!helpFile().isEmpty()); });
+
+    auto selectionKey = [this](const QKeySequence& key, bool paste) {
+        auto* s = new QShortcut(key, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, [this, paste] {
+            if (d->running || d->list->count() < 2) return;
+            copySelectionToClipboard(this, paste);
+        });
+    };
+    selectionKey(QKeySequence(Qt::CTRL | Qt::Key_C), false);
+    selectionKey(QKeySequence(Qt::CTRL | Qt::Key_V), true);
+
+    refreshMenuBarStyle();
+    d->path = systemDirectory();
+    d->location->setText(locationLineFor(d->path, d->pattern));
+    applyLanguage();
+}
+
+MainWindow::~MainWindow() {
+    if (d->exchangeStarted) stopDataExchange();
+    if (theMainWindow == this) theMainWindow = nullptr;
+    menuBar()->setStyle(nullptr);
+    delete d->menuBarStyle.data();
+    delete d;
+}
+
+void MainWindow::refreshMenuBarStyle() {
+    QStyle* old = d->menuBarStyle.data();
+    QStyle* base = QStyleFactory::create(QApplication::style()->name());
+    auto* style = new MenuBarStyle(base);
+    menuBar()->setStyle(style);
+    d->menuBarStyle = style;
+    delete old;
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::StyleChange) refreshMenuBarStyle();
+    QMainWindow::changeEvent(event);
+}
+
+bool MainWindow::start() {
+    if (!checkSingleInstance(this, &activateFirstInstance)) return false;
+    if (const QScreen* s = screen()) {
+        twipsPerPixelX = 1440.0 / s->logicalDotsPerInchX();
+        twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
+    }
+    detectWindowsVersion();
+    register3dLook(d->arguments);
+    buildSettingsPath();
+    applyLanguage();
+    applicationTitle = windowTitle();
+    enableCommands(true);
+    setCurrentPath(systemDirectory());
+    setDirectoryCheck(1);
+    if (const QScreen* s = screen()) {
+        const QRect g = s->geometry();
+        resize(int(g.width() * 0.77), int(g.height() * 0.77));
+        move(g.x() + (g.width() - width()) / 2, g.y() + (g.height() - height()) / 2);
+    }
+    show();
+    QCoreApplication::processEvents();
+    d->exchangeStarted = startDataExchange(this);
+    showStartDialog();
+    return true;
+}
+
+QString MainWindow::currentPath() const {
+    return d->path;
+}
+
+void MainWindow::setCurrentPath(const QString& path) {
+    d->path = path;
+    d->location->setText(locationLineFor(d->path, d->pattern));
+}
+
+QString MainWindow::pattern() const {
+    return d->pattern;
+}
+
+void MainWindow::setPattern(const QString& pattern) {
+    d->pattern = pattern;
+    d->location->setText(locationLineFor(d->path, d->pattern));
+}
+
+void MainWindow::setDirectoryCheck(int item) {
+    d->setCheck(d->directory1, item == 1);
+    d->setCheck(d->directory2, item == 2);
+    d->setCheck(d->directory3, item == 3);
+}
+
+QString MainWindow::thirdDirectory() const {
+    return d->thirdDirectory;
+}
+void MainWindow::setThirdDirectory(const QString& path) {
+    d->thirdDirectory = path;
+}
+
+bool MainWindow::modulesMode() const {
+    return d->location->text().isEmpty();
+}
+TabListBox* MainWindow::list() const {
+    return d->list;
+}
+QString MainWindow::locationLine() const {
+    return d->location->text();
+}
+const ListingResult& MainWindow::lastListing() const {
+    return d->result;
+}
+QString MainWindow::currentHeaderLine() const {
+    return d->header;
+}
+bool MainWindow::listingRunning() const {
+    return d->running;
+}
+bool MainWindow::greyBackground() const {
+    return d->greyBackground;
+}
+bool MainWindow::graphicalFileLength() const {
+    return d->graphical_;
+}
+void MainWindow::setExchangeLinked(bool linked) {
+    d->linked = linked;
+}
+bool MainWindow::exchangeLinked() const {
+    return d->linked;
+}
+
+void MainWindow::enableCommands(bool on) {
+    for (QMenu* m : {d->listMenu, d->directoryMenu, d->languageMenu, d->helpMenu})
+        m->menuAction()->setEnabled(on);
+    d->update->setEnabled(on);
+    d->editMenu->menuAction()->setEnabled(on && d->hasLines());
+    // The details window does not exist yet.
+    d->details->setEnabled(false);
+    if (on)
+        for (QAction* a : {d->save, d->copy, d->paste, d->graphical})
+            a->setEnabled(d->hasLines());
+}
+
+void MainWindow::listFiles(bool modules) {
+    if (d->running) return;
+    d->running = true;
+    enableCommands(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    d->list->clear();
+    d->list->setHorizontalExtent(0);
+    d->status->clear();
+    if (modules) d->location->clear();
+
+    ListingRequest rq;
+    rq.modulesMode = modules;
+    rq.directory = d->path;
+    rq.pattern = d->pattern;
+    rq.graphicalSize = d->graphical_;
+    rq.headerLine = d->header;
+    rq.ddeLinked = d->linked;
+    const QFontMetrics metrics(d->list->font());
+    rq.measureTwips = [metrics](const QString& text) {
+        return int(std::floor(metrics.horizontalAdvance(text) * twipsPerPixelX));
+    };
+    rq.twipsPerPixel = twipsPerPixelX;
+    QElapsedTimer sinceDrawn;
+    rq.showProgress = [this, &sinceDrawn] {
+        d->progress->begin();
+        sinceDrawn.start();
+    };
+    rq.progress = [this, &sinceDrawn](int index, int count, const QString& text) {
+        // Redrawing the bar for each of ten thousand files costs more than the files
+        // themselves; a few dozen frames a second keep it moving just as well.
+        if (index + 1 >= count || sinceDrawn.elapsed() >= 30) {
+            d->progress->step(index, count, text);
+            sinceDrawn.restart();
+        }
+        QCoreApplication::processEvents();
+    };
+    rq.closeProgress = [this] { d->progress->hide(); };
+    rq.processEvents = [] { QCoreApplication::processEvents(); };
+
+    d->result = d->engine.run(rq);
+    d->progress->hide();
+
+    d->location->setText(d->result.locationLine);
+    d->list->setLines(d->result.lines);
+    if (!d->result.lines.isEmpty()) {
+        d->list->setTabStops(std::vector<int>(d->result.tabStops.begin(), d->result.tabStops.end()));
+        d->list->setHorizontalExtent(d->result.horizontalExtent);
+        d->status->setText(d->result.summary());
+    }
+    QApplication::restoreOverrideCursor();
+
+    if (d->result.nothingFound) {
+        alertBeep(MB_ICONEXCLAMATION);
+        MessageBox(d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
+    }
+    d->running = false;
+    enableCommands(true);
+    Q_EMIT exchangeTextChanged(d->result.exportText);
+
+    if (d->closeRequested) {
+        d->closeRequested = false;
+        close();
+    } else if (d->listingRequested) {
+        d->listingRequested = false;
+        listFiles(false);
+    }
+}
+
+void MainWindow::applyLanguage() {
+    setWindowTitle(windowTitleText());
+    applicationTitle = windowTitle();
+
+    d->listMenu->setTitle(pick("Liste", "List"));
+    d->save->setText(pick("&Sichern als...", "&Save as..."));
+    d->copy->setText(pick("In die &Zwischenablage kopieren", "&Copy to Clipboard"));
+    d->paste->setText(pick("Im &Texteditor anzeigen", "&Paste to Notepad"));
+    d->grey->setText(pick("&Hintergrund: grau", "&Backgcolor: grey"));
+    d->graphical->setText(pick("Dateigröße &graphisch", "&Graphical Filelength"));
+    d->exit->setText(pick("&Beenden", "&Exit") + QStringLiteral("\tAlt+F4"));
+
+    d->directoryMenu->setTitle(pick("&Verzeichnis", "&Directory"));
+    d->directory1->setText(QStringLiteral("&1 ") + menuText(systemDirectory()) + QStringLiteral("..."));
+    d->directory2->setText(QStringLiteral("&2 ") + menuText(windowsDirectory()) + QStringLiteral("...  "));
+    d->directory3->setText(QStringLiteral("&3 ") + pick("Anderes Verzeichnis...", "Different Directory..."));
+    d->selectPattern->setText(pick("&Suchmuster wählen...", "&Select Pattern..."));
+    d->modules->setText(pick("Geladene &Module", "Loaded &Modules"));
+
+    d->editMenu->setTitle(pick("&Bearbeiten", "&Edit"));
+    d->find->setText(pick("&Suchen...", "&Find..."));
+    d->findNextItem->setText(pick("&Weitersuchen", "&Find Next"));
+    d->deleteFile->setText(pick("&Datei löschen...", "&Delete File..."));
+    d->trashBox->setText(pick("&Abfalleimer...", "&TrashBox..."));
+
+    d->update->setText(pick("&Auffrischen!", "&Update!"));
+
+    d->languageMenu->setTitle(pick("&Sprache", "&Language"));
+    d->english->setText(pick("&Englisch", "&English"));
+    d->german->setText(pick("&Deutsch", "&German"));
+    d->setCheck(d->english, !germanLanguage);
+    d->setCheck(d->german, germanLanguage);
+
+    d->details->setText(QStringLiteral("&Details..."));
+
+    d->helpMenu->setTitle(pick("&Hilfe", "&Help"));
+    d->help->setText(pick("&Hilfe", "&Help"));
+    d->about->setText(pick("&Über...", "&About..."));
+
+    d->header = headerLine();
+    if (d->list->count() > 0) {
+        d->list->replaceLine(0, d->header);
+        if (!d->result.lines.isEmpty()) d->result.lines[0] = d->header;
+        d->status->setText(d->result.summary());
+    }
+}
+
+void MainWindow::requestListing() {
+    if (d->running) {
+        d->listingRequested = true;
+        return;
+    }
+    d->listingRequested = false;
+    listFiles(false);
+}
+
+void MainWindow::showStartDialog() {
+    if (d->running) return;
+    const QString answer = runStartDialog(this);
+    if (answer == QLatin1String("x"))
+        listFiles(false);
+    else if (answer == QLatin1String("m"))
+        listFiles(true);
+}
+
+QString MainWindow::helpFile() {
+    if (!helpOverride.isEmpty()) return QFileInfo::exists(helpOverride) ? helpOverride : QString();
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/help.html");
+    if (QFileInfo::exists(beside)) return beside;
+    const QString relative =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillmar/help.html");
+    if (QFileInfo::exists(relative)) return QFileInfo(relative).canonicalFilePath();
+#ifdef QUILLMAR_SHARE_DIR
+    const QString installed = QStringLiteral(QUILLMAR_SHARE_DIR "/help.html");
+    if (QFileInfo::exists(installed)) return installed;
+#endif
+    return QString();
+}
+
+void MainWindow::setHelpFileOverride(const QString& path) {
+    helpOverride = path;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (d->running) {
+        // The listing lets events through; the window closes when it has finished.
+        d->closeRequested = true;
+        event->ignore();
+        return;
+    }
+    if (d->shutDown) {
+        event->accept();
+        return;
+    }
+    closeSearchDialog();
+    if (endCancelled) {
+        endCancelled = false;
+        event->ignore();
+        return;
+    }
+    d->progress->close();
+    if (settingsFilePath.isEmpty()) buildSettingsPath();
+    writeShutdownSettings(applicationDirectory(), QDateTime::currentDateTime());
+    unregister3dLook();
+    if (d->exchangeStarted) {
+        stopDataExchange();
+        d->exchangeStarted = false;
+    }
+    d->shutDown = true;
+    event->accept();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (d->running) return true;
+        if (mouse->button() == Qt::LeftButton && d->list->count() == 0) {
+            QMetaObject::invokeMethod(this, &MainWindow::showStartDialog, Qt::QueuedConnection);
+            return true;
+        }
+        if (mouse->button() == Qt::RightButton) {
+            if (modulesMode()) {
+                QMetaObject::invokeMethod(this, &MainWindow::showStartDialog, Qt::QueuedConnection);
+            } else {
+                const QPoint at = mouse->globalPosition().toPoint();
+                QMetaObject::invokeMethod(
+                    this, [this, at] { showListPatternMenu(this, at); }, Qt::QueuedConnection);
+            }
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

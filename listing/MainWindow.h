@@ -11,12 +11,13 @@ class QLabel;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     explicit MainWindow(const QStringList& arguments, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The start-up sequence after the window is built: size, show, start dialog.
-    void start();
+    // The start-up sequence after the window is built: size, show, start dialog. False
+    // when another instance runs: its window has been brought back and this one must end.
+    bool start();
 
     // State that the dialogs change.
     QString currentPath() const;
@@ -27,9 +28,6 @@ public:
     void setDirectoryCheck(int item);
     QString thirdDirectory() const;
     void setThirdDirectory(const QString& path);
-
-    // Select Pattern (F5): the start dialog, then the listing its answer asks for.
-    void showStartDialog();
 
     // Runs a listing; modules: loaded-modules mode.
     void listFiles(bool modules);
@@ -42,21 +40,39 @@ public:
     // The language switch and the captions of the language of the moment.
     void applyLanguage();
 
-    // Other windows ask for a fresh directory-mode listing.
+    // Other windows ask for a fresh directory-mode listing. While a listing runs, the
+    // request waits for its end.
     void requestListing();
+
+    // The start dialog (F5), then the listing it asks for.
+    void showStartDialog();
+    // Enables or disables the seven menus of the menu bar; Edit and Details only while
+    // the list holds more than the header line.
+    void enableCommands(bool on);
+    bool listingRunning() const;
+
+    bool greyBackground() const;
+    bool graphicalFileLength() const;
+
+    // The help page: beside the program, else in the installed share folder. Empty when
+    // there is none. Tests point it elsewhere with setHelpFileOverride.
+    static QString helpFile();
+    static void setHelpFileOverride(const QString& path);
 
     // Data exchange: a client linked / unlinked.
     void setExchangeLinked(bool linked);
     bool exchangeLinked() const;
 
-Q_SIGNALS:
+  Q_SIGNALS:
     void exchangeTextChanged(const QString& text);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
-private:
+  private:
+    void refreshMenuBarStyle();
     struct Private;
     Private* d;
 };
