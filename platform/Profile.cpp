@@ -297,17 +297,27 @@ QString profileHostPath(const QString& file) {
     return host ? *host : QString();
 }
 
-std::optional<QString> readProfileValue(const QString& section, const QString& key, const QString& file) {
+std::vector<std::optional<QString>> readProfileValues(const QString& section, const QStringList& keys,
+                                                      const QString& file) {
+    std::vector<std::optional<QString>> values(size_t(keys.size()));
     const QString host = profileHostPath(file);
-    if (host.isEmpty()) return std::nullopt;
+    if (host.isEmpty()) return values;
     std::shared_ptr<const Parsed> p;
-    if (load(host, p) != Load::Ok) return std::nullopt;
+    if (load(host, p) != Load::Ok) return values;
     const qsizetype s = findSection(*p, cleanName(section));
-    if (s < 0) return std::nullopt;
-    const qsizetype k = findKey(*p, s, cleanName(key));
-    if (k < 0) return std::nullopt;
-    const Line& line = p->lines[size_t(k)];
-    return ansiToUnicode(p->bytes.constData() + line.valueStart, line.valueEnd - line.valueStart);
+    if (s < 0) return values;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const qsizetype k = findKey(*p, s, cleanName(keys[i]));
+        if (k < 0) continue;
+        const Line& line = p->lines[size_t(k)];
+        values[size_t(i)] =
+            ansiToUnicode(p->bytes.constData() + line.valueStart, line.valueEnd - line.valueStart);
+    }
+    return values;
+}
+
+std::optional<QString> readProfileValue(const QString& section, const QString& key, const QString& file) {
+    return readProfileValues(section, QStringList{key}, file).front();
 }
 
 int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,

@@ -9,7 +9,10 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <optional>
+#include <vector>
 
 // Returns the length of what was put into `out`.
 int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
@@ -32,6 +35,9 @@ int GetProfileString(const QString& section, const QString& key, const QString& 
 // The value exactly as the file holds it (trimmed, not cut), or nullopt when the file,
 // section or key is missing. For callers that must tell "absent" from "empty".
 std::optional<QString> readProfileValue(const QString& section, const QString& key, const QString& file);
+// Several keys of one section with one look at the file (regional settings read five).
+std::vector<std::optional<QString>> readProfileValues(const QString& section, const QStringList& keys,
+                                                      const QString& file);
 // The host path a profile name resolves to (empty when it cannot be resolved).
 QString profileHostPath(const QString& file);
 // Forget every kept parsed file (tests that rewrite files within one clock tick).

@@ -48,14 +48,10 @@ RegionalSettings regionalSettings() {
         qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
         qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
     // An empty entry in WIN.INI says nothing; the host's value stands then.
-    auto take = [](const char* key, QString& field) {
-        const std::optional<QString> v = readProfileValue("intl", key, "WIN.INI");
-        if (v && !v->isEmpty()) field = *v;
-    };
-    take("sThousand", r.sThousand);
-    take("sDecimal", r.sDecimal);
-    take("sShortDate", r.sShortDate);
-    take("sTimeFormat", r.sTimeFormat);
-    take("sLanguage", r.sLanguage);
+    QString* fields[] = {&r.sThousand, &r.sDecimal, &r.sShortDate, &r.sTimeFormat, &r.sLanguage};
+    const auto values = readProfileValues(
+        "intl", {"sThousand", "sDecimal", "sShortDate", "sTimeFormat", "sLanguage"}, "WIN.INI");
+    for (size_t i = 0; i < values.size(); ++i)
+        if (values[i] && !values[i]->isEmpty()) *fields[i] = *values[i];
     return r;
 }
