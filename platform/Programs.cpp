@@ -1,1 +1,202 @@
-// placeholder
+// WinExec and FindExecutable on Linux: the command line becomes a program and its
+// arguments, started through the seam without a shell.
+#include "platform/Programs.h"
+
+#include "platform/ByteReader.h"
+#include "platform/Drives.h"
+#include "platform/Kernel.h"
+#include "platform/Seam.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <optional>
+
+namespace {
+
+constexpr unsigned startedOk = 33;
+constexpr unsigned fileNotFound = 2;
+constexpr unsigned startFailed = 8;
+constexpr unsigned noAssociation = 31;
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+// The host path a DOS or host path names; nullopt when a drive does not resolve.
+std::optional<QString> hostOf(const QString& path) {
+    if (path.startsWith(u'/')) return QDir::cleanPath(path);
+    if (isDosPath(path)) return hostPathOf(path);
+    return std::nullopt;
+}
+
+bool isRegularFile(const QString& hostPath) {
+    const QFileInfo info(hostPath);
+    return info.exists() && info.isFile();
+}
+
+bool startsWithMz(const QString& hostPath) {
+    const ByteReader reader = ByteReader::openFile(hostPath);
+    uint8_t signature[2];
+    return reader.read(0, signature, 2) && signature[0] == 'M' && signature[1] == 'Z';
+}
+
+bool isNotepad(const QString& program) {
+    const QString name = program.toLower();
+    return name == u"notepad" || name == u"notepad.exe";
+}
+
+bool hasExtension(const QString& path) {
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const qsizetype separator = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
+    return dot > separator;
+}
+
+// An existing regular file for the program word, or empty.
+QString resolveProgram(const QString& program) {
+    const bool dos = isDosPath(program);
+    if (dos || program.startsWith(u'/')) {
+        if (const auto host = hostOf(program); host && isRegularFile(*host)) return *host;
+        if (dos && !hasExtension(program)) {
+            if (const auto host = hostOf(program + QStringLiteral(".EXE")); host && isRegularFile(*host))
+                return *host;
+        }
+        return {};
+    }
+    if (program.contains(u'\\') || program.contains(u'/')) {
+        const QString relative = QDir::current().absoluteFilePath(QString(program).replace(u'\\', u'/'));
+        return isRegularFile(relative) ? QDir::cleanPath(relative) : QString();
+    }
+    QString windows, system;
+    GetWindowsDirectory(windows);
+    GetSystemDirectory(system);
+    for (const QString& folder : {windows, system}) {
+        if (folder.isEmpty()) continue;
+        QStringList names{program};
+        if (!hasExtension(program)) names << program + QStringLiteral(".EXE");
+        for (const QString& name : names) {
+            const auto host = hostOf(folder + u'\\' + name);
+            if (host && isRegularFile(*host)) return *host;
+        }
+    }
+    return QStandardPaths::findExecutable(program);
+}
+
+unsigned start(const QString& program, const QStringList& arguments) {
+    if (program.isEmpty()) return startFailed;
+    return seam().startProcess(program, arguments) ? startedOk : startFailed;
+}
+
+// Linux programs cannot read DOS paths: hand over the host path of those that resolve.
+QStringList hostArguments(const QStringList& arguments) {
+    QStringList converted;
+    converted.reserve(arguments.size());
+    for (const QString& argument : arguments) {
+        if (isDosPath(argument)) {
+            const auto host = hostPathOf(argument);
+            if (host && QFileInfo::exists(*host)) {
+                converted << *host;
+                continue;
+            }
+        }
+        converted << argument;
+    }
+    return converted;
+}
+
+// The desktop's text editor without a file: $VISUAL, then the usual graphical editors.
+std::optional<QStringList> findEditor() {
+    const QStringList visual = splitCommandLine(qEnvironmentVariable("VISUAL"));
+    if (!visual.isEmpty()) {
+        const QString found = QStandardPaths::findExecutable(visual.first());
+        if (!found.isEmpty()) return QStringList{found} + visual.mid(1);
+    }
+    for (const char* name : {"gedit", "mousepad", "kate", "xed", "pluma", "leafpad"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty()) return QStringList{found};
+    }
+    return std::nullopt;
+}
+
+unsigned startNotepad(const QStringList& arguments) {
+    if (arguments.isEmpty()) {
+        const auto editor = findEditor();
+        if (!editor) return fileNotFound;
+        return start(editor->first(), editor->mid(1));
+    }
+    // Notepad takes the rest of its line as one file name.
+    const QString file = arguments.join(u' ');
+    std::optional<QString> host = hostOf(file);
+    if (!host) host = QDir::current().absoluteFilePath(file);
+    if (!isRegularFile(*host)) return fileNotFound;
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty()) return start(opener, {*host});
+    const auto editor = findEditor();
+    if (!editor) return fileNotFound;
+    return start(editor->first(), editor->mid(1) + QStringList{*host});
+}
+
+} // namespace
+
+QStringList splitCommandLine(const QString& commandLine) {
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    bool quoted = false;
+    for (const QChar c : commandLine) {
+        if (c == u'"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (isBlank(c) && !quoted) {
+            if (inWord) words << word;
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord) words << word;
+    return words;
+}
+
+unsigned WinExec(const QString& commandLine, int) {
+    const QStringList words = splitCommandLine(commandLine);
+    if (words.isEmpty()) return fileNotFound;
+    const QString program = words.first();
+    const QStringList arguments = words.mid(1);
+
+    if (isNotepad(program)) return startNotepad(arguments);
+
+    const QString host = resolveProgram(program);
+    if (host.isEmpty()) return fileNotFound;
+    if (startsWithMz(host)) {
+        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+        return start(wine.isEmpty() ? QStringLiteral("wine") : wine, QStringList{host} + arguments);
+    }
+    if (QFileInfo(host).isExecutable()) return start(host, hostArguments(arguments));
+    return start(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), {host});
+}
+
+unsigned FindExecutable(const QString& file, const QString& directory, QString& result) {
+    result.clear();
+    QString path = file.trimmed();
+    if (path.isEmpty()) return fileNotFound;
+    const bool absolute = path.startsWith(u'/') || isDosPath(path);
+    if (!absolute && !directory.isEmpty()) {
+        const QChar separator = isDosPath(directory) ? u'\\' : u'/';
+        path = directory.endsWith(separator) ? directory + path : directory + separator + path;
+    }
+    std::optional<QString> host = hostOf(path);
+    if (!host) host = QDir::current().absoluteFilePath(path);
+    if (!isRegularFile(*host)) return fileNotFound;
+    if (startsWithMz(*host) || QFileInfo(*host).isExecutable()) {
+        result = path;
+        return startedOk;
+    }
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) return noAssociation;
+    result = opener;
+    return startedOk;
+}

@@ -2,6 +2,30 @@
 // started directly, never through a shell. A Windows program (a file starting with "MZ")
 // runs under wine, a Linux program directly, a document through its desktop association;
 // "Notepad" is the desktop's text editor.
+//
+// How a command line is started (WinExec):
+// - Words are separated by blanks and tabs; double quotes group a word and are removed;
+//   there is no other escape, and no word is ever interpreted (";", "$(...)", "|" and
+//   quotes inside words reach the program unchanged).
+// - The program word is a DOS path (resolved through the drives), a host path, or a bare
+//   name looked up in the Windows directory, the system directory (each also with ".EXE"
+//   added) and then on the host PATH. A DOS path without an extension that names no file
+//   is also tried with ".EXE", as Windows does.
+// - "Notepad" or "Notepad.exe" in any case, without a folder, is the desktop's text
+//   editor: with a file argument (the rest of the line, a DOS or host path) `xdg-open` on
+//   that file's host path, or when xdg-open is missing the first editor found below;
+//   without one, the first found of $VISUAL (split into words), gedit, mousepad, kate,
+//   xed, pluma, leafpad. A missing file or no editor at all gives 2.
+// - A file starting with "MZ" is started as `wine <host path> <arguments>`; arguments are
+//   passed as written, so DOS paths in them reach the Windows program as DOS paths. wine
+//   picks its own prefix (WINEPREFIX or ~/.wine).
+// - Any other executable file is started directly; arguments that are DOS paths naming an
+//   existing file or folder are handed over as host paths, since Linux programs cannot
+//   read DOS paths.
+// - Any other existing regular file opens through `xdg-open <host path>` (further words
+//   are dropped: a document takes no arguments).
+// - Folders and missing files give 2; a start that fails (or no xdg-open / wine) gives 8.
+//   Success is 33. The show code is not used: the desktop decides how windows appear.
 #pragma once
 
 #include <QString>
@@ -10,6 +34,10 @@
 // Windows results: 32 and above is success; 2 file not found, 8 out of memory, ...
 unsigned WinExec(const QString& commandLine, int show);
 // The program that opens a document; returns a result like WinExec and the program's path.
+// A relative file is taken from directory. A program ("MZ" or executable) is its own
+// program (result = the file as given); another existing file gets the host path of
+// xdg-open. 2 when the file is missing, 31 when there is no association (no xdg-open),
+// 33 on success.
 unsigned FindExecutable(const QString& file, const QString& directory, QString& result);
 // The split command line (program first), as WinExec starts it.
 QStringList splitCommandLine(const QString& commandLine);
