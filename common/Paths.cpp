@@ -5,7 +5,9 @@
 #include "platform/Files.h"
 #include "platform/Kernel.h"
 
-QString withTrailingBackslash(const QString& path) { return path.endsWith('\\') ? path : path + '\\'; }
+QString withTrailingBackslash(const QString& path) {
+    return path.endsWith('\\') ? path : path + '\\';
+}
 
 bool fileExists(const QString& path) {
     if (path.isEmpty()) return false;

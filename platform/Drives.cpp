@@ -62,7 +62,9 @@ int64_t nowNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-int64_t mtimeNsOf(const struct stat& st) { return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec; }
+int64_t mtimeNsOf(const struct stat& st) {
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
 
 bool statHost(const QString& path, struct stat& st) {
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
@@ -227,27 +229,32 @@ std::optional<Resolved> resolveDos(const QString& path) {
             }
             // Back in a folder that exists, names are matched on disk again.
             QString dir = m->target;
-            for (const QString& h : hostParts) dir = joinHost(dir, h);
+            for (const QString& h : hostParts)
+                dir = joinHost(dir, h);
             struct stat st {};
             missing = !lstatHost(dir, st);
             continue;
         }
         QString dir = m->target;
-        for (const QString& h : hostParts) dir = joinHost(dir, h);
+        for (const QString& h : hostParts)
+            dir = joinHost(dir, h);
         QString name = part;
         if (!missing) {
             struct stat st {};
             if (!lstatHost(joinHost(dir, part), st)) {
                 const QString found = caseInsensitiveName(dir, part);
-                if (found.isEmpty()) missing = true;
-                else name = found;
+                if (found.isEmpty())
+                    missing = true;
+                else
+                    name = found;
             }
         }
         hostParts.append(name);
         r.components.append(name);
     }
     QString host = m->target;
-    for (const QString& h : hostParts) host = joinHost(host, h);
+    for (const QString& h : hostParts)
+        host = joinHost(host, h);
     r.host = host;
     return r;
 }
@@ -286,8 +293,8 @@ struct MountEntry {
 // The mount that holds hostPath: the longest mount point containing it; of several
 // mounts on the same point the last one, which hides the others.
 std::optional<MountEntry> mountOf(const QString& hostPath) {
-    const QString file = state().mountInfoPath.isEmpty() ? QStringLiteral("/proc/self/mountinfo")
-                                                         : state().mountInfoPath;
+    const QString file =
+        state().mountInfoPath.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : state().mountInfoPath;
     const QByteArray text = readPseudoFile(file, 16 * 1024 * 1024);
     std::optional<MountEntry> best;
     for (const QByteArray& rawLine : text.split('\n')) {
@@ -305,8 +312,8 @@ std::optional<MountEntry> mountOf(const QString& hostPath) {
         e.mountPoint = unescapeOctal(QString::fromUtf8(f[4]));
         e.fsType = QString::fromUtf8(f[sep + 1]);
         e.source = unescapeOctal(QString::fromUtf8(f[sep + 2]));
-        const bool contains = e.mountPoint == "/" || hostPath == e.mountPoint ||
-                              hostPath.startsWith(e.mountPoint + '/');
+        const bool contains =
+            e.mountPoint == "/" || hostPath == e.mountPoint || hostPath.startsWith(e.mountPoint + '/');
         if (!contains) continue;
         if (!best || e.mountPoint.size() >= best->mountPoint.size()) best = e;
     }
@@ -328,7 +335,8 @@ QString sysBlockRoot() {
 QString diskOfDevice(const QString& device) {
     const QString root = sysBlockRoot();
     if (QFileInfo::exists(root + '/' + device + "/removable")) return device;
-    const QStringList disks = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+    const QStringList disks =
+        QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QString& d : disks) {
         if (QFileInfo(root + '/' + d + '/' + device).isDir()) return d;
     }
@@ -336,7 +344,8 @@ QString diskOfDevice(const QString& device) {
     const QRegularExpressionMatch m = numbered.match(device);
     if (m.hasMatch()) return m.captured(1);
     QString stripped = device;
-    while (!stripped.isEmpty() && stripped.back().isDigit()) stripped.chop(1);
+    while (!stripped.isEmpty() && stripped.back().isDigit())
+        stripped.chop(1);
     return stripped;
 }
 
@@ -388,13 +397,20 @@ void resetDriveState() {
     nameTables().clear();
 }
 
-void setMountInfoPath(const QString& path) { state().mountInfoPath = path; }
-void setSysBlockRoot(const QString& path) { state().sysBlockRoot = path; }
-void setDiskByLabelRoot(const QString& path) { state().diskByLabelRoot = path; }
+void setMountInfoPath(const QString& path) {
+    state().mountInfoPath = path;
+}
+void setSysBlockRoot(const QString& path) {
+    state().sysBlockRoot = path;
+}
+void setDiskByLabelRoot(const QString& path) {
+    state().diskByLabelRoot = path;
+}
 
 std::vector<DriveMapping> driveMappings() {
     std::vector<DriveMapping> out;
-    for (const auto& [letter, target] : driveTable()) out.push_back({letter, target, isHostDirectory(target)});
+    for (const auto& [letter, target] : driveTable())
+        out.push_back({letter, target, isHostDirectory(target)});
     return out;
 }
 
@@ -489,8 +505,8 @@ QString volumeLabel(QChar letter) {
     const QString source = canonicalOr(mount->source);
     const QString byLabel =
         state().diskByLabelRoot.isEmpty() ? QStringLiteral("/dev/disk/by-label") : state().diskByLabelRoot;
-    const QStringList names = QDir(byLabel).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot,
-                                                      QDir::Name);
+    const QStringList names =
+        QDir(byLabel).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
         const std::optional<QString> t = readLink(byLabel + '/' + name);
         if (!t) continue;

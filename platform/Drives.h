@@ -49,8 +49,14 @@ QString dosPathOf(const QString& hostPath);
 QString dosPathSpeltAsOnDisk(const QString& path);
 
 // Windows drive types.
-enum : unsigned { DRIVE_UNKNOWN_TYPE = 0, DRIVE_NO_ROOT = 1, DRIVE_REMOVABLE = 2, DRIVE_FIXED = 3,
-                  DRIVE_REMOTE = 4, DRIVE_CDROM = 5 };
+enum : unsigned {
+    DRIVE_UNKNOWN_TYPE = 0,
+    DRIVE_NO_ROOT = 1,
+    DRIVE_REMOVABLE = 2,
+    DRIVE_FIXED = 3,
+    DRIVE_REMOTE = 4,
+    DRIVE_CDROM = 5
+};
 // drive: 0 for A:, 1 for B:, ... 0 for a letter with no mapping; 2 for a mapping whose
 // target is missing (an unmounted medium).
 unsigned GetDriveType(int drive);

@@ -72,7 +72,8 @@ bool globMatch(const QString& name, const QString& pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -151,7 +152,9 @@ ByteReader openFileReader(const QString& path) {
     return reader;
 }
 
-FileReuseScope::FileReuseScope() { ++reuseSlot().depth; }
+FileReuseScope::FileReuseScope() {
+    ++reuseSlot().depth;
+}
 
 FileReuseScope::~FileReuseScope() {
     ReuseSlot& slot = reuseSlot();
@@ -224,7 +227,8 @@ QString GetTempFileName(const QString& prefix, unsigned unique) {
     for (unsigned i = 0; i < 0x10000; ++i) {
         const unsigned number = ((start + i) & 0xFFFF) == 0 ? 1 : ((start + i) & 0xFFFF);
         const QString path = nameFor(number);
-        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

@@ -69,19 +69,23 @@ std::optional<QSet<QString>> mappedFilesOf(const QString& pidDir) {
         qsizetype pos = 0;
         QByteArray perms;
         for (int field = 0; field < 5; ++field) {
-            while (pos < line.size() && line[pos] == ' ') ++pos;
+            while (pos < line.size() && line[pos] == ' ')
+                ++pos;
             const qsizetype start = pos;
-            while (pos < line.size() && line[pos] != ' ') ++pos;
+            while (pos < line.size() && line[pos] != ' ')
+                ++pos;
             if (field == 1) perms = line.mid(start, pos - start);
         }
-        while (pos < line.size() && line[pos] == ' ') ++pos;
+        while (pos < line.size() && line[pos] == ' ')
+            ++pos;
         if (!perms.contains('x') || pos >= line.size() || line[pos] != '/') continue;
         const QByteArray path = line.mid(pos);
         if (path.endsWith(kDeleted)) continue;
         files.insert(QFile::decodeName(unescapeNewlines(path)));
     }
     QByteArray exe(4096, '\0');
-    const ssize_t n = ::readlink(QFile::encodeName(pidDir + "/exe").constData(), exe.data(), size_t(exe.size()));
+    const ssize_t n =
+        ::readlink(QFile::encodeName(pidDir + "/exe").constData(), exe.data(), size_t(exe.size()));
     if (n > 0 && n < exe.size()) {
         exe.truncate(qsizetype(n));
         if (exe.startsWith('/') && !exe.endsWith(kDeleted)) files.insert(QFile::decodeName(exe));
@@ -110,11 +114,13 @@ void takeSnapshot(Snapshot& s) {
     const QStringList entries = QDir(s.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QString& entry : entries) {
         bool numeric = !entry.isEmpty();
-        for (const QChar c : entry) numeric = numeric && c.isDigit();
+        for (const QChar c : entry)
+            numeric = numeric && c.isDigit();
         if (!numeric) continue;
         const std::optional<QSet<QString>> files = mappedFilesOf(s.root + '/' + entry);
         if (!files) continue;
-        for (const QString& f : *files) ++usage[f];
+        for (const QString& f : *files)
+            ++usage[f];
     }
     for (auto it = usage.cbegin(); it != usage.cend(); ++it) {
         const QString dos = dosPathOf(it.key());
@@ -135,7 +141,8 @@ void takeSnapshot(Snapshot& s) {
     // hashes in one snapshot moves the later module on, and 0 is never handed out.
     QSet<HMODULE> used;
     for (Module& m : s.modules) {
-        while (m.handle == 0 || used.contains(m.handle)) ++m.handle;
+        while (m.handle == 0 || used.contains(m.handle))
+            ++m.handle;
         used.insert(m.handle);
     }
     s.valid = true;
@@ -191,4 +198,6 @@ HMODULE GetModuleHandle(const QString& moduleName) {
     return 0;
 }
 
-void invalidateModuleSnapshot() { snapshot().stale = true; }
+void invalidateModuleSnapshot() {
+    snapshot().stale = true;
+}

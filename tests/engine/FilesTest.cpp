@@ -1,0 +1,283 @@
+// File services through DOS paths: wildcard matching, pattern listings, the shared
+// opener and its reuse scope, attributes kept in user.DOSATTRIB, temporary files.
+#include "platform/Files.h"
+#include "platform/Drives.h"
+#include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+namespace {
+
+void touch(const QString& path, const QByteArray& bytes = QByteArray()) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    f.write(bytes);
+}
+
+TEST(DosPatterns, MatchLikeDos) {
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    } cases[] = {
+        {"USER.EXE", "*.EXE", true},
+        {"user.exe", "*.EXE", true}, // case does not matter
+        {"USER.EXE", "*.exe", true},
+        {"USER.EXE", "*.DLL", false},
+        {"README", "*.*", true}, // "*.*" takes names without a dot too
+        {"README", "*", true},
+        {".profile", "*.*", true},
+        {"A.B.C", "*.C", true},
+        {"A.B.C", "*.B", false},
+        {"README", "README.*", true}, // no extension at all
+        {"README.TXT", "README.*", true},
+        {"READMEX", "README.*", false},
+        {"A1.TXT", "A?.TXT", true},
+        {"A.TXT", "A?.TXT", false}, // "?" is one character, never none
+        {"AB1.TXT", "A?.TXT", false},
+        {"GDI.EXE", "G*I.*", true},
+        {"GDI.EXE", "*DI*", true},
+        {"GDI.EXE", "G*X", false},
+        {"ÄRGER.TXT", "ä*.txt", true},
+        {"", "*", true},
+        {"X", "", false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.name) + " ~ " + k.pattern);
+        EXPECT_EQ(matchesDosPattern(QString::fromUtf8(k.name), QString::fromUtf8(k.pattern)), k.matches);
+    }
+}
+
+TEST(DosPatterns, ManyStarsAgainstLongNameFinish) {
+    // A naive backtracking matcher needs exponential time here and never returns.
+    const QString name = QString(3000, 'a');
+    EXPECT_FALSE(matchesDosPattern(name, "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b"));
+    EXPECT_TRUE(matchesDosPattern(name + "b", "*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*b"));
+}
+
+TEST(DosPatterns, SplitAtSemicolonsWithoutBlanks) {
+    EXPECT_EQ(splitPatterns(" *.EXE ;*.DLL;; ; *.FON"), QStringList({"*.EXE", "*.DLL", "*.FON"}));
+    EXPECT_EQ(splitPatterns("*.*"), QStringList({"*.*"}));
+    EXPECT_TRUE(splitPatterns(" ; ").isEmpty());
+}
+
+struct FilesTest : ::testing::Test {
+    fixture::TestPrefix prefix;
+};
+
+TEST_F(FilesTest, ListingKeepsFilesOnlyUniqueAndSortedWithoutRegardToCase) {
+    const QString dir = prefix.driveC() + "/List";
+    for (const char* n : {"b.dll", "a.dll", "A.DLL", "C.Exe", "readme", "Z.DLL.TXT"})
+        touch(dir + '/' + n);
+    QDir().mkpath(dir + "/sub.dll");
+    QFile::link(dir + "/b.dll", dir + "/link.dll");
+    QFile::link(dir + "/missing", dir + "/dead.dll");
+    QFile::link(dir + "/sub.dll", dir + "/dirlink.dll");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.dll").constData(), 0600), 0);
+
+    const struct {
+        const char* directory;
+        const char* patterns;
+        QStringList names;
+    } cases[] = {
+        {"C:\\LIST", "*.DLL", {"A.DLL", "a.dll", "b.dll", "link.dll", "pipe.dll"}},
+        // Overlapping patterns still give each name once.
+        {"c:\\list\\", " *.dll ; A*.* ;*.EXE", {"A.DLL", "a.dll", "b.dll", "C.Exe", "link.dll", "pipe.dll"}},
+        {"C:\\LIST",
+         "*.*",
+         {"A.DLL", "a.dll", "b.dll", "C.Exe", "link.dll", "pipe.dll", "readme", "Z.DLL.TXT"}},
+        {"C:\\LIST", "*.TXT", {"Z.DLL.TXT"}},
+        {"C:\\LIST", "*.FON", {}},
+        {"C:\\LIST", "", {}},
+        {"C:\\NOWHERE", "*.*", {}},
+        {"Q:\\", "*.*", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.directory) + " " + k.patterns);
+        EXPECT_EQ(listMatchingFiles(k.directory, k.patterns), k.names);
+    }
+    EXPECT_EQ(listMatchingFiles(dir, "*.dll"), cases[0].names); // a host path works the same
+}
+
+TEST_F(FilesTest, OpenerReadsRegularFilesOnlyAndNeverBlocks) {
+    const QString dir = prefix.driveC() + "/Open";
+    touch(dir + "/Data.BIN", QByteArray("MZ\x90\x00", 4));
+    QDir().mkpath(dir + "/folder");
+    QFile::link(dir + "/missing", dir + "/dead.bin");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/pipe.bin").constData(), 0600), 0);
+
+    const ByteReader r = openFileReader("C:\\OPEN\\DATA.BIN");
+    ASSERT_TRUE(r.valid());
+    EXPECT_EQ(r.size(), 4u);
+    EXPECT_EQ(r.u16le(0), 0x5A4Du);
+    EXPECT_TRUE(openFileReader(dir + "/Data.BIN").valid());
+    // A FIFO with no writer would hang a plain open.
+    for (const char* path : {"C:\\OPEN\\PIPE.BIN", "C:\\OPEN\\FOLDER", "C:\\OPEN\\DEAD.BIN", "C:\\OPEN\\NONE",
+                             "Q:\\DATA.BIN", ""}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(openFileReader(path).valid());
+    }
+}
+
+TEST_F(FilesTest, ReuseScopeSharesOneOpenUntilItEnds) {
+    const QString path = prefix.driveC() + "/same.bin";
+    touch(path, "old");
+    {
+        FileReuseScope scope;
+        const ByteReader first = openFileReader("C:\\SAME.BIN");
+        ASSERT_TRUE(first.valid());
+        // The file is replaced meanwhile; the scope still hands out what it opened.
+        touch(prefix.driveC() + "/new.bin", "newer");
+        ASSERT_TRUE(QFile::rename(prefix.driveC() + "/new.bin", path) ||
+                    (QFile::remove(path) && QFile::rename(prefix.driveC() + "/new.bin", path)));
+        EXPECT_EQ(openFileReader("C:\\SAME.BIN").file(), first.file());
+        EXPECT_EQ(openFileReader(path).file(), first.file()); // same file by its host path
+        EXPECT_FALSE(openFileReader("C:\\OTHER.BIN").valid());
+        EXPECT_NE(openFileReader("C:\\WINDOWS").file(), first.file());
+    }
+    const ByteReader after = openFileReader("C:\\SAME.BIN");
+    EXPECT_EQ(after.size(), 5u);
+    // Without a scope every call opens anew.
+    EXPECT_NE(openFileReader("C:\\SAME.BIN").file(), after.file());
+}
+
+TEST_F(FilesTest, StatFollowsLinksAndDosPaths) {
+    const QString dir = prefix.driveC() + "/Stat";
+    touch(dir + "/File.TXT", "12345");
+    QFile::link(dir + "/File.TXT", dir + "/link.txt");
+    QFile::link(dir + "/missing", dir + "/dead.txt");
+
+    FileStat st = statPath("C:\\STAT\\FILE.TXT");
+    EXPECT_TRUE(st.exists);
+    EXPECT_TRUE(st.isRegular);
+    EXPECT_FALSE(st.isDirectory);
+    EXPECT_EQ(st.size, 5u);
+    EXPECT_EQ(st.modifiedSecs, QFileInfo(dir + "/File.TXT").lastModified().toSecsSinceEpoch());
+    EXPECT_EQ(statPath("C:\\STAT\\LINK.TXT").size, 5u);
+    EXPECT_TRUE(statPath("C:\\stat").isDirectory);
+    EXPECT_FALSE(statPath("C:\\STAT\\DEAD.TXT").exists);
+    EXPECT_FALSE(statPath("C:\\STAT\\NONE.TXT").exists);
+}
+
+TEST_F(FilesTest, AttributesWithoutExtendedAttribute) {
+    const QString c = prefix.driveC();
+    touch(c + "/plain.txt");
+    touch(c + "/.hidden");
+    touch(c + "/locked.txt");
+    QFile::setPermissions(c + "/locked.txt", QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+    QDir().mkpath(c + "/.config");
+    ::removexattr(QFile::encodeName(c + "/plain.txt").constData(), "user.DOSATTRIB");
+
+    const struct {
+        const char* path;
+        unsigned attributes;
+    } cases[] = {
+        {"C:\\PLAIN.TXT", FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\.HIDDEN", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\LOCKED.TXT", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
+        {"C:\\WINDOWS", FILE_ATTRIBUTE_DIRECTORY},
+        {"C:\\.CONFIG", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+        {"C:\\NONE.TXT", INVALID_FILE_ATTRIBUTES},
+        {"Q:\\X", INVALID_FILE_ATTRIBUTES},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.path);
+        EXPECT_EQ(GetFileAttributes(k.path), k.attributes);
+    }
+    EXPECT_FALSE(SetFileAttributes("C:\\NONE.TXT", FILE_ATTRIBUTE_READONLY));
+}
+
+bool userXattrsWork(const QString& dir) {
+    const QByteArray probe = QFile::encodeName(dir + "/xattr-probe");
+    QFile f(QFile::decodeName(probe));
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.close();
+    const bool ok = ::setxattr(probe.constData(), "user.quillmar-probe", "1", 1, 0) == 0;
+    QFile::remove(QFile::decodeName(probe));
+    return ok;
+}
+
+QByteArray storedDosAttrib(const QString& path) {
+    char buf[64];
+    const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), "user.DOSATTRIB", buf, sizeof buf);
+    return n < 0 ? QByteArray() : QByteArray(buf, n);
+}
+
+TEST_F(FilesTest, AttributesFromAndToTheExtendedAttribute) {
+    const QString c = prefix.driveC();
+    if (!userXattrsWork(c)) GTEST_SKIP() << "the temporary file system keeps no user attributes";
+
+    const struct {
+        const char* name;
+        QByteArray stored;
+        unsigned attributes;
+    } cases[] = {
+        {"samba.txt", QByteArray("0x22\0", 5), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE},
+        {"wine.txt", "0x6", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM}, // no archive bit stored
+        {".shown", "0x20", FILE_ATTRIBUTE_ARCHIVE}, // stored bits beat the leading dot
+        {"upper.txt", "0X4", FILE_ATTRIBUTE_SYSTEM},
+        {"garbage.txt", "zz", FILE_ATTRIBUTE_ARCHIVE}, // unreadable value: as if there were none
+        {"empty.txt", "", FILE_ATTRIBUTE_ARCHIVE},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const QString path = c + '/' + k.name;
+        touch(path);
+        ASSERT_EQ(::setxattr(QFile::encodeName(path).constData(), "user.DOSATTRIB", k.stored.constData(),
+                             size_t(k.stored.size()), 0),
+                  0);
+        EXPECT_EQ(GetFileAttributes(path), k.attributes);
+    }
+
+    // Setting writes the hex text and the owner's write bit, and reads back the same.
+    const QString path = c + "/Set.TXT";
+    touch(path);
+    ASSERT_TRUE(SetFileAttributes("C:\\SET.TXT", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(storedDosAttrib(path), "0x2");
+    EXPECT_FALSE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+    EXPECT_EQ(GetFileAttributes("C:\\SET.TXT"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+
+    // A read-only file can be changed again.
+    ASSERT_TRUE(SetFileAttributes("C:\\SET.TXT", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM));
+    EXPECT_EQ(storedDosAttrib(path), "0x24");
+    EXPECT_TRUE(QFileInfo(path).permissions() & QFileDevice::WriteOwner);
+    EXPECT_EQ(GetFileAttributes("C:\\SET.TXT"), FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SYSTEM);
+}
+
+TEST(TempFiles, CreatedUniqueInTmpdir) {
+    QTemporaryDir tmp;
+    fixture::ScopedEnv env("TMPDIR", QFile::encodeName(tmp.path() + "/"));
+    const QString first = GetTempFileName("TTF");
+    const QString second = GetTempFileName("TTF");
+    for (const QString& p : {first, second}) {
+        SCOPED_TRACE(p.toStdString());
+        EXPECT_TRUE(QFileInfo(p).isFile());
+        EXPECT_EQ(QFileInfo(p).path(), tmp.path());
+        EXPECT_TRUE(QFileInfo(p).fileName().startsWith("TTF"));
+        EXPECT_TRUE(p.endsWith(".TMP"));
+    }
+    EXPECT_NE(first, second);
+
+    // A given number names the file and creates nothing.
+    EXPECT_EQ(GetTempFileName("TTF", 0x1A), tmp.path() + "/TTF001A.TMP");
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/TTF001A.TMP"));
+    env.unset();
+    EXPECT_EQ(GetTempFileName("TTF", 0xBEEF), "/tmp/TTFBEEF.TMP");
+
+    // A folder that cannot take the file gives an empty name rather than a bad one.
+    env.set(QFile::encodeName(tmp.path() + "/missing"));
+    EXPECT_TRUE(GetTempFileName("TTF").isEmpty());
+}
+
+} // namespace
