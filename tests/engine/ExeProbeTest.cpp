@@ -6,15 +6,10 @@
 #include "platform/Modules.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
-#if __has_include("tests/fixtures/ProcTree.h")
 #include "tests/fixtures/ProcTree.h"
-#define HAVE_PROC_TREE 1
-#endif
 #include "tests/fixtures/TestPrefix.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,26 +34,8 @@ Probe probe(const QString& path) {
 class FakeProcesses {
   public:
     explicit FakeProcesses(const QStringList& mapped) {
-#ifdef HAVE_PROC_TREE
         if (!mapped.isEmpty()) tree_.addProcess(4242, mapped.first(), mapped);
         setProcRoot(tree_.root());
-#else
-        QDir(dir_.path()).mkpath("4242");
-        QFile maps(dir_.path() + "/4242/maps");
-        if (maps.open(QIODevice::WriteOnly)) {
-            quint64 start = 0x400000;
-            for (const QString& file : mapped) {
-                maps.write(QString("%1-%2 r-xp 00000000 08:01 1234 %3\n")
-                               .arg(start, 8, 16, QChar('0'))
-                               .arg(start + 0x1000, 8, 16, QChar('0'))
-                               .arg(file)
-                               .toUtf8());
-                start += 0x10000;
-            }
-        }
-        if (!mapped.isEmpty()) QFile::link(mapped.first(), dir_.path() + "/4242/exe");
-        setProcRoot(dir_.path());
-#endif
         invalidateModuleSnapshot();
     }
     ~FakeProcesses() {
@@ -67,11 +44,18 @@ class FakeProcesses {
     }
 
   private:
-#ifdef HAVE_PROC_TREE
     fixture::ProcTree tree_;
-#else
-    QTemporaryDir dir_;
-#endif
+};
+
+struct KindCase {
+    const char* name;
+    Bytes bytes;
+    const char* kind;
+    const char* marker;
+    const char* moduleGerman;
+    const char* moduleEnglish;
+    const char* descriptionGerman;
+    const char* descriptionEnglish;
 };
 
 class ExeProbeTest : public ::testing::Test {
@@ -84,6 +68,22 @@ class ExeProbeTest : public ::testing::Test {
     QString put(const QString& name, const Bytes& bytes) {
         prefix.writeC(name, bytes);
         return "C:\\" + name;
+    }
+    // Each case is probed in both languages.
+    void runKindCases(const std::vector<KindCase>& cases) {
+        for (const KindCase& c : cases) {
+            const QString path = put(QString::fromLatin1(c.name), c.bytes);
+            for (bool german : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + (german ? " German" : " English"));
+                setGermanLanguage(german);
+                const Probe p = probe(path);
+                EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
+                EXPECT_EQ(p.marker, QString::fromUtf8(c.marker));
+                EXPECT_EQ(p.moduleName, QString::fromUtf8(german ? c.moduleGerman : c.moduleEnglish));
+                EXPECT_EQ(p.description,
+                          QString::fromUtf8(german ? c.descriptionGerman : c.descriptionEnglish));
+            }
+        }
     }
 };
 
@@ -105,33 +105,6 @@ fixture::NeSpec neWithVersion(const fixture::VersionInfo& v) {
     fixture::NeSpec s = ne("TOOLBOX", "Toolbox library");
     s.version = v;
     return s;
-}
-
-struct KindCase {
-    const char* name;
-    Bytes bytes;
-    const char* kind;
-    const char* marker;
-    const char* moduleGerman;
-    const char* moduleEnglish;
-    const char* descriptionGerman;
-    const char* descriptionEnglish;
-};
-
-void runKindCases(ExeProbeTest* t, const std::vector<KindCase>& cases,
-                  QString (ExeProbeTest::*put)(const QString&, const Bytes&)) {
-    for (const KindCase& c : cases) {
-        const QString path = (t->*put)(QString::fromLatin1(c.name), c.bytes);
-        for (bool german : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) + (german ? " German" : " English"));
-            setGermanLanguage(german);
-            const Probe p = probe(path);
-            EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
-            EXPECT_EQ(p.marker, QString::fromUtf8(c.marker));
-            EXPECT_EQ(p.moduleName, QString::fromUtf8(german ? c.moduleGerman : c.moduleEnglish));
-            EXPECT_EQ(p.description, QString::fromUtf8(german ? c.descriptionGerman : c.descriptionEnglish));
-        }
-    }
 }
 
 Bytes withByte(Bytes b, size_t offset, uint8_t value) {
@@ -173,7 +146,7 @@ TEST_F(ExeProbeTest, HeaderKinds) {
         {"README.TXT", Bytes().text("Hello"), "He", "  ", "<Kein Modul>", "<no module>",
          "<Keine Beschreibung>", "<no description>"},
     };
-    runKindCases(this, cases, &ExeProbeTest::put);
+    runKindCases(cases);
 }
 
 TEST_F(ExeProbeTest, ShortAndDamagedHeaders) {
@@ -200,7 +173,7 @@ TEST_F(ExeProbeTest, ShortAndDamagedHeaders) {
          "<description text is missing>"},
         {"CUT.DLL", namesCut, "NE", "o", "TOOLBOX", "TOOLBOX", "Too            ", "Too            "},
     };
-    runKindCases(this, cases, &ExeProbeTest::put);
+    runKindCases(cases);
 }
 
 TEST_F(ExeProbeTest, ModuleNameAndDescriptionTexts) {
@@ -223,7 +196,7 @@ TEST_F(ExeProbeTest, ModuleNameAndDescriptionTexts) {
         {"NULDESC.DLL", fixture::neFile(ne("TOOLBOX", std::string("\0junk", 5))), "NE", "o", "TOOLBOX",
          "TOOLBOX", "<Beschreibungstext fehlt>", "<description text is missing>"},
     };
-    runKindCases(this, cases, &ExeProbeTest::put);
+    runKindCases(cases);
 }
 
 TEST_F(ExeProbeTest, LoadedMarkerUsesTheCutModuleName) {
@@ -316,7 +289,9 @@ TEST_F(ExeProbeTest, FilesThatCannotBeOpenedAreOfNoKnownKind) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString locked = put("LOCKED.DLL", fixture::neFile(neWithVersion(describedAs("Foo"))));
     const bool root = geteuid() == 0;
-    if (!root) ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.DLL").constData(), 0), 0);
+    if (!root) {
+        ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.DLL").constData(), 0), 0);
+    }
 
     for (bool german : {true, false}) {
         setGermanLanguage(german);

@@ -20,6 +20,12 @@ using fixture::utf16be;
 
 const QString unchanged = QStringLiteral("<no description>");
 
+struct Case {
+    const char* name;
+    Bytes bytes;
+    QString expected;
+};
+
 class FileKindTest : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
@@ -43,21 +49,13 @@ class FileKindTest : public ::testing::Test {
         describeFileKind(put(name, bytes), description);
         return description;
     }
-};
-
-struct Case {
-    const char* name;
-    Bytes bytes;
-    QString expected;
-};
-
-void runCases(FileKindTest* t, const std::vector<Case>& cases,
-              QString (FileKindTest::*describe)(const QString&, const Bytes&)) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ((t->*describe)(QString::fromLatin1(c.name), c.bytes), c.expected);
+    void runCases(const std::vector<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(describe(QString::fromLatin1(c.name), c.bytes), c.expected);
+        }
     }
-}
+};
 
 Bytes riffWithForm(const char* form, const char* firstChunk) {
     Bytes b = fixture::waveFile(1, 8000, 8000, 8, 0);
@@ -89,7 +87,7 @@ TEST_F(FileKindTest, WaveSoundFacts) {
         {"NOFMT.WAV", riffWithForm("WAVE", "LIST"), ""},
         {"SHORT.WAV", Bytes().text("RIFF"), ""},
     };
-    runCases(this, cases, &FileKindTest::describe);
+    runCases(cases);
 }
 
 TEST_F(FileKindTest, DurationUsesTheRegionalDecimalSeparator) {
@@ -112,7 +110,7 @@ TEST_F(FileKindTest, BitmapFacts) {
         {"SHORT.BMP", fixture::bitmapFile(640, 480, 8).truncated(26), " Bitmap: 640x480 Pixel"},
         {"TINY.BMP", Bytes().text("BM"), " Bitmap: 0x0 Pixel"},
     };
-    runCases(this, cases, &FileKindTest::describe);
+    runCases(cases);
 }
 
 TEST_F(FileKindTest, MetafileFacts) {
@@ -129,7 +127,7 @@ TEST_F(FileKindTest, MetafileFacts) {
         {"SHORT.WMF", fixture::placeableMetafile(0, 0, 2880, 1440, 1440).truncated(12),
          "0-inch Metafile: 2880x0 units (?x? inch ==> ?x? cm)"},
     };
-    runCases(this, cases, &FileKindTest::describe);
+    runCases(cases);
 }
 
 TEST_F(FileKindTest, GroupNameInBothLanguages) {
@@ -189,7 +187,7 @@ TEST_F(FileKindTest, HashBangTitles) {
         {"FIVEALL.TXT", fixture::hashBang5File(1000, full), QString(255, 'b')},
         {"FIVESHRT.TXT", fixture::hashBang5File(10, body).truncated(12), "He"},
     };
-    runCases(this, cases, &FileKindTest::describe);
+    runCases(cases);
 }
 
 TEST_F(FileKindTest, UnrecognisedAndUnopenableFilesKeepTheDescription) {
@@ -201,7 +199,7 @@ TEST_F(FileKindTest, UnrecognisedAndUnopenableFilesKeepTheDescription) {
         {"NEARPM.DAT", Bytes().text("PMC"), unchanged},
         {"NEARRIFF.DAT", Bytes().text("RIF"), unchanged},
     };
-    runCases(this, cases, &FileKindTest::describe);
+    runCases(cases);
 
     QString description = unchanged;
     describeFileKind("C:\\MISSING.BMP", description);

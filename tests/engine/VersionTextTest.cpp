@@ -95,7 +95,9 @@ TEST_F(VersionTextTest, PlaceholderWithoutAReadableBlock) {
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const bool root = geteuid() == 0;
     const QString locked = put("LOCKED.DLL", neWith(0x00030000, 0));
-    if (!root) ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.DLL").constData(), 0), 0);
+    if (!root) {
+        ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.DLL").constData(), 0), 0);
+    }
 
     QStringList paths = {
         put("NOVER.DLL", fixture::neFile({})),
