@@ -1,0 +1,86 @@
+// Writes the benchmarks' prefix: one file of each kind in turn, built field by field.
+#include "bench/BenchFiles.h"
+
+#include "platform/Drives.h"
+#include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/MediaBuilder.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace bench {
+namespace {
+
+fixture::VersionInfo versionOf(int i) {
+    fixture::VersionInfo v;
+    v.fileVersionMS = uint32_t((3u << 16) | (i % 20));
+    v.fileVersionLS = uint32_t(i);
+    v.tables.push_back({"040904E4",
+                        {{"CompanyName", "Bench Works"},
+                         {"FileDescription", "Generated module " + std::to_string(i)},
+                         {"FileVersion", "3." + std::to_string(i % 20)}}});
+    v.translations.push_back({0x0409, 0x04E4});
+    return v;
+}
+
+std::pair<std::string, fixture::Bytes> makeFile(int i) {
+    const std::string n = std::to_string(i);
+    switch (i % 7) {
+    case 0: {
+        fixture::NeSpec s;
+        s.moduleName = "MOD" + n;
+        s.description = "Bench library " + n;
+        s.version = versionOf(i);
+        return {"NE" + n + ".DLL", fixture::neFile(s)};
+    }
+    case 1: {
+        fixture::PeSpec s;
+        s.versions.push_back({0x0409, versionOf(i)});
+        return {"PE" + n + ".DLL", fixture::peFile(s)};
+    }
+    case 2: {
+        fixture::PeSpec s;
+        s.pe32plus = true;
+        s.versions.push_back({0x0407, versionOf(i)});
+        s.versions.push_back({0x0409, versionOf(i + 1)});
+        return {"PX" + n + ".EXE", fixture::peFile(s)};
+    }
+    case 3:
+        return {"FONT" + n + ".TTF",
+                fixture::trueTypeFile({{3, 1, 0x0409, 1, fixture::utf16be("Bench Sans")},
+                                       {3, 1, 0x0409, 2, fixture::utf16be("Regular")},
+                                       {3, 1, 0x0409, 4, fixture::utf16be("Bench Sans " + n)}})};
+    case 4:
+        return {"PIC" + n + ".BMP", fixture::bitmapFile(640, 480, 8)};
+    case 5:
+        return {"SND" + n + ".WAV", fixture::waveFile(1, 11025, 11025, 8, 16538)};
+    default: {
+        fixture::Bytes b;
+        for (int k = 0; k < 40; ++k)
+            b.text("Line " + std::to_string(k) + " of the readme number " + n + "\r\n");
+        return {"READ" + n + ".TXT", b};
+    }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> writeBenchPrefix(const QString& root, int count) {
+    QDir(root).mkpath("drive_c/BENCH");
+    QDir(root).mkpath("drive_c/WINDOWS/SYSTEM");
+    QDir(root).mkpath("dosdevices");
+    QFile::link("../drive_c", root + "/dosdevices/c:");
+    setPrefixOverride(root);
+
+    std::vector<std::string> paths;
+    paths.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        auto [name, bytes] = makeFile(i);
+        const std::string path = (root + "/drive_c/BENCH/").toStdString() + name;
+        fixture::writeFile(path, bytes);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+} // namespace bench

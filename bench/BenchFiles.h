@@ -1,0 +1,21 @@
+// The generated prefix of mixed Windows files that the listing benchmarks walk: NE and PE
+// programs with version resources, TrueType fonts, bitmaps, waves and texts in C:\BENCH.
+#pragma once
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Lays root out as a prefix with drive C:, writes count files into C:\BENCH, selects the
+// prefix and returns the host paths of the files in the order written.
+std::vector<std::string> writeBenchPrefix(const QString& root, int count);
+
+// The DOS directory that holds the files.
+inline QString benchDirectory() {
+    return QStringLiteral("C:\\BENCH");
+}
+
+} // namespace bench
