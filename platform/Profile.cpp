@@ -361,13 +361,8 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     if (state == Load::Unreadable) return false; // never replace a file that could not be read whole
     if (state == Load::Missing) p = parse(QByteArray());
 
-    // Stored trimmed: the blanks would be lost on the next read anyway.
-    QByteArray v = unicodeToAnsi(value);
-    {
-        qsizetype f = 0, t = v.size();
-        trim(v, f, t);
-        v = v.mid(f, t - f);
-    }
+    // Written as given (" 2.31" keeps its blank in the file); reads trim it.
+    const QByteArray v = unicodeToAnsi(value);
     const QByteArray& b = p->bytes;
     const QByteArray& eol = p->lineEnd;
     QByteArray result;
@@ -377,10 +372,10 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
         const qsizetype k = findKey(*p, s, keyName);
         if (k >= 0) {
             const Line& line = p->lines[size_t(k)];
-            if (b.mid(line.valueStart, line.valueEnd - line.valueStart) == v)
+            const qsizetype eq = b.indexOf('=', line.start);
+            if (b.mid(eq + 1, line.end - eq - 1) == v)
                 return true; // already there; leave the file and its time alone
             // Only the value changes: the key's own spelling and indentation stay.
-            const qsizetype eq = b.indexOf('=', line.start);
             result = b.left(eq + 1) + v + b.mid(line.end);
         } else {
             // After the section's last line that holds anything, so blank lines that

@@ -155,7 +155,7 @@ TEST_F(ProfileTest, WriteChangesOnlyItsLine) {
          "; c\r\n[A]\r\nk=new\r\nj=1\r\n"},
         {"replace value, LF kept", "[A]\nk=old\nj=1\n", "A", "k", "new", "[A]\nk=new\nj=1\n"},
         {"only the first of two keys", "[A]\nk=1\nk=2\n", "A", "k", "3", "[A]\nk=3\nk=2\n"},
-        {"key spelling and indentation stay", "[A]\n  KeY =old  \n", "a", "key", "v", "[A]\n  KeY =v\n"},
+        {"key spelling and indentation stay", "[A]\n  KeY = old  \n", "a", "key", "v", "[A]\n  KeY =v\n"},
         {"add key at section end before blank line", "[A]\nk=1\n\n[B]\nx=2\n", "A", "n", "v",
          "[A]\nk=1\nn=v\n\n[B]\nx=2\n"},
         {"add key to last section without final line end", "[A]\r\nk=1", "A", "n", "v",
@@ -165,7 +165,7 @@ TEST_F(ProfileTest, WriteChangesOnlyItsLine) {
         {"add section, no final line end", "[A]\nk=1", "New", "n", "v", "[A]\nk=1\n[New]\nn=v\n"},
         {"write into first of duplicate sections", "[A]\nk=1\n[a]\nn=2\n", "A", "n", "3",
          "[A]\nk=1\nn=3\n[a]\nn=2\n"},
-        {"value blanks trimmed", "[A]\n", "A", "n", "  v  ", "[A]\nn=v\n"},
+        {"value written as given, read trimmed", "[A]\n", "A", "n", "  v  ", "[A]\nn=  v  \n"},
         {"empty value", "[A]\nk=1\n", "A", "k", "", "[A]\nk=\n"},
         {"ANSI bytes", "[A]\n", "A", "n", "\xC3\xA4rger \xE2\x82\xAC", "[A]\nn=\xE4rger \x80\n"},
         {"comments and odd bytes elsewhere stay", QByteArray("\xFF\x00junk\n;[A]\n[A]\nk=1\n", 20), "A", "k",
@@ -184,7 +184,22 @@ TEST_F(ProfileTest, NewFileUsesCrLf) {
     const QString file = path("NEW.INI");
     ASSERT_TRUE(WritePrivateProfileString("Quillmar", "Version", " 2.31", file));
     ASSERT_TRUE(WritePrivateProfileString("Quillmar", "AppPath", "C:\\QUILL", file));
-    EXPECT_EQ(contents("NEW.INI"), QByteArray("[Quillmar]\r\nVersion=2.31\r\nAppPath=C:\\QUILL\r\n"));
+    EXPECT_EQ(contents("NEW.INI"), QByteArray("[Quillmar]\r\nVersion= 2.31\r\nAppPath=C:\\QUILL\r\n"));
+    EXPECT_EQ(entries(), QStringList{"NEW.INI"}); // no temporary left behind
+}
+
+TEST_F(ProfileTest, WriteReplacesTheFileAndSkipsNoChange) {
+    const QString file = write("[A]\nk=1\n");
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "1", file));
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino); // same value: the file is left alone
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", file));
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino); // a new file renamed into place, not rewritten
+    EXPECT_EQ(get("A", "k", file), "2");    // and the reader sees it at once
 }
 
 TEST_F(ProfileTest, WritesThatWouldBreakTheFileAreRefused) {
