@@ -118,6 +118,7 @@ class ExchangeService : public QObject, protected QDBusContext {
 namespace {
 
 ExchangeService* service = nullptr;
+QString serviceBusAddress;
 
 void reportLinkError(int number) {
     alertBeep(MB_ICONEXCLAMATION);
@@ -129,8 +130,9 @@ void reportLinkError(int number) {
 
 bool startDataExchange(MainWindow* main, const QString& busAddress) {
     if (!main) return false;
-    if (service && service->mainWindow() == main) return true;
+    if (service && service->mainWindow() == main && serviceBusAddress == busAddress) return true;
     stopDataExchange();
+    serviceBusAddress = busAddress;
 
     const bool privateBus = !busAddress.isEmpty();
     const QDBusConnection bus = privateBus ? QDBusConnection::connectToBus(busAddress, privateConnectionName)
