@@ -35,6 +35,7 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QStyleFactory>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -612,10 +613,9 @@ QString MainWindow::helpFile() {
     const QString relative =
         QCoreApplication::applicationDirPath() + QStringLiteral("/../share/quillmar/help.html");
     if (QFileInfo::exists(relative)) return QFileInfo(relative).canonicalFilePath();
-#ifdef QUILLMAR_SHARE_DIR
-    const QString installed = QStringLiteral(QUILLMAR_SHARE_DIR "/help.html");
-    if (QFileInfo::exists(installed)) return installed;
-#endif
+    const QString installed =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("quillmar/help.html"));
+    if (!installed.isEmpty()) return installed;
     return QString();
 }
 
