@@ -129,6 +129,8 @@ FileStat statPath(const QString& path) {
     if (host.isEmpty()) return out;
     struct stat st {};
     if (::stat(QFile::encodeName(host).constData(), &st) != 0) return out;
+    // A trailing backslash names a folder: "C:\WIN.INI\" is no file.
+    if ((path.endsWith('\\') || path.endsWith('/')) && !S_ISDIR(st.st_mode)) return out;
     out.exists = true;
     out.isDirectory = S_ISDIR(st.st_mode);
     out.isRegular = S_ISREG(st.st_mode);

@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +29,7 @@ struct Snapshot {
     bool stale = true;  // the next first step or lookup takes a new one
     QElapsedTimer age;
     QString root;
-    std::vector<Module> modules;
+    std::shared_ptr<const std::vector<Module>> modules = std::make_shared<std::vector<Module>>();
 };
 
 Snapshot& snapshot() {
@@ -109,7 +110,7 @@ uint32_t pathHash(const QString& path) {
 
 void takeSnapshot(Snapshot& s) {
     s.root = procRoot();
-    s.modules.clear();
+    std::vector<Module> modules;
     QHash<QString, int> usage;
     const QStringList entries = QDir(s.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
     for (const QString& entry : entries) {
@@ -131,23 +132,30 @@ void takeSnapshot(Snapshot& s) {
         m.dosPath = dos;
         m.usage = std::min(it.value(), 0xFFFF);
         m.handle = pathHash(it.key());
-        s.modules.push_back(std::move(m));
+        modules.push_back(std::move(m));
     }
-    std::sort(s.modules.begin(), s.modules.end(), [](const Module& a, const Module& b) {
+    std::sort(modules.begin(), modules.end(), [](const Module& a, const Module& b) {
         const int c = QString::compare(a.dosPath, b.dosPath, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.dosPath < b.dosPath;
     });
     // A handle follows its file from one snapshot to the next; the rare clash of two
     // hashes in one snapshot moves the later module on, and 0 is never handed out.
     QSet<HMODULE> used;
-    for (Module& m : s.modules) {
+    for (Module& m : modules) {
         while (m.handle == 0 || used.contains(m.handle))
             ++m.handle;
         used.insert(m.handle);
     }
+    s.modules = std::make_shared<const std::vector<Module>>(std::move(modules));
     s.valid = true;
     s.stale = false;
     s.age.start();
+}
+
+// The list the walk in progress began on; lookups may renew the snapshot meanwhile.
+std::shared_ptr<const std::vector<Module>>& walkModules() {
+    static std::shared_ptr<const std::vector<Module>> modules;
+    return modules;
 }
 
 const Snapshot& currentSnapshot() {
@@ -173,18 +181,18 @@ void setProcRoot(const QString& root) {
 
 bool ModuleFirst(MODULEENTRY* entry) {
     if (!entry) return false;
-    const Snapshot& s = currentSnapshot();
-    if (s.modules.empty()) return false;
-    fill(entry, s.modules.front(), 1);
+    walkModules() = currentSnapshot().modules;
+    if (walkModules()->empty()) return false;
+    fill(entry, walkModules()->front(), 1);
     return true;
 }
 
 bool ModuleNext(MODULEENTRY* entry) {
     // A walk stays on the snapshot its first step took, however long it takes.
-    const Snapshot& s = snapshot();
-    if (!entry || !s.valid || entry->wNext == 0 || entry->wNext >= s.modules.size()) return false;
+    const std::shared_ptr<const std::vector<Module>>& modules = walkModules();
+    if (!entry || !modules || entry->wNext == 0 || entry->wNext >= modules->size()) return false;
     const uint32_t i = entry->wNext;
-    fill(entry, s.modules[i], i + 1);
+    fill(entry, (*modules)[i], i + 1);
     return true;
 }
 
@@ -192,7 +200,7 @@ HMODULE GetModuleHandle(const QString& moduleName) {
     // "USER.EXE" and "C:\WINDOWS\SYSTEM\USER.EXE" name the module USER, as on Windows.
     const QString name = moduleName.section('\\', -1).section('.', 0, 0);
     if (name.isEmpty()) return 0;
-    for (const Module& m : currentSnapshot().modules) {
+    for (const Module& m : *currentSnapshot().modules) {
         if (QString::compare(m.name, name, Qt::CaseInsensitive) == 0) return m.handle;
     }
     return 0;

@@ -1,0 +1,153 @@
+// The loaded-module list over a fake /proc: names, usage counts, handles, the walk and
+// the lookup by name.
+#include "platform/Modules.h"
+#include "tests/fixtures/ProcTree.h"
+#include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<MODULEENTRY> walk() {
+    std::vector<MODULEENTRY> out;
+    MODULEENTRY e;
+    for (bool ok = ModuleFirst(&e); ok; ok = ModuleNext(&e))
+        out.push_back(e);
+    return out;
+}
+
+struct ModulesTest : ::testing::Test {
+    fixture::TestPrefix prefix;
+    fixture::ProcTree proc;
+    QString user, gdi, longName, dotted, spaced;
+
+    void SetUp() override {
+        user = prefix.writeC("WINDOWS/SYSTEM/user.exe", QByteArray("MZ"));
+        gdi = prefix.writeC("WINDOWS/SYSTEM/GDI.EXE", QByteArray("MZ"));
+        longName = prefix.writeC("WINDOWS/longmodulename.dll", QByteArray("MZ"));
+        dotted = prefix.writeC("lib/libc.so.6", QByteArray("\x7f"
+                                                           "ELF"));
+        spaced = prefix.writeC("Program Files/Tool Box/tool box.exe", QByteArray("MZ"));
+        setProcRoot(proc.root());
+    }
+    void TearDown() override { setProcRoot(QString()); }
+};
+
+TEST_F(ModulesTest, OneEntryPerFileWithNameUsageAndDosPath) {
+    proc.addProcess(100, user, {user, gdi, longName, dotted});
+    proc.addProcess(101, gdi, {gdi, dotted});
+    proc.addProcess(102, QString(), {dotted, spaced, "/usr/lib/outside-any-drive.so"});
+    proc.addProcess(103, user, {}); // the program file counts even when maps lacks it
+    proc.addUnreadableProcess(104);
+    proc.addMapsLines(105, {"00400000-00401000 r-xp 00000000 08:01 77   " + gdi + " (deleted)",
+                            "00401000-00402000 rw-p 00000000 08:01 78   " + user});
+    invalidateModuleSnapshot();
+
+    const struct {
+        const char* name;
+        const char* path;
+        int usage;
+    } expected[] = {
+        {"LIBC", "C:\\lib\\libc.so.6", 3},
+        {"TOOL BOX", "C:\\Program Files\\Tool Box\\tool box.exe", 1},
+        {"LONGMODUL", "C:\\WINDOWS\\longmodulename.dll", 1},
+        {"GDI", "C:\\WINDOWS\\SYSTEM\\GDI.EXE", 2},   // the deleted mapping does not count
+        {"USER", "C:\\WINDOWS\\SYSTEM\\user.exe", 2}, // a writable mapping does not count
+    };
+    const std::vector<MODULEENTRY> entries = walk();
+    ASSERT_EQ(entries.size(), std::size(expected));
+    std::vector<HMODULE> handles;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(entries[i].szModule, expected[i].name);
+        EXPECT_EQ(entries[i].szExePath, expected[i].path);
+        EXPECT_EQ(entries[i].wcUsage, expected[i].usage);
+        EXPECT_NE(entries[i].hModule, 0u);
+        handles.push_back(entries[i].hModule);
+    }
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::unique(handles.begin(), handles.end()), handles.end());
+
+    MODULEENTRY past = entries.back();
+    EXPECT_FALSE(ModuleNext(&past));
+    EXPECT_FALSE(ModuleFirst(nullptr));
+}
+
+TEST_F(ModulesTest, LookupByNameWithoutRegardToCase) {
+    proc.addProcess(100, user, {user, gdi, dotted});
+    invalidateModuleSnapshot();
+    const std::vector<MODULEENTRY> entries = walk();
+    ASSERT_EQ(entries.size(), 3u);
+    const HMODULE userHandle = entries[2].hModule;
+    ASSERT_EQ(entries[2].szModule, "USER");
+
+    const struct {
+        const char* name;
+        HMODULE handle;
+    } cases[] = {
+        {"USER", userHandle},
+        {"user", userHandle},
+        {"User.Exe", userHandle},
+        {"C:\\WINDOWS\\SYSTEM\\USER.EXE", userHandle},
+        {"libc", entries[0].hModule},
+        {"GDI", entries[1].hModule},
+        {"KERNEL", 0},
+        {"", 0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(GetModuleHandle(k.name), k.handle);
+    }
+}
+
+TEST_F(ModulesTest, NewSnapshotKeepsHandlesAndSeesNewProcesses) {
+    proc.addProcess(100, user, {user});
+    invalidateModuleSnapshot();
+    const HMODULE before = GetModuleHandle("USER");
+    ASSERT_NE(before, 0u);
+    EXPECT_EQ(GetModuleHandle("GDI"), 0u);
+
+    proc.addProcess(200, gdi, {gdi, user});
+    invalidateModuleSnapshot();
+    EXPECT_NE(GetModuleHandle("GDI"), 0u);
+    EXPECT_EQ(GetModuleHandle("USER"), before);
+    const std::vector<MODULEENTRY> entries = walk();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].wcUsage, 2);
+}
+
+TEST_F(ModulesTest, WalkStaysOnItsSnapshot) {
+    proc.addProcess(100, user, {user, gdi});
+    invalidateModuleSnapshot();
+    MODULEENTRY e;
+    ASSERT_TRUE(ModuleFirst(&e));
+    EXPECT_EQ(e.szModule, "GDI");
+    // A lookup that renews the list in the middle of a walk does not disturb it.
+    proc.addProcess(101, QString(), {prefix.driveC() + "/WINDOWS/SYSTEM/GDI.EXE", dotted});
+    invalidateModuleSnapshot();
+    EXPECT_NE(GetModuleHandle("LIBC"), 0u);
+    ASSERT_TRUE(ModuleNext(&e));
+    EXPECT_EQ(e.szModule, "USER");
+    EXPECT_FALSE(ModuleNext(&e));
+}
+
+TEST_F(ModulesTest, RootFromEnvironmentAndEmptyRoot) {
+    proc.addProcess(100, user, {user});
+    setProcRoot(QString());
+    fixture::ScopedEnv env("QUILLMAR_PROC_ROOT", QFile::encodeName(proc.root()));
+    invalidateModuleSnapshot();
+    EXPECT_NE(GetModuleHandle("USER"), 0u);
+
+    fixture::ProcTree empty;
+    setProcRoot(empty.root());
+    MODULEENTRY e;
+    EXPECT_FALSE(ModuleFirst(&e));
+    EXPECT_EQ(GetModuleHandle("USER"), 0u);
+}
+
+} // namespace
