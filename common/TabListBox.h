@@ -8,9 +8,20 @@
 
 #include <vector>
 
+class TabListModel;
+
+// Dialog units of a list to pixels: a quarter of the font's average character width each.
+int dialogUnitsToPixels(int units, int averageCharWidth);
+// Where each field of a line starts, in pixels from the text's left edge, given the
+// fields' drawn widths and the tab stops in pixels (ascending). A tab moves to the first
+// stop beyond the end of the text before it; past the last stop, tabs advance in steps of
+// defaultStep counted from the last stop (from 0 when there are no stops).
+std::vector<int> fieldPositions(const std::vector<int>& fieldWidths, const std::vector<int>& stopPixels,
+                                int defaultStep);
+
 class TabListBox : public QListView {
     Q_OBJECT
-public:
+  public:
     explicit TabListBox(QWidget* parent = nullptr);
 
     void setLines(const QStringList& lines);
@@ -31,9 +42,23 @@ public:
     void setHorizontalExtent(int pixels);
     int horizontalExtent() const;
 
-Q_SIGNALS:
+    // The tab stops in pixels for the list's font of the moment, and the step after them.
+    std::vector<int> tabStopPixels() const;
+    int defaultTabStep() const;
+    // Text margin at a line's left edge, in pixels.
+    static constexpr int textMargin = 2;
+
+  Q_SIGNALS:
     void lineActivated(int index); // double click or Enter
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    TabListModel* model_;
+    std::vector<int> stops_;
+    int extent_ = 0;
+    int lastViewportWidth_ = -1;
 };
