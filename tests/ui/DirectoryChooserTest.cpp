@@ -1,0 +1,390 @@
+// Tests of the directory chooser: the bracket entries, walking up, down and across drives,
+// a drive without its medium, the two jump buttons, OK, Cancel and the captions.
+#include "viewers/DirectoryChooser.h"
+
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "common/WindowServices.h"
+#include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/RecordingSeam.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs step on the chooser as soon as it is shown; gives up (closing it) after a few seconds
+// so that a chooser that never appears fails the test instead of blocking it.
+void whenShown(std::function<void(QDialog*)> step) {
+    auto* timer = new QTimer;
+    auto tries = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && dialog->objectName() == QLatin1String("directoryChooser")) {
+            timer->stop();
+            timer->deleteLater();
+            step(dialog);
+        } else if (++*tries > 500) {
+            timer->stop();
+            timer->deleteLater();
+            if (QWidget* stray = QApplication::activeModalWidget()) stray->close();
+        }
+    });
+    timer->start(10);
+}
+
+QListWidget* listOf(QDialog* dialog) {
+    return dialog->findChild<QListWidget*>(QStringLiteral("directoryList"));
+}
+QWidget* labelOf(QDialog* dialog) {
+    return dialog->findChild<QWidget*>(QStringLiteral("pathLabel"));
+}
+QPushButton* button(QDialog* dialog, const char* name) {
+    return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+QStringList entries(QDialog* dialog) {
+    QStringList out;
+    QListWidget* list = listOf(dialog);
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// What the path label shows: its tool tip carries the whole path even when the text is cut.
+QString shownPath(QDialog* dialog) {
+    return labelOf(dialog)->toolTip();
+}
+
+// Activates an entry by double click or by Enter, as the user would.
+void activate(QDialog* dialog, const QString& entry, bool byEnter) {
+    QListWidget* list = listOf(dialog);
+    const auto found = list->findItems(entry, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(entry + " missing in " + entries(dialog).join(' ')));
+    list->setCurrentItem(found.first());
+    if (byEnter) {
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Return);
+    } else {
+        const QPoint centre = list->visualItemRect(found.first()).center();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+}
+
+} // namespace
+
+class DirectoryChooserTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void rootHasNoParentEntry();
+    void walksUpAndDown_data();
+    void walksUpAndDown();
+    void driveWithoutMediumKeepsDirectory();
+    void drivesReturnToTheirLastDirectory();
+    void startsInSystemDirectory_data();
+    void startsInSystemDirectory();
+    void jumpButtons();
+    void confirmOrCancel_data();
+    void confirmOrCancel();
+    void captions_data();
+    void captions();
+    void engravedLabel();
+
+  private:
+    std::unique_ptr<fixture::TestPrefix> prefix;
+    std::unique_ptr<QTemporaryDir> driveD;
+    std::unique_ptr<RecordingSeam> recorder;
+};
+
+void DirectoryChooserTest::initTestCase() {
+    prefix = std::make_unique<fixture::TestPrefix>();
+    QDir c(prefix->driveC());
+    c.mkpath(QStringLiteral("WINDOWS/Fonts"));
+    c.mkpath(QStringLiteral("WINDOWS/.hidden"));
+    c.mkpath(QStringLiteral("Games"));
+    prefix->writeC(QStringLiteral("WINDOWS/WIN.INI"), QByteArray("[windows]\r\n"));
+    driveD = std::make_unique<QTemporaryDir>();
+    QDir(driveD->path()).mkpath(QStringLiteral("TOOLS/BIN"));
+    prefix->mapDrive(QLatin1Char('d'), driveD->path());
+    // A drive whose medium is missing: its link points at nothing.
+    prefix->mapDrive(QLatin1Char('a'), driveD->path() + QStringLiteral("/no-medium"));
+}
+
+void DirectoryChooserTest::init() {
+    recorder = std::make_unique<RecordingSeam>();
+    setGermanLanguage(false);
+    threeDMode = 0;
+    isWindows95 = false;
+    ChosenDirectory = QStringLiteral("C:\\WINDOWS");
+    DirectoryChosenMark = QStringLiteral("stale");
+}
+
+void DirectoryChooserTest::cleanup() {
+    recorder.reset();
+}
+
+void DirectoryChooserTest::cleanupTestCase() {
+    driveD.reset();
+    prefix.reset();
+}
+
+void DirectoryChooserTest::rootHasNoParentEntry() {
+    ChosenDirectory = QStringLiteral("C:\\");
+    QStringList seen;
+    QString path;
+    whenShown([&](QDialog* d) {
+        seen = entries(d);
+        path = shownPath(d);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(path, QStringLiteral("C:\\"));
+    QVERIFY(!seen.contains(QStringLiteral("[..]")));
+    // Subdirectories as spelt on disk, then every mapped drive, also the one without medium.
+    QCOMPARE(seen, (QStringList{"[Games]", "[WINDOWS]", "[-a-]", "[-c-]", "[-d-]"}));
+}
+
+void DirectoryChooserTest::walksUpAndDown_data() {
+    QTest::addColumn<bool>("byEnter");
+    QTest::newRow("double click") << false;
+    QTest::newRow("enter") << true;
+}
+
+void DirectoryChooserTest::walksUpAndDown() {
+    QFETCH(bool, byEnter);
+    QStringList windowsEntries, systemEntries;
+    QString afterDown, afterUp;
+    bool stillOpen = false;
+    whenShown([&](QDialog* d) {
+        windowsEntries = entries(d);
+        activate(d, QStringLiteral("[Fonts]"), byEnter);
+        afterDown = shownPath(d);
+        activate(d, QStringLiteral("[..]"), byEnter);
+        activate(d, QStringLiteral("[SYSTEM]"), byEnter);
+        systemEntries = entries(d);
+        activate(d, QStringLiteral("[..]"), byEnter);
+        activate(d, QStringLiteral("[..]"), byEnter);
+        afterUp = shownPath(d);
+        stillOpen = d->isVisible();
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    // Hidden directories are offered too.
+    QCOMPARE(windowsEntries,
+             (QStringList{"[..]", "[.hidden]", "[Fonts]", "[SYSTEM]", "[-a-]", "[-c-]", "[-d-]"}));
+    QCOMPARE(afterDown, QStringLiteral("C:\\WINDOWS\\FONTS"));
+    QCOMPARE(systemEntries, (QStringList{"[..]", "[-a-]", "[-c-]", "[-d-]"}));
+    QCOMPARE(afterUp, QStringLiteral("C:\\"));
+    QVERIFY2(stillOpen, "Enter in the list must not close the dialog");
+    QVERIFY(recorder->boxes.empty());
+}
+
+void DirectoryChooserTest::driveWithoutMediumKeepsDirectory() {
+    QString path;
+    QStringList seen;
+    whenShown([&](QDialog* d) {
+        activate(d, QStringLiteral("[-a-]"), false);
+        path = shownPath(d);
+        seen = entries(d);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(recorder->boxes.size(), size_t(1));
+    QCOMPARE(recorder->boxes[0].text,
+             QStringLiteral("There is no disk in drive A:, or the drive door is open.\n\n"
+                            "Insert a disk in drive A:, close the door, and retry the "
+                            "operation."));
+    QCOMPARE(recorder->boxes[0].type, 48u);
+    QVERIFY(!recorder->beeps.empty());
+    QCOMPARE(recorder->beeps.front(), 48u);
+    QCOMPARE(path, QStringLiteral("C:\\WINDOWS"));
+    QVERIFY(seen.contains(QStringLiteral("[SYSTEM]")));
+    QCOMPARE(DirectoryChosenMark, QString());
+    QCOMPARE(ChosenDirectory, QStringLiteral("C:\\WINDOWS"));
+}
+
+void DirectoryChooserTest::drivesReturnToTheirLastDirectory() {
+    QString onD, backOnC, againOnD, sameDrive;
+    whenShown([&](QDialog* d) {
+        activate(d, QStringLiteral("[-d-]"), false);
+        activate(d, QStringLiteral("[TOOLS]"), false);
+        onD = shownPath(d);
+        activate(d, QStringLiteral("[-c-]"), false);
+        backOnC = shownPath(d);
+        activate(d, QStringLiteral("[-d-]"), false);
+        againOnD = shownPath(d);
+        // Picking the drive that is shown now goes to its root.
+        activate(d, QStringLiteral("[-d-]"), false);
+        sameDrive = shownPath(d);
+        d->accept();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(onD, QStringLiteral("D:\\TOOLS"));
+    QCOMPARE(backOnC, QStringLiteral("C:\\WINDOWS"));
+    QCOMPARE(againOnD, QStringLiteral("D:\\TOOLS"));
+    QCOMPARE(sameDrive, QStringLiteral("D:\\"));
+}
+
+void DirectoryChooserTest::startsInSystemDirectory_data() {
+    QTest::addColumn<QString>("start");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("missing") << QStringLiteral("C:\\NOWHERE");
+    QTest::newRow("a file") << QStringLiteral("C:\\WINDOWS\\WIN.INI");
+}
+
+void DirectoryChooserTest::startsInSystemDirectory() {
+    QFETCH(QString, start);
+    ChosenDirectory = start;
+    QString path;
+    whenShown([&](QDialog* d) {
+        path = shownPath(d);
+        button(d, "cancelButton")->click();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(path, QStringLiteral("C:\\WINDOWS\\SYSTEM"));
+    QCOMPARE(ChosenDirectory, systemDirectory());
+    QCOMPARE(DirectoryChosenMark, QString());
+}
+
+void DirectoryChooserTest::jumpButtons() {
+    ChosenDirectory = QStringLiteral("D:\\TOOLS\\BIN");
+    QString afterWindows, afterSystem;
+    whenShown([&](QDialog* d) {
+        button(d, "windowsButton")->click();
+        afterWindows = shownPath(d);
+        button(d, "systemButton")->click();
+        afterSystem = shownPath(d);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(afterWindows, QStringLiteral("C:\\WINDOWS"));
+    QCOMPARE(afterSystem, QStringLiteral("C:\\WINDOWS\\SYSTEM"));
+}
+
+void DirectoryChooserTest::confirmOrCancel_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("ok") << "ok"
+                        << "f"
+                        << "C:\\WINDOWS\\SYSTEM";
+    QTest::newRow("path label") << "label"
+                                << "f"
+                                << "C:\\WINDOWS\\SYSTEM";
+    QTest::newRow("cancel") << "cancel"
+                            << ""
+                            << "C:\\WINDOWS";
+    QTest::newRow("escape") << "escape"
+                            << ""
+                            << "C:\\WINDOWS";
+}
+
+void DirectoryChooserTest::confirmOrCancel() {
+    QFETCH(QString, how);
+    QFETCH(QString, mark);
+    QFETCH(QString, chosen);
+    whenShown([&](QDialog* d) {
+        activate(d, QStringLiteral("[SYSTEM]"), false);
+        if (how == QLatin1String("ok"))
+            button(d, "okButton")->click();
+        else if (how == QLatin1String("cancel"))
+            button(d, "cancelButton")->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(labelOf(d), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(DirectoryChosenMark, mark);
+    QCOMPARE(ChosenDirectory, chosen);
+}
+
+void DirectoryChooserTest::captions_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("windowsCaption");
+    QTest::addColumn<QString>("systemCaption");
+    QTest::newRow("german") << true << QString::fromUtf8("Verzeichnis wählen") << "&Windows-Verzeichnis"
+                            << "&System-Verzeichnis";
+    QTest::newRow("english") << false << "Select Directory"
+                             << "&Windows-Directory"
+                             << "&System-Directory";
+}
+
+void DirectoryChooserTest::captions() {
+    QFETCH(bool, german);
+    QFETCH(QString, title);
+    QFETCH(QString, windowsCaption);
+    QFETCH(QString, systemCaption);
+    setGermanLanguage(german);
+    QString seenTitle, seenWindows, seenSystem, seenOk, seenCancel;
+    bool fits = true;
+    whenShown([&](QDialog* d) {
+        seenTitle = d->windowTitle();
+        seenWindows = button(d, "windowsButton")->text();
+        seenSystem = button(d, "systemButton")->text();
+        seenOk = button(d, "okButton")->text();
+        seenCancel = button(d, "cancelButton")->text();
+        // Nothing cut off: every button at least as large as its text needs, all inside.
+        for (QPushButton* b : d->findChildren<QPushButton*>()) {
+            fits = fits && b->width() >= b->sizeHint().width() && b->height() >= b->sizeHint().height() &&
+                   d->rect().contains(b->geometry());
+        }
+        fits =
+            fits && d->rect().contains(labelOf(d)->geometry()) && d->rect().contains(listOf(d)->geometry());
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenWindows, windowsCaption);
+    QCOMPARE(seenSystem, systemCaption);
+    QCOMPARE(seenOk, userText(84));
+    QCOMPARE(seenCancel, userText(85));
+    QVERIFY(!seenCancel.isEmpty());
+    QVERIFY(fits);
+}
+
+void DirectoryChooserTest::engravedLabel() {
+    struct Case {
+        int threeD;
+        bool win95;
+        bool engraved;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, false, true}, {0, true, true}};
+    for (const Case& c : cases) {
+        threeDMode = c.threeD;
+        isWindows95 = c.win95;
+        QImage shot;
+        whenShown([&](QDialog* d) {
+            shot = labelOf(d)->grab().toImage();
+            d->reject();
+        });
+        runDirectoryChooser(nullptr);
+        QVERIFY(!shot.isNull());
+        const QString where = QStringLiteral("threeDMode %1, Windows 95 %2").arg(c.threeD).arg(c.win95);
+        const bool grey = shot.pixelColor(3, shot.height() / 2) == QColor(0xC0, 0xC0, 0xC0);
+        QVERIFY2(grey == c.engraved, qPrintable(where));
+        int white = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                white += shot.pixelColor(x, y) == Qt::white;
+        QVERIFY2((white > 0) == c.engraved, qPrintable(where));
+    }
+}
+
+QTEST_MAIN(DirectoryChooserTest)
+#include "DirectoryChooserTest.moc"
