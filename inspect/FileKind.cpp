@@ -1,6 +1,5 @@
 // Describes files that are no executables by their first bytes, and reads TrueType names.
-// Every field comes through one bounded reader; what a short file lacks reads as blanks
-// (signatures) or zeros (numbers), so comparisons simply fail instead of reading on.
+// What a short file lacks reads as zeros or is left out, so comparisons simply fail.
 #include "inspect/FileKind.h"
 
 #include "common/Language.h"

@@ -1,6 +1,5 @@
-// The executable header probe over fixture files in a throw-away prefix, in both
-// languages: every header kind, damaged and short headers, the loaded marker through a
-// fake process tree, the version description suffix, and files that cannot be opened.
+// The executable header probe over fixture files in both languages: header kinds, damaged
+// headers, the loaded marker, the version description suffix, files that cannot be opened.
 #include "inspect/ExeProbe.h"
 #include "common/Language.h"
 #include "platform/Modules.h"
