@@ -10,7 +10,8 @@
 
 // 0 when the file has no readable version resource.
 uint32_t GetFileVersionInfoSize(const QString& path, uint32_t* handle);
-// Copies at most len bytes of the converted block into data. False when it cannot.
+// Copies at most len bytes of the converted block into data. False when it cannot. The
+// block is found again by path (usually from the kept block); handle is not needed.
 bool GetFileVersionInfo(const QString& path, uint32_t handle, uint32_t len, void* data);
 // Unlike Windows, the caller passes the size of the buffer that holds the block, so that
 // a block cut short by the caller is never read past its end. Paths compare without

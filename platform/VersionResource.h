@@ -24,6 +24,10 @@ std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& f
 // the walk of that parent.
 std::vector<uint8_t> sixteenBitVersionBlock(const ByteReader& resource, bool wide);
 
-// Looks up a value path in a 16-bit block (the rules of VerQueryValue).
+// Looks up a value path in a 16-bit block (the rules of VerQueryValue): "\" is the root's
+// value (the fixed part), keys compare without regard to case. *value points at the
+// node's value inside the block and *len is its wValueLength: the bytes of a binary value,
+// the bytes of a string including its NUL. A node without a value of its own is found
+// with *len 0. Every length is cut to the node, its parents and blockSize.
 bool queryVersionValue(const uint8_t* block, uint32_t blockSize, const QString& subBlock, const void** value,
                        uint32_t* len);
