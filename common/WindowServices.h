@@ -20,24 +20,43 @@ QString userText(int number);
 // Font-style names 1284..1287 with their fallbacks.
 QString commonDialogText(int number);
 
+// Test hooks: without system texts every number gives its fallback; the system's name
+// (516) is read from another file.
+void setSystemTextsAvailable(bool available);
+void setOsReleasePath(const QString& path); // empty: /etc/os-release, else /usr/lib/os-release
+
+// Installs Qt's own German translation while the language is German (and removes it in
+// English), so that Qt's dialogs speak the language of the moment.
+void syncQtTranslation();
+
 // Sounds the message beep of that type unless the settings key "Beep" is "OFF".
 void alertBeep(unsigned type);
 // The exclamation beep (always) and the drive-not-ready message for the drive of the text.
 void reportDriveNotReady(const QString& driveText);
 
 void detectWindowsVersion();
-// The classic raised-and-sunken look, unless the arguments hold "/NO3D" in any case.
+// The classic raised-and-sunken look (Qt's "Windows" style, threeDMode 1), unless the
+// arguments hold "/NO3D" in any case.
 void register3dLook(const QStringList& arguments);
+// Puts the style back that was in use before register3dLook; threeDMode becomes 0.
 void unregister3dLook();
 
+// On Windows 95 only: push buttons, labels, check boxes, option buttons and group boxes
+// of the window lose their bold font.
 void prepareWindowFonts(QWidget* window);
-// Removes the size command (sizeOnly) or the task-list command and the separators from
-// the window's system menu: on Linux, the window manager's menu follows the window flags.
+// The window manager's menu follows the window flags: sizeOnly fixes the window at its
+// present size and takes the maximize button away (the size command); otherwise the
+// minimize and maximize buttons go (what stands for the task-list command on Linux).
+// Call it before the window is shown.
 void trimSystemMenu(QWidget* window, bool sizeOnly);
+// Button-face background on Windows 95, and with the 3-D look for dialogs of fixed size.
 void applyDialogLook(QWidget* window);
 // Sunken frames around the visible children whose "tag" property is "3".
 void paint3dFrames(QWidget* window, QPainter& painter);
+// Moves a top-level window back inside its screen.
 void keepOnScreen(QWidget* window);
+// height in pixels: true when the list's lines after the first do not fit into height
+// lines of the window's font and a line after the first is selected.
 bool listNeedsScrolling(QWidget* window, QListView* list, int height);
 
 // The edit context menu of input fields (right button only).
@@ -48,3 +67,6 @@ void showEditContextMenu(QPlainTextEdit* box, int button);
 // The first instance listens for later starts and calls onActivate for each.
 class QObject;
 bool checkSingleInstance(QObject* owner, void (*onActivate)(QObject* owner));
+// Test hook: the local socket name the instances meet at (empty: the per-user default,
+// in $XDG_RUNTIME_DIR when set, else "quillmar-<user id>" in the temporary folder).
+void setSingleInstanceName(const QString& name);

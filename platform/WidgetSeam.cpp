@@ -1,1 +1,166 @@
-// placeholder
+// The seam of the windows: message boxes, beeps, file dialogs and program starts done
+// with Qt Widgets.
+#include "platform/WidgetSeam.h"
+
+#include "common/Language.h"
+#include "common/WindowServices.h"
+#include "platform/Drives.h"
+#include "platform/Seam.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+
+#include <vector>
+
+namespace {
+
+QString hostPathForDialog(const QString& path) {
+    if (path.isEmpty() || !isDosPath(path)) return path;
+    return hostPathOf(path).value_or(QString());
+}
+
+class WidgetSeam : public Seam {
+  public:
+    int messageBox(const QString& text, unsigned type, const QString& title) override {
+        struct Button {
+            QString caption;
+            int answer;
+            QMessageBox::ButtonRole role;
+        };
+        const QString yes = pick("&Ja", "&Yes"), no = pick("&Nein", "&No");
+        const QString retry = pick("&Wiederholen", "&Retry");
+        std::vector<Button> buttons;
+        switch (type & 0x0F) {
+        case MB_OKCANCEL:
+            buttons = {{userText(84), IDOK, QMessageBox::AcceptRole},
+                       {userText(85), IDCANCEL, QMessageBox::RejectRole}};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            buttons = {{userText(86), IDABORT, QMessageBox::RejectRole},
+                       {retry, IDRETRY, QMessageBox::AcceptRole},
+                       {userText(88), IDIGNORE, QMessageBox::AcceptRole}};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {{yes, IDYES, QMessageBox::YesRole},
+                       {no, IDNO, QMessageBox::NoRole},
+                       {userText(85), IDCANCEL, QMessageBox::RejectRole}};
+            break;
+        case MB_YESNO:
+            buttons = {{yes, IDYES, QMessageBox::YesRole}, {no, IDNO, QMessageBox::NoRole}};
+            break;
+        case MB_RETRYCANCEL:
+            buttons = {{retry, IDRETRY, QMessageBox::AcceptRole},
+                       {userText(85), IDCANCEL, QMessageBox::RejectRole}};
+            break;
+        default:
+            buttons = {{userText(84), IDOK, QMessageBox::AcceptRole}};
+            break;
+        }
+
+        QMessageBox box(QApplication::activeWindow());
+        box.setWindowTitle(title);
+        // Texts carry file names and file contents: never let them be read as markup.
+        box.setTextFormat(Qt::PlainText);
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        box.setText(shown);
+        switch (type & 0xF0) {
+        case MB_ICONSTOP:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MB_ICONQUESTION:
+            box.setIcon(QMessageBox::Question);
+            break;
+        case MB_ICONEXCLAMATION:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MB_ICONINFORMATION:
+            box.setIcon(QMessageBox::Information);
+            break;
+        default:
+            box.setIcon(QMessageBox::NoIcon);
+            break;
+        }
+        std::vector<QPushButton*> pushButtons;
+        for (const Button& b : buttons)
+            pushButtons.push_back(box.addButton(b.caption, b.role));
+        size_t defaultPosition = (type & MB_DEFBUTTON3) ? 2 : (type & MB_DEFBUTTON2) ? 1 : 0;
+        if (defaultPosition >= pushButtons.size()) defaultPosition = 0;
+        box.setDefaultButton(pushButtons[defaultPosition]);
+        // Escape means Cancel where there is one, and OK in a box with OK alone.
+        for (size_t i = 0; i < buttons.size(); ++i)
+            if (buttons[i].answer == IDCANCEL || buttons.size() == 1) box.setEscapeButton(pushButtons[i]);
+
+        box.exec();
+        const QAbstractButton* clicked = box.clickedButton();
+        for (size_t i = 0; i < pushButtons.size(); ++i)
+            if (clicked == pushButtons[i]) return buttons[i].answer;
+        // Closed by the window manager without a button: the answer that changes nothing.
+        for (const Button& b : buttons)
+            if (b.answer == IDCANCEL) return IDCANCEL;
+        for (const Button& b : buttons)
+            if (b.answer == IDNO) return IDNO;
+        return buttons.front().answer;
+    }
+
+    void messageBeep(unsigned) override { QApplication::beep(); }
+
+    QString saveFileName(const FileDialogRequest& request) override { return runDialog(request, true); }
+    QString openFileName(const FileDialogRequest& request) override { return runDialog(request, false); }
+
+    bool startProcess(const QString& program, const QStringList& arguments) override {
+        return QProcess::startDetached(program, arguments);
+    }
+
+  private:
+    static QString runDialog(const FileDialogRequest& request, bool save) {
+        syncQtTranslation();
+        QFileDialog dialog(QApplication::activeWindow(), request.title);
+        dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // Windows file names match patterns regardless of case.
+        dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+        const QStringList filters = qtNameFilters(request.filter);
+        if (!filters.isEmpty()) dialog.setNameFilters(filters);
+        const QString directory = hostPathForDialog(request.initialDirectory);
+        if (!directory.isEmpty()) dialog.setDirectory(directory);
+        const QString name = hostPathForDialog(request.initialName);
+        if (!name.isEmpty()) dialog.selectFile(name);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        const QStringList chosen = dialog.selectedFiles();
+        return chosen.isEmpty() ? QString() : chosen.first();
+    }
+};
+
+} // namespace
+
+QStringList qtNameFilters(const QString& windowsFilter) {
+    QStringList filters;
+    const QStringList parts = windowsFilter.split(u'|');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i].trimmed();
+        // The description's own "(*.TXT)" is replaced by the real patterns.
+        const qsizetype open = description.lastIndexOf(u'(');
+        if (open > 0 && description.endsWith(u')')) description = description.left(open).trimmed();
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
+            const QString p = pattern.trimmed().toLower();
+            if (p.isEmpty()) continue;
+            patterns << (p == u"*.*" ? QStringLiteral("*") : p);
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    }
+    return filters;
+}
+
+void installWidgetSeam() {
+    static WidgetSeam widgetSeam;
+    setSeam(&widgetSeam);
+}
