@@ -1,5 +1,6 @@
 // quillmar --list end to end: the real program over a fixture prefix.
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QFileInfo>
@@ -12,12 +13,12 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int exitCode = -1;
     QString out, err;
 };
 
-Run runQuillmar(const QStringList& args, const QString& home = QString()) {
+ProgramRun runQuillmar(const QStringList& args, const QString& home = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
@@ -30,7 +31,7 @@ Run runQuillmar(const QStringList& args, const QString& home = QString()) {
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUILLMAR_BINARY), args);
     p.waitForFinished(60000);
-    Run r;
+    ProgramRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
@@ -51,7 +52,7 @@ protected:
 };
 
 TEST_F(CommandLineTest, TextOutputIsTheClipboardTextWithLineFeeds) {
-    const Run r = runQuillmar(base() << "--lang" << "en");
+    const ProgramRun r = runQuillmar(base() << "--lang" << "en");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString size1 = QString::number(QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/dos.dll").size());
     const QStringList lines = r.out.split('\n');
@@ -70,13 +71,13 @@ TEST_F(CommandLineTest, TextOutputIsTheClipboardTextWithLineFeeds) {
 }
 
 TEST_F(CommandLineTest, GermanAndJson) {
-    const Run de = runQuillmar(base() << "--lang" << "de" << "C:\\WINDOWS\\SYSTEM" << "*.DLL");
+    const ProgramRun de = runQuillmar(base() << "--lang" << "de" << "C:\\WINDOWS\\SYSTEM" << "*.DLL");
     ASSERT_EQ(de.exitCode, 0);
     EXPECT_TRUE(de.out.startsWith(QString::fromUtf8("Tessaly für Windows\n")));
     EXPECT_TRUE(de.out.contains(QString::fromUtf8("|Dateigröße|")));
     EXPECT_TRUE(de.out.contains("<DOS-Applikation>"));
 
-    const Run js = runQuillmar(base() << "--json" << "c:\\windows\\system");
+    const ProgramRun js = runQuillmar(base() << "--json" << "c:\\windows\\system");
     ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
     const QJsonArray array = QJsonDocument::fromJson(js.out.toUtf8()).array();
     ASSERT_EQ(array.size(), 2);
@@ -87,14 +88,14 @@ TEST_F(CommandLineTest, GermanAndJson) {
     EXPECT_EQ(krnl["number"].toInt(), 2);
     EXPECT_EQ(krnl["kind"].toString(), "NE");
     EXPECT_EQ(krnl["moduleName"].toString(), "KRNL");
-    EXPECT_EQ(krnl["path"].toString(), "C:\\WINDOWS\\SYSTEM\\krnl.dll");
+    EXPECT_EQ(krnl["path"].toString(), "c:\\windows\\system\\krnl.dll"); // as typed, resolved without regard to case
     EXPECT_EQ(krnl["hostPath"].toString(), prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll");
     EXPECT_EQ(qint64(krnl["size"].toDouble()), QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll").size());
 }
 
 TEST_F(CommandLineTest, HostPathsAreShownThroughTheirDrive) {
     prefix.mapDrive('Z', "/");
-    const Run r = runQuillmar(base() << "--lang" << "en" << prefix.driveC() + "/WINDOWS/SYSTEM" << "*.*");
+    const ProgramRun r = runQuillmar(base() << "--lang" << "en" << prefix.driveC() + "/WINDOWS/SYSTEM" << "*.*");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // drive_c lies deeper under C: than under Z:, so C: names it.
     EXPECT_EQ(r.out.split('\n')[2], "C:\\WINDOWS\\SYSTEM\\*.*");
@@ -117,7 +118,7 @@ TEST_F(CommandLineTest, ExitCodes) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args.join(' ').toStdString());
-        const Run r = runQuillmar(base() + k.args);
+        const ProgramRun r = runQuillmar(base() + k.args);
         EXPECT_EQ(r.exitCode, k.exitCode);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
@@ -126,7 +127,7 @@ TEST_F(CommandLineTest, ExitCodes) {
 
 TEST_F(CommandLineTest, HostFolderOutsideEveryDriveCannotBeReached) {
     // Without Z: nothing maps /tmp's neighbours; the folder exists but no drive shows it.
-    const Run r = runQuillmar(base() << "/usr");
+    const ProgramRun r = runQuillmar(base() << "/usr");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("cannot be reached through a drive")) << r.err.toStdString();
 }

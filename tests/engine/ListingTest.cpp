@@ -1,5 +1,6 @@
 // The listing engine in both modes and both languages, over fixture directories.
 #include "common/Language.h"
+#include "common/NumberFormat.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "platform/Modules.h"
@@ -9,6 +10,7 @@
 #include "tests/fixtures/ProcTree.h"
 #define HAVE_PROC_TREE 1
 #endif
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QFile>
@@ -100,7 +102,7 @@ TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
         EXPECT_EQ(third[5], "<?>");
         EXPECT_EQ(third[4], k.german ? "<Version fehlt>" : "<no version>");
 
-        const QString expectedSummary = QString::fromUtf8(k.summary) + QString::number(total) + " Bytes)";
+        const QString expectedSummary = QString::fromUtf8(k.summary) + formatGrouped(uint64_t(total), false) + " Bytes)";
         EXPECT_EQ(r.summary(), expectedSummary);
         EXPECT_EQ(k.german ? r.summaryGerman : r.summaryEnglish, expectedSummary);
         EXPECT_FALSE(r.nothingFound);
