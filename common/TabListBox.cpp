@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -139,9 +140,6 @@ TabListBox::TabListBox(QWidget* parent) : QListView(parent), model_(new TabListM
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
     setMouseTracking(false);
-    connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        if (index.isValid()) Q_EMIT lineActivated(index.row());
-    });
 }
 
 void TabListBox::setLines(const QStringList& lines) {
@@ -248,12 +246,20 @@ int TabListBox::defaultTabStep() const {
 
 void TabListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        const QModelIndex current = currentIndex();
-        if (current.isValid()) Q_EMIT lineActivated(current.row());
+        // The focus alone makes a line current without choosing it; only a chosen line opens.
+        const int chosen = selectedIndex();
+        if (chosen >= 0) Q_EMIT lineActivated(chosen);
         event->accept();
         return;
     }
     QListView::keyPressEvent(event);
+}
+
+void TabListBox::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() != Qt::LeftButton) return;
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (hit.isValid()) Q_EMIT lineActivated(hit.row());
 }
 
 void TabListBox::resizeEvent(QResizeEvent* event) {
