@@ -203,23 +203,48 @@ const std::vector<std::pair<QChar, QString>>& driveTable() {
     return *s.drives;
 }
 
-// Resolution of a DOS path: the host path and the DOS components spelt as on disk.
+// Resolution of a DOS path: the host path, the DOS components spelt as on disk, and
+// what stat() says of the entry, so that the file services need no second call.
 struct Resolved {
     QChar letter;
     QString host;
     QStringList components;
+    bool found = false;
+    struct stat st {};
 };
+
+std::optional<QString> mappedTarget(QChar letter) {
+    const QChar upper = letter.toUpper();
+    for (const auto& [l, target] : driveTable()) {
+        if (l == upper) return target;
+    }
+    return std::nullopt;
+}
 
 std::optional<Resolved> resolveDos(const QString& path) {
     if (!isDosPath(path)) return std::nullopt;
-    const std::optional<DriveMapping> m = driveMapping(path[0]);
-    if (!m || !m->present) return std::nullopt;
+    const std::optional<QString> target = mappedTarget(path[0]);
+    if (!target) return std::nullopt;
     Resolved r;
-    r.letter = m->letter;
+    r.letter = path[0].toUpper();
+    // The drive's folder is known to be there once anything below it is; only when a
+    // lookup fails is it asked about on its own.
+    bool rootPresent = false;
+    auto checkRoot = [&] {
+        if (!rootPresent) rootPresent = isHostDirectory(*target);
+        return rootPresent;
+    };
     QStringList hostParts;
-    bool missing = false; // once a component is missing, the rest is kept as written
+    bool missing = false;   // once a component is missing, the rest is kept as written
+    bool haveLstat = false; // r.st holds lstat() of the path so far
     static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
     const QStringList parts = path.mid(2).split(separators, Qt::SkipEmptyParts);
+    auto hostSoFar = [&] {
+        QString dir = *target;
+        for (const QString& h : hostParts)
+            dir = joinHost(dir, h);
+        return dir;
+    };
     for (const QString& part : parts) {
         if (part == ".") continue;
         if (part == "..") {
@@ -228,20 +253,21 @@ std::optional<Resolved> resolveDos(const QString& path) {
                 r.components.removeLast();
             }
             // Back in a folder that exists, names are matched on disk again.
-            QString dir = m->target;
-            for (const QString& h : hostParts)
-                dir = joinHost(dir, h);
-            struct stat st {};
-            missing = !lstatHost(dir, st);
+            missing = !lstatHost(hostSoFar(), r.st);
+            haveLstat = !missing;
+            if (missing && !checkRoot()) return std::nullopt;
+            rootPresent = rootPresent || !missing;
             continue;
         }
-        QString dir = m->target;
-        for (const QString& h : hostParts)
-            dir = joinHost(dir, h);
+        const QString dir = hostSoFar();
         QString name = part;
+        haveLstat = false;
         if (!missing) {
-            struct stat st {};
-            if (!lstatHost(joinHost(dir, part), st)) {
+            if (lstatHost(joinHost(dir, part), r.st)) {
+                haveLstat = true;
+                rootPresent = true;
+            } else {
+                if (!checkRoot()) return std::nullopt;
                 const QString found = caseInsensitiveName(dir, part);
                 if (found.isEmpty())
                     missing = true;
@@ -252,10 +278,14 @@ std::optional<Resolved> resolveDos(const QString& path) {
         hostParts.append(name);
         r.components.append(name);
     }
-    QString host = m->target;
-    for (const QString& h : hostParts)
-        host = joinHost(host, h);
-    r.host = host;
+    if (!checkRoot()) return std::nullopt;
+    r.host = hostSoFar();
+    if (!missing) {
+        if (haveLstat && !S_ISLNK(r.st.st_mode))
+            r.found = true;
+        else
+            r.found = statHost(r.host, r.st);
+    }
     return r;
 }
 
@@ -432,6 +462,18 @@ std::optional<QString> hostPathOf(const QString& path) {
     if (path.startsWith('/')) return path;
     const std::optional<Resolved> r = resolveDos(path);
     if (!r) return std::nullopt;
+    return r->host;
+}
+
+std::optional<QString> resolveHostPath(const QString& path, struct stat* st, bool* found) {
+    if (path.startsWith('/')) {
+        *found = statHost(path, *st);
+        return path;
+    }
+    const std::optional<Resolved> r = resolveDos(path);
+    if (!r) return std::nullopt;
+    *found = r->found;
+    if (r->found) *st = r->st;
     return r->host;
 }
 

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 // Prefix selection: --prefix (setPrefixOverride), QUILLMAR_PREFIX, WINEPREFIX, ~/.wine
@@ -40,6 +41,10 @@ bool isDosPath(const QString& path);
 // file can be created. Host paths (starting with "/") are returned as they are.
 // nullopt when the drive is not mapped or its medium is missing.
 std::optional<QString> hostPathOf(const QString& path);
+// hostPathOf and stat() (links followed) of the result in one go, so that the file
+// services look a file up once: *found is false when nothing exists there, and *st is
+// filled only when it is true.
+std::optional<QString> resolveHostPath(const QString& path, struct stat* st, bool* found);
 // The DOS path of a host path, through the drive whose target contains it most deeply;
 // empty when no drive contains it.
 QString dosPathOf(const QString& hostPath);

@@ -26,6 +26,14 @@ QString resolve(const QString& path) {
     return hostPathOf(path).value_or(QString());
 }
 
+// The host path of an existing entry and its stat(); empty when nothing is there.
+QString resolveExisting(const QString& path, struct stat& st) {
+    if (path.isEmpty()) return QString();
+    bool found = false;
+    const std::optional<QString> host = resolveHostPath(path, &st, &found);
+    return host && found ? *host : QString();
+}
+
 // "0x22" as Samba and Wine write it; Samba adds a NUL and binary data after the text.
 std::optional<unsigned> readDosAttrib(const QByteArray& hostName) {
     char buf[256];
@@ -85,11 +93,10 @@ bool lessByName(const QString& a, const QString& b) {
 } // namespace
 
 unsigned GetFileAttributes(const QString& path) {
-    const QString host = resolve(path);
+    struct stat st {};
+    const QString host = resolveExisting(path, st);
     if (host.isEmpty()) return INVALID_FILE_ATTRIBUTES;
     const QByteArray name = QFile::encodeName(host);
-    struct stat st {};
-    if (::stat(name.constData(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
     unsigned attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
@@ -125,10 +132,8 @@ bool SetFileAttributes(const QString& path, unsigned attributes) {
 
 FileStat statPath(const QString& path) {
     FileStat out;
-    const QString host = resolve(path);
-    if (host.isEmpty()) return out;
     struct stat st {};
-    if (::stat(QFile::encodeName(host).constData(), &st) != 0) return out;
+    if (resolveExisting(path, st).isEmpty()) return out;
     // A trailing backslash names a folder: "C:\WIN.INI\" is no file.
     if ((path.endsWith('\\') || path.endsWith('/')) && !S_ISDIR(st.st_mode)) return out;
     out.exists = true;
@@ -142,8 +147,10 @@ FileStat statPath(const QString& path) {
 ByteReader openFileReader(const QString& path) {
     ReuseSlot& slot = reuseSlot();
     if (slot.depth > 0 && slot.reader.valid() && path == slot.path) return slot.reader;
-    const QString host = resolve(path);
-    if (host.isEmpty()) return ByteReader();
+    struct stat st {};
+    const QString host = resolveExisting(path, st);
+    // Only regular files are opened at all; the opener checks again on its descriptor.
+    if (host.isEmpty() || !S_ISREG(st.st_mode)) return ByteReader();
     if (slot.depth > 0 && slot.reader.valid() && host == slot.hostPath) return slot.reader;
     ByteReader reader = ByteReader::openFile(host);
     if (slot.depth > 0 && reader.valid()) {
