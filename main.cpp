@@ -1,8 +1,55 @@
+// Quillmar's start: the command-line listing without a display, or the main window.
+#include "common/Language.h"
 #include "listing/CommandLine.h"
+#include "listing/MainWindow.h"
+#include "platform/Drives.h"
+#include "platform/WidgetSeam.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// "--prefix DIR" or "--prefix=DIR"; empty when not given.
+QString prefixArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a.startsWith(QStringLiteral("--prefix="))) return a.mid(9);
+        if (a == QStringLiteral("--prefix") && i + 1 < arguments.size()) return arguments[i + 1];
+    }
+    return QString();
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    return runCommandLine(app.arguments(), stdout, stderr);
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The listing on standard output must run where there is no display at all, so it
+    // never creates the widget application.
+    if (isCommandLineMode(arguments)) {
+        QCoreApplication app(argc, argv);
+        return runCommandLine(app.arguments(), stdout, stderr);
+    }
+
+    QApplication app(argc, argv);
+    const QString prefix = prefixArgument(app.arguments());
+    if (!prefix.isEmpty()) {
+        if (!QFileInfo(prefix).isDir()) {
+            std::fprintf(stderr, "quillmar: the prefix folder '%s' does not exist\n", qPrintable(prefix));
+            return 2;
+        }
+        setPrefixOverride(QFileInfo(prefix).absoluteFilePath());
+    }
+    detectLanguage();
+    installWidgetSeam();
+    MainWindow window(app.arguments());
+    if (!window.start()) return 0;
+    // The start dialog's Exit! has already closed the window.
+    if (!window.isVisible()) return 0;
+    return app.exec();
 }
