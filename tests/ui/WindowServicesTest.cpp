@@ -1,0 +1,630 @@
+// Tests of the shared window services: system texts and their fallbacks, the beeps and
+// the drive message, the 3-D look and dialog steps, screen and list helpers, the edit
+// context menu and the single-instance check.
+#include "common/WindowServices.h"
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/Settings.h"
+#include "common/TabListBox.h"
+#include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/RecordingSeam.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// What the edit menu showed: captions (separators as "-") and enabled states.
+struct MenuSeen {
+    bool opened = false;
+    QStringList captions;
+    QList<bool> enabled;
+};
+
+// Opens the menu through open(), records it when it appears, then runs act on it (or
+// closes it).
+MenuSeen watchEditMenu(const std::function<void()>& open, const QString& trigger = {}) {
+    MenuSeen seen;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        timer.stop();
+        seen.opened = true;
+        for (QAction* action : menu->actions()) {
+            seen.captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+            seen.enabled << action->isEnabled();
+        }
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions())
+            if (!trigger.isEmpty() && action->text() == trigger) chosen = action;
+        menu->close();
+        if (chosen) chosen->trigger();
+    });
+    timer.start();
+    open();
+    // A menu that was never shown must not stay pending for the next case.
+    QTest::qWait(30);
+    timer.stop();
+    return seen;
+}
+
+// The enabled states of the six commands: Undo, Cut, Copy, Paste, Delete, Select All.
+QList<bool> commandsEnabled(const MenuSeen& seen) {
+    if (seen.enabled.size() != 8) return {};
+    return {seen.enabled[0], seen.enabled[2], seen.enabled[3],
+            seen.enabled[4], seen.enabled[5], seen.enabled[7]};
+}
+
+void noActivation(QObject*) {}
+
+int activations = 0;
+QObject* activatedOwner = nullptr;
+void countActivation(QObject* owner) {
+    ++activations;
+    activatedOwner = owner;
+}
+
+} // namespace
+
+class WindowServicesTest : public QObject {
+    Q_OBJECT
+  private Q_SLOTS:
+    void init();
+    void cleanup();
+    void userTextFallbacks_data();
+    void userTextFallbacks();
+    void userTextQtButtons_data();
+    void userTextQtButtons();
+    void userTextOfThisMachine();
+    void systemNameAndWindowsVersion_data();
+    void systemNameAndWindowsVersion();
+    void commonDialogTexts_data();
+    void commonDialogTexts();
+    void alertBeepFollowsTheSetting_data();
+    void alertBeepFollowsTheSetting();
+    void driveNotReadyBeepsAndReports_data();
+    void driveNotReadyBeepsAndReports();
+    void threeDLookAndSwitch_data();
+    void threeDLookAndSwitch();
+    void dialogSteps();
+    void framesAroundTaggedControls();
+    void keepOnScreen_data();
+    void keepOnScreen();
+    void listNeedsScrolling_data();
+    void listNeedsScrolling();
+    void editMenuOfLineEdit_data();
+    void editMenuOfLineEdit();
+    void editMenuCommandsActOnTheBox();
+    void editMenuOfPlainTextEdit();
+    void editMenuOnlyForTheRightButton();
+    void singleInstance();
+    void singleInstanceAfterACrash();
+
+  private:
+    fixture::TestPrefix* prefix = nullptr;
+};
+
+void WindowServicesTest::init() {
+    prefix = new fixture::TestPrefix;
+    buildSettingsPath();
+    setGermanLanguage(false);
+    setSystemTextsAvailable(true);
+    setOsReleasePath({});
+    isWindows95 = false;
+    threeDMode = 0;
+}
+
+void WindowServicesTest::cleanup() {
+    setSystemTextsAvailable(true);
+    setOsReleasePath({});
+    isWindows95 = false;
+    threeDMode = 0;
+    delete prefix;
+    prefix = nullptr;
+}
+
+void WindowServicesTest::userTextFallbacks_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("84") << 84 << "OK"
+                        << "OK";
+    QTest::newRow("85") << 85 << "Abbrechen"
+                        << "Cancel";
+    QTest::newRow("86") << 86 << "A&bbrechen"
+                        << "&Abort";
+    QTest::newRow("88") << 88 << "&Ignorieren"
+                        << "&Ignore";
+    QTest::newRow("282") << 282 << "Der Zugriff wird verweigert."
+                         << "Access denied.";
+    QTest::newRow("286") << 286 << QString::fromUtf8("Nicht genügend Arbeitsspeicher verfügbar.")
+                         << "There is no memory available.\rQuit one or more programs, and then try again.";
+    QTest::newRow("514") << 514 << "Unbekannter Benutzer"
+                         << "Unknown User";
+    QTest::newRow("515") << 515 << "Unbekannte Firma"
+                         << "Unknown Company";
+    QTest::newRow("516") << 516 << "?"
+                         << "?";
+    QTest::newRow("no such text") << 87 << ""
+                                  << "";
+}
+
+void WindowServicesTest::userTextFallbacks() {
+    QFETCH(int, number);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    setSystemTextsAvailable(false);
+    setGermanLanguage(true);
+    QCOMPARE(userText(number), german);
+    setGermanLanguage(false);
+    QCOMPARE(userText(number), english);
+}
+
+void WindowServicesTest::userTextQtButtons_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("84") << 84 << "OK"
+                        << "OK";
+    QTest::newRow("85") << 85 << "Abbrechen"
+                        << "Cancel";
+    QTest::newRow("86") << 86 << "Abbrechen"
+                        << "Abort";
+    QTest::newRow("88") << 88 << "Ignorieren"
+                        << "Ignore";
+}
+
+void WindowServicesTest::userTextQtButtons() {
+    QFETCH(int, number);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    setGermanLanguage(false);
+    QCOMPARE(userText(number), english);
+    if (!QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+        QSKIP("Qt's German translation is not installed");
+    setGermanLanguage(true);
+    QCOMPARE(userText(number), german);
+}
+
+void WindowServicesTest::userTextOfThisMachine() {
+    // The full name is the first field of the account's comment, never the rest of it.
+    const QString name = userText(514);
+    QVERIFY(!name.isEmpty());
+    QVERIFY(!name.contains(u','));
+    QVERIFY(!userText(515).isEmpty());
+}
+
+void WindowServicesTest::systemNameAndWindowsVersion_data() {
+    QTest::addColumn<QByteArray>("osRelease"); // empty: no file at all
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("windows95");
+    QTest::newRow("double quotes") << QByteArray(
+                                          "NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n")
+                                   << "Debian GNU/Linux 12 (bookworm)" << false;
+    QTest::newRow("single quotes, escapes")
+        << QByteArray("PRETTY_NAME='Retro \\\"95\\\" Edition'\nID=retro\n") << "Retro \"95\" Edition" << true;
+    QTest::newRow("unquoted, CR LF") << QByteArray("ID=x\r\nPRETTY_NAME=Plain95\r\n") << "Plain95" << true;
+    QTest::newRow("no pretty name") << QByteArray("NAME=Something 95\n") << "?" << false;
+    QTest::newRow("no file") << QByteArray() << "?" << false;
+}
+
+void WindowServicesTest::systemNameAndWindowsVersion() {
+    QFETCH(QByteArray, osRelease);
+    QFETCH(QString, name);
+    QFETCH(bool, windows95);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("os-release");
+    if (!osRelease.isEmpty()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(osRelease);
+    }
+    setOsReleasePath(path);
+    QCOMPARE(userText(516), name);
+    isWindows95 = !windows95;
+    detectWindowsVersion();
+    QCOMPARE(isWindows95, windows95);
+}
+
+void WindowServicesTest::commonDialogTexts_data() {
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("german");
+    QTest::addColumn<QString>("english");
+    QTest::newRow("1284") << 1284 << "Standard"
+                          << "Standard";
+    QTest::newRow("1285") << 1285 << "Fett"
+                          << "Bold";
+    QTest::newRow("1286") << 1286 << "Kursiv"
+                          << "Italic";
+    QTest::newRow("1287") << 1287 << "Fett Kursiv"
+                          << "Bold Italic";
+    QTest::newRow("other") << 1288 << ""
+                           << "";
+}
+
+void WindowServicesTest::commonDialogTexts() {
+    QFETCH(int, number);
+    QFETCH(QString, german);
+    QFETCH(QString, english);
+    setGermanLanguage(true);
+    QCOMPARE(commonDialogText(number), german);
+    setGermanLanguage(false);
+    QCOMPARE(commonDialogText(number), english);
+}
+
+void WindowServicesTest::alertBeepFollowsTheSetting_data() {
+    QTest::addColumn<QString>("beep"); // "<none>": key not written
+    QTest::addColumn<bool>("sounds");
+    QTest::newRow("no key") << "<none>" << true;
+    QTest::newRow("OFF") << "OFF" << false;
+    QTest::newRow("off") << "off" << false;
+    QTest::newRow("Off") << "Off" << false;
+    QTest::newRow("ON") << "ON" << true;
+    QTest::newRow("offline") << "offline" << true;
+}
+
+void WindowServicesTest::alertBeepFollowsTheSetting() {
+    QFETCH(QString, beep);
+    QFETCH(bool, sounds);
+    if (beep != "<none>") writeSetting("Beep", beep);
+    RecordingSeam recording;
+    for (unsigned type : {0u, 16u, 32u, 48u, 64u})
+        alertBeep(type);
+    QCOMPARE(recording.beeps, sounds ? (std::vector<unsigned>{0, 16, 32, 48, 64}) : std::vector<unsigned>{});
+    QVERIFY(recording.boxes.empty());
+}
+
+void WindowServicesTest::driveNotReadyBeepsAndReports_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("German")
+        << true
+        << QString::fromUtf8("Laufwerk A: enthält keinen Datenträger oder die Laufwerksverriegelung ist "
+                             "nicht geschlossen.\n\nLegen Sie einen Datenträger in Laufwerk A: ein bzw. "
+                             "schließen Sie die Laufwerksverriegelung, und führen Sie die Operation "
+                             "erneut durch.");
+    QTest::newRow("English")
+        << false
+        << "There is no disk in drive A:, or the drive door is open.\n\nInsert a disk in "
+           "drive A:, close the door, and retry the operation.";
+}
+
+void WindowServicesTest::driveNotReadyBeepsAndReports() {
+    QFETCH(bool, german);
+    QFETCH(QString, text);
+    writeSetting("Beep", "off"); // the drive message beeps regardless
+    setGermanLanguage(german);
+    applicationTitle = "Title of the run";
+    RecordingSeam recording;
+    reportDriveNotReady("a:\\windows\\system");
+    QCOMPARE(recording.beeps, std::vector<unsigned>{48});
+    QCOMPARE(recording.boxes.size(), size_t(1));
+    QCOMPARE(recording.boxes[0].text, text);
+    QCOMPARE(recording.boxes[0].type, 48u);
+    QCOMPARE(recording.boxes[0].title, QStringLiteral("Title of the run"));
+}
+
+void WindowServicesTest::threeDLookAndSwitch_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("classic");
+    QTest::newRow("no switch") << QStringList{"quillmar"} << true;
+    QTest::newRow("/NO3D") << QStringList{"quillmar", "/NO3D"} << false;
+    QTest::newRow("/no3d") << QStringList{"quillmar", "/no3d"} << false;
+    QTest::newRow("inside a word") << QStringList{"quillmar", "x/No3dy"} << false;
+    QTest::newRow("other switch") << QStringList{"quillmar", "/NO"} << true;
+}
+
+void WindowServicesTest::threeDLookAndSwitch() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, classic);
+    const QString before = QApplication::style()->name();
+    register3dLook(arguments);
+    QCOMPARE(threeDMode, classic ? 1 : 0);
+    QCOMPARE(QApplication::style()->name().compare("windows", Qt::CaseInsensitive) == 0,
+             classic || before.compare("windows", Qt::CaseInsensitive) == 0);
+    unregister3dLook();
+    QCOMPARE(threeDMode, 0);
+    QCOMPARE(QApplication::style()->name(), before);
+}
+
+void WindowServicesTest::dialogSteps() {
+    // The size command goes: the window keeps its size and loses the maximize button.
+    QWidget sized;
+    sized.resize(300, 200);
+    trimSystemMenu(&sized, true);
+    QCOMPARE(sized.minimumSize(), QSize(300, 200));
+    QCOMPARE(sized.maximumSize(), QSize(300, 200));
+    QVERIFY(!(sized.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(sized.windowFlags() & Qt::WindowCloseButtonHint);
+
+    QWidget plain;
+    plain.resize(300, 200);
+    trimSystemMenu(&plain, false);
+    QVERIFY(!(plain.windowFlags() & (Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint)));
+    QVERIFY(plain.maximumSize() != QSize(300, 200));
+
+    // Button-face background only with the 3-D look (or Windows 95) and a fixed size.
+    auto paletteOf = [] {
+        QPalette palette;
+        palette.setColor(QPalette::Window, Qt::red);
+        palette.setColor(QPalette::Button, Qt::green);
+        return palette;
+    };
+    const struct {
+        const char* name;
+        int mode;
+        bool win95;
+        bool fixed;
+        QColor background;
+    } cases[] = {
+        {"plain look", 0, false, true, Qt::red},
+        {"3-D, fixed", 1, false, true, Qt::green},
+        {"3-D, sizeable", 1, false, false, Qt::red},
+        {"Windows 95, sizeable", 0, true, false, Qt::green},
+    };
+    for (const auto& c : cases) {
+        threeDMode = c.mode;
+        isWindows95 = c.win95;
+        QWidget window;
+        window.setPalette(paletteOf());
+        if (c.fixed) window.setFixedSize(200, 100);
+        applyDialogLook(&window);
+        QVERIFY2(window.palette().color(QPalette::Window) == c.background, c.name);
+    }
+}
+
+void WindowServicesTest::framesAroundTaggedControls() {
+    QWidget window;
+    window.resize(100, 60);
+    auto* framed = new QWidget(&window);
+    framed->setGeometry(10, 10, 20, 8);
+    framed->setProperty("tag", "3");
+    auto* other = new QWidget(&window);
+    other->setGeometry(50, 10, 20, 8);
+    auto* hidden = new QWidget(&window);
+    hidden->setGeometry(50, 40, 20, 8);
+    hidden->setProperty("tag", "3");
+    hidden->hide();
+
+    auto paint = [&] {
+        QImage image(100, 60, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paint3dFrames(&window, painter);
+        return image;
+    };
+    const QRgb dark = qRgb(0x80, 0x80, 0x80), white = qRgb(0xFF, 0xFF, 0xFF), black = qRgb(0, 0, 0);
+
+    QCOMPARE(paint().pixel(9, 9), black); // plain look: nothing
+
+    threeDMode = 1;
+    const QImage image = paint();
+    const struct {
+        int x, y;
+        QRgb colour;
+    } pixels[] = {
+        {9, 9, dark},    {29, 9, dark},   {30, 9, white},  {9, 17, dark},   {9, 18, white},
+        {29, 18, white}, {30, 17, white}, {30, 18, black}, {10, 10, black}, // inside untouched
+        {49, 9, black},                                                     // untagged control
+        {49, 39, black},                                                    // hidden control
+    };
+    for (const auto& p : pixels)
+        QVERIFY2(image.pixel(p.x, p.y) == p.colour, qPrintable(QStringLiteral("%1,%2").arg(p.x).arg(p.y)));
+}
+
+void WindowServicesTest::keepOnScreen_data() {
+    QTest::addColumn<QRect>("before");
+    QTest::addColumn<QPoint>("after"); // relative to the screen's top left
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int w = screen.width(), h = screen.height();
+    QTest::newRow("inside stays") << QRect(100, 100, 200, 100) << QPoint(100, 100);
+    QTest::newRow("past the right edge") << QRect(w - 50, 100, 200, 100) << QPoint(w - 200, 100);
+    QTest::newRow("past the bottom") << QRect(100, h - 10, 200, 100) << QPoint(100, h - 100);
+    QTest::newRow("past both") << QRect(w + 30, h + 30, 200, 100) << QPoint(w - 200, h - 100);
+    QTest::newRow("off the top left") << QRect(-40, -30, 200, 100) << QPoint(0, 0);
+    QTest::newRow("wider than the screen") << QRect(100, 100, w + 100, 100) << QPoint(0, 100);
+}
+
+void WindowServicesTest::keepOnScreen() {
+    QFETCH(QRect, before);
+    QFETCH(QPoint, after);
+    const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+    QWidget window;
+    window.setGeometry(before.translated(origin));
+    ::keepOnScreen(&window);
+    QCOMPARE(window.frameGeometry().topLeft() - origin, after);
+}
+
+void WindowServicesTest::listNeedsScrolling_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("fitting"); // lines of the window's font in the height
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("needed");
+    QTest::newRow("more lines than fit") << 12 << 10 << 5 << true;
+    QTest::newRow("lines after the header fill exactly") << 11 << 10 << 5 << true;
+    QTest::newRow("one line short") << 10 << 10 << 5 << false;
+    QTest::newRow("header selected") << 30 << 10 << 0 << false;
+    QTest::newRow("nothing selected") << 30 << 10 << -1 << false;
+}
+
+void WindowServicesTest::listNeedsScrolling() {
+    QFETCH(int, lines);
+    QFETCH(int, fitting);
+    QFETCH(int, selected);
+    QFETCH(bool, needed);
+    QWidget window;
+    auto* list = new TabListBox(&window);
+    QStringList content;
+    for (int i = 0; i < lines; ++i)
+        content << QString::number(i);
+    list->setLines(content);
+    list->setSelectedIndex(selected);
+    const int lineHeight = QFontMetrics(window.font()).height();
+    // A few pixels short of another line do not count as one.
+    QCOMPARE(::listNeedsScrolling(&window, list, fitting * lineHeight + lineHeight - 1), needed);
+}
+
+void WindowServicesTest::editMenuOfLineEdit_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("selectPart");
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<bool>("clipboardText");
+    // Undo, Cut, Copy, Paste, Delete, Select All.
+    QTest::addColumn<QList<bool>>("enabled");
+    QTest::newRow("editable, part selected, edited")
+        << false << "hello" << true << true << true << QList<bool>{true, true, true, true, true, true};
+    QTest::newRow("editable, nothing selected, empty clipboard")
+        << false << "hello" << false << false << false
+        << QList<bool>{false, false, false, false, false, true};
+    QTest::newRow("read-only, part selected, edited")
+        << true << "hello" << true << true << true << QList<bool>{false, false, true, false, false, true};
+    QTest::newRow("empty field") << false << "" << false << false << true
+                                 << QList<bool>{false, false, false, true, false, false};
+}
+
+void WindowServicesTest::editMenuOfLineEdit() {
+    QFETCH(bool, readOnly);
+    QFETCH(QString, text);
+    QFETCH(bool, selectPart);
+    QFETCH(bool, edited);
+    QFETCH(bool, clipboardText);
+    QFETCH(QList<bool>, enabled);
+
+    QApplication::clipboard()->setText(clipboardText ? "pasted" : "");
+    QLineEdit box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    if (edited) {
+        box.insert(text);
+    } else {
+        box.setText(text);
+    }
+    box.setReadOnly(readOnly);
+    if (selectPart) box.setSelection(1, 3);
+
+    for (bool german : {true, false}) {
+        setGermanLanguage(german);
+        const MenuSeen seen = watchEditMenu([&] { showEditContextMenu(&box, 2); });
+        QVERIFY(seen.opened);
+        const QStringList captions =
+            german ? QStringList{QString::fromUtf8("&Rückgängig"),
+                                 "-",
+                                 "&Ausschneiden",
+                                 "&Kopieren",
+                                 QString::fromUtf8("&Einfügen"),
+                                 QString::fromUtf8("&Löschen"),
+                                 "-",
+                                 "Alles &markieren"}
+                   : QStringList{"&Undo", "-", "&Cut", "C&opy", "&Paste", "Cl&ear", "-", "&Select All"};
+        QCOMPARE(seen.captions, captions);
+        QCOMPARE(commandsEnabled(seen), enabled);
+    }
+}
+
+void WindowServicesTest::editMenuCommandsActOnTheBox() {
+    QLineEdit box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setText("abcdef");
+    box.setSelection(1, 2); // "bc"
+    watchEditMenu([&] { showEditContextMenu(&box, 2); }, "Cl&ear");
+    QCOMPARE(box.text(), QStringLiteral("adef"));
+
+    watchEditMenu([&] { showEditContextMenu(&box, 2); }, "&Select All");
+    QCOMPARE(box.selectedText(), QStringLiteral("adef"));
+
+    // Everything selected: nothing more to select.
+    const MenuSeen seen = watchEditMenu([&] { showEditContextMenu(&box, 2); });
+    QCOMPARE(commandsEnabled(seen), (QList<bool>{true, true, true, true, true, false}));
+
+    QApplication::clipboard()->setText("XY");
+    box.setCursorPosition(1);
+    watchEditMenu([&] { showEditContextMenu(&box, 2); }, "&Paste");
+    QCOMPARE(box.text(), QStringLiteral("aXYdef"));
+}
+
+void WindowServicesTest::editMenuOfPlainTextEdit() {
+    QApplication::clipboard()->setText("clip");
+    QPlainTextEdit box;
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    box.setPlainText("line one\nline two");
+    box.setReadOnly(true);
+    QTextCursor cursor = box.textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    box.setTextCursor(cursor);
+
+    MenuSeen seen = watchEditMenu([&] { showEditContextMenu(&box, 2); });
+    QVERIFY(seen.opened);
+    QCOMPARE(commandsEnabled(seen), (QList<bool>{false, false, true, false, false, true}));
+
+    box.setReadOnly(false);
+    watchEditMenu([&] { showEditContextMenu(&box, 2); }, "&Cut");
+    QCOMPARE(box.toPlainText(), QStringLiteral(" one\nline two"));
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line"));
+    seen = watchEditMenu([&] { showEditContextMenu(&box, 2); });
+    QCOMPARE(commandsEnabled(seen), (QList<bool>{true, false, false, true, false, true}));
+}
+
+void WindowServicesTest::editMenuOnlyForTheRightButton() {
+    QLineEdit box("text");
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    for (int button : {0, 1, 4})
+        QVERIFY(!watchEditMenu([&] { showEditContextMenu(&box, button); }).opened);
+    isWindows95 = true;
+    QVERIFY(!watchEditMenu([&] { showEditContextMenu(&box, 2); }).opened);
+}
+
+void WindowServicesTest::singleInstance() {
+    QTemporaryDir dir;
+    setSingleInstanceName(dir.filePath("instance"));
+    activations = 0;
+    activatedOwner = nullptr;
+    QObject first, second;
+    QVERIFY(checkSingleInstance(&first, &countActivation));
+    QVERIFY(!checkSingleInstance(&second, &noActivation));
+    QTRY_COMPARE(activations, 1);
+    QCOMPARE(activatedOwner, &first);
+    // Every later start brings the first back again.
+    QVERIFY(!checkSingleInstance(&second, &noActivation));
+    QTRY_COMPARE(activations, 2);
+    setSingleInstanceName({});
+}
+
+void WindowServicesTest::singleInstanceAfterACrash() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    setSingleInstanceName(name);
+    // What a crashed instance leaves behind: something at the name that nobody answers.
+    {
+        QFile leftOver(name);
+        QVERIFY(leftOver.open(QIODevice::WriteOnly));
+    }
+    activations = 0;
+    QObject first, second;
+    QVERIFY(checkSingleInstance(&first, &countActivation));
+    QVERIFY(!checkSingleInstance(&second, &noActivation));
+    QTRY_COMPARE(activations, 1);
+    setSingleInstanceName({});
+}
+
+QTEST_MAIN(WindowServicesTest)
+#include "WindowServicesTest.moc"
