@@ -41,6 +41,11 @@ class WaitPointer {
     WaitPointer& operator=(const WaitPointer&) = delete;
 };
 
+class SearchDialog;
+// The open window; cleared as soon as it closes, before Qt deletes it, so that opening
+// again at once makes a new window instead of showing the closing one.
+QPointer<SearchDialog> dialog;
+
 class SearchDialog : public QDialog {
   public:
     explicit SearchDialog(MainWindow* main) : QDialog(main, Qt::Tool), main_(main) {
@@ -102,6 +107,7 @@ class SearchDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override {
         endKeyboardMove(false);
         searchDialogOpen = false;
+        if (dialog == this) dialog = nullptr;
         event->accept();
     }
 
@@ -222,8 +228,6 @@ class SearchDialog : public QDialog {
     bool moving_ = false;
     QPoint moveStart_;
 };
-
-QPointer<SearchDialog> dialog;
 
 } // namespace
 

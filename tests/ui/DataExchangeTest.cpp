@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -171,10 +172,11 @@ void DataExchangeTest::linkEndsWithTheLastClient_data() {
 void DataExchangeTest::linkEndsWithTheLastClient() {
     QFETCH(bool, lastOneLeavesTheBus);
     QDBusConnection first = client(QStringLiteral("first"));
-    QDBusConnection second = client(QStringLiteral("second"));
+    // Held apart so that leaving the bus drops the last reference to the connection.
+    auto second = std::make_optional(client(QStringLiteral("second")));
     call(first, QStringLiteral("Link"));
-    call(second, QStringLiteral("Link"));
-    call(second, QStringLiteral("Link")); // linking twice needs one unlink only
+    call(*second, QStringLiteral("Link"));
+    call(*second, QStringLiteral("Link")); // linking twice needs one unlink only
     QVERIFY(main->exchangeLinked());
 
     call(first, QStringLiteral("Unlink"));
@@ -185,10 +187,11 @@ void DataExchangeTest::linkEndsWithTheLastClient() {
     QVERIFY(main->exchangeLinked());
 
     if (lastOneLeavesTheBus) {
+        second.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("second"));
         QTRY_VERIFY(!main->exchangeLinked());
     } else {
-        call(second, QStringLiteral("Unlink"));
+        call(*second, QStringLiteral("Unlink"));
         QVERIFY(!main->exchangeLinked());
     }
 }

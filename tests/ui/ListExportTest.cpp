@@ -14,6 +14,7 @@
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -102,12 +103,12 @@ void ListExportTest::init() {
     const struct {
         const char* file;
         const char* module;
-        const char* description; // code page 1252
+        const char* description; // code page 437, as module descriptions are stored
     } files[] = {
         {"DATA/ONE.DLL", "ONE", "First library"},
         {"DATA/TWO.DLL", "TWO",
-         "Gr\xFC\xDF"
-         "e aus M\xFCnchen"},
+         "Gr\x81\xE1"
+         "e aus M\x81nchen"},
         {"DATA/THREE.DLL", "THREE", "Third library"},
         {"DATA/FOUR.DLL", "FOUR", "Fourth library"},
     };
@@ -351,9 +352,11 @@ void ListExportTest::pasteToEditorHandsOverTheSameText() {
 
 void ListExportTest::selectionKeysCopyTheSelectedLines() {
     main->show();
-    main->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(main.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(main.get()));
+    // The offscreen platform does not activate windows by itself.
+    QApplication::setActiveWindow(main.get());
     TabListBox* list = main->list();
+    list->setFocus();
     QItemSelectionModel* selection = list->selectionModel();
     selection->clearSelection();
     for (int row : {1, 3, 4})

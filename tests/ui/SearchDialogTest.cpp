@@ -25,7 +25,14 @@ QStringList sampleLines() {
             QStringLiteral("   4\t  \t000,000,512\tFOUR.DLL\t1.0\tFOUR\tthe last line")};
 }
 
+// The shown search window; a closed one may linger until Qt deletes it.
 QDialog* searchWindow(MainWindow* main) {
+    for (QDialog* d : main->findChildren<QDialog*>(QStringLiteral("searchDialog")))
+        if (d->isVisible()) return d;
+    return nullptr;
+}
+
+bool anySearchWindow(MainWindow* main) {
     return main->findChild<QDialog*>(QStringLiteral("searchDialog"));
 }
 
@@ -214,10 +221,12 @@ void SearchDialogTest::okFollowsTheBox() {
     QVERIFY(!ok->isEnabled());
     closeSearchDialog();
 
-    // The box shows the search text that outlived the last window.
+    // The box shows the search text that outlived the last window, also when the window
+    // is opened again before the closed one is gone.
     searchText = QStringLiteral("kept");
     openSearchDialog(main);
     dialog = searchWindow(main);
+    QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("searchText"))->text(), QStringLiteral("kept"));
     QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("ok"))->isEnabled());
 }
@@ -258,7 +267,7 @@ void SearchDialogTest::closingKeysClearTheOpenFlag() {
                  : static_cast<QWidget*>(dialog->findChild<QLineEdit*>(QStringLiteral("searchText")));
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!searchDialogOpen);
-    QTRY_VERIFY(!searchWindow(main)); // closed windows are deleted
+    QTRY_VERIFY(!anySearchWindow(main)); // closed windows are deleted
 }
 
 void SearchDialogTest::windowMenuOffersMoveAndClose() {
@@ -320,7 +329,8 @@ void SearchDialogTest::hiddenWhileDetailsOpen() {
     // A closed window stays closed when the details window goes.
     closeSearchDialog();
     setSearchDialogHidden(false);
-    QTRY_VERIFY(!searchWindow(main));
+    QVERIFY(!searchWindow(main));
+    QTRY_VERIFY(!anySearchWindow(main));
 }
 
 QTEST_MAIN(SearchDialogTest)
