@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -47,6 +48,7 @@ struct NameTable {
     int64_t size = 0;
     int64_t scannedNs = 0;
     QHash<QString, QString> byFolded; // folded name -> first exact name in sorted order
+    QSet<QString> exact;
 };
 
 constexpr int kMaxCachedDirectories = 4096;
@@ -97,12 +99,18 @@ QString absoluteClean(const QString& path) {
     return p;
 }
 
-// Exact name in dir whose folded form is `folded`, first in sorted order; empty if none.
-QString caseInsensitiveName(const QString& dir, const QString& name) {
-    struct stat st {};
-    if (!statHost(dir, st) || !S_ISDIR(st.st_mode)) return QString();
+enum class Lookup { NoFolder, Missing, Found };
+
+// Looks name up in dir's name table: the exact name if it is there, else the first name
+// in sorted order that matches without regard to case. With build false a folder that
+// has no table yet is not read: the caller asks the file system for the exact name
+// first, which is cheaper where names are spelt right.
+std::optional<Lookup> lookupName(const QString& dir, const QString& name, bool build, QString& found) {
     QHash<QString, NameTable>& tables = nameTables();
     auto it = tables.find(dir);
+    if (it == tables.end() && !build) return std::nullopt;
+    struct stat st {};
+    if (!statHost(dir, st) || !S_ISDIR(st.st_mode)) return Lookup::NoFolder;
     const int64_t mtime = mtimeNsOf(st);
     bool fresh = it != tables.end() && it->dev == st.st_dev && it->ino == st.st_ino && it->mtimeNs == mtime &&
                  it->size == int64_t(st.st_size);
@@ -129,14 +137,21 @@ QString caseInsensitiveName(const QString& dir, const QString& name) {
         }
         std::sort(names.begin(), names.end());
         table.byFolded.reserve(names.size());
+        table.exact.reserve(names.size());
         for (const QString& n : names) {
+            table.exact.insert(n);
             const QString folded = n.toCaseFolded();
             if (!table.byFolded.contains(folded)) table.byFolded.insert(folded, n);
         }
         if (it == tables.end() && tables.size() >= kMaxCachedDirectories) tables.clear();
         it = tables.insert(dir, std::move(table));
     }
-    return it->byFolded.value(name.toCaseFolded());
+    if (it->exact.contains(name)) {
+        found = name;
+        return Lookup::Found;
+    }
+    found = it->byFolded.value(name.toCaseFolded());
+    return found.isEmpty() ? Lookup::Missing : Lookup::Found;
 }
 
 QString defaultOwnPrefix() {
@@ -237,8 +252,13 @@ std::optional<Resolved> resolveDos(const QString& path) {
     QStringList hostParts;
     bool missing = false;   // once a component is missing, the rest is kept as written
     bool haveLstat = false; // r.st holds lstat() of the path so far
-    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
-    const QStringList parts = path.mid(2).split(separators, Qt::SkipEmptyParts);
+    QStringList parts;
+    for (qsizetype i = 2, start = 2; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+            if (i > start) parts.append(path.mid(start, i - start));
+            start = i + 1;
+        }
+    }
     auto hostSoFar = [&] {
         QString dir = *target;
         for (const QString& h : hostParts)
@@ -263,17 +283,25 @@ std::optional<Resolved> resolveDos(const QString& path) {
         QString name = part;
         haveLstat = false;
         if (!missing) {
-            if (lstatHost(joinHost(dir, part), r.st)) {
-                haveLstat = true;
-                rootPresent = true;
-            } else {
-                if (!checkRoot()) return std::nullopt;
-                const QString found = caseInsensitiveName(dir, part);
-                if (found.isEmpty())
-                    missing = true;
-                else
-                    name = found;
+            // A folder read before answers from its table; others are asked for the
+            // exact name first and read only when that fails.
+            QString found;
+            std::optional<Lookup> result = lookupName(dir, part, false, found);
+            if (!result) {
+                if (lstatHost(joinHost(dir, part), r.st)) {
+                    haveLstat = true;
+                    result = Lookup::Found;
+                    found = part;
+                } else {
+                    result = lookupName(dir, part, true, found);
+                }
             }
+            if (*result == Lookup::NoFolder && hostParts.isEmpty()) return std::nullopt; // drive not ready
+            if (*result != Lookup::NoFolder) rootPresent = true;
+            if (*result == Lookup::Found)
+                name = found;
+            else
+                missing = true;
         }
         hostParts.append(name);
         r.components.append(name);
