@@ -215,6 +215,11 @@ TEST(DosPaths, NameTableFollowsChangesToTheDirectory) {
 
     QFile::remove(dir + "/later.txt");
     EXPECT_EQ(hostPathOf("C:\\DIR\\LATER.TXT"), dir + "/LATER.TXT");
+
+    // The folder has been read; an exact spelling still beats the first in sorted order.
+    touch(dir + "/Report.txt");
+    EXPECT_EQ(hostPathOf("C:\\DIR\\Report.txt"), dir + "/Report.txt");
+    EXPECT_EQ(hostPathOf("C:\\DIR\\report.txt"), dir + "/REPORT.txt");
 }
 
 TEST(DosPaths, HostPathShownThroughTheDeepestDrive) {
