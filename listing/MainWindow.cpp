@@ -512,8 +512,12 @@ void MainWindow::listFiles(bool modules) {
     rq.closeProgress = [this] { d->progress->hide(); };
     rq.processEvents = [] { QCoreApplication::processEvents(); };
 
+    const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);
     d->progress->hide();
+    // Some platforms hand the focus to the progress window when it shows; the keys must
+    // reach the main window again.
+    if (wasActive && !isActiveWindow()) activateWindow();
 
     d->location->setText(d->result.locationLine);
     d->list->setLines(d->result.lines);
