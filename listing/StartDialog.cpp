@@ -152,7 +152,6 @@ StartDialog::StartDialog(MainWindow* main) : QDialog(main), main_(main) {
     outer->addLayout(top, 1);
     outer->addWidget(viewHint_);
     outer->addWidget(menuHint_);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     // The last choices; on the first opening "*.DLL" in the system directory.
     const auto rows = patternList_->findItems(lastChoices.readyPattern, Qt::MatchExactly);
@@ -199,6 +198,7 @@ StartDialog::StartDialog(MainWindow* main) : QDialog(main), main_(main) {
     prepareWindowFonts(this);
     trimSystemMenu(this, false);
     applyDialogLook(this);
+    setFixedSize(sizeHint());
 }
 
 void StartDialog::applyCaptions() {

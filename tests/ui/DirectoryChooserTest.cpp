@@ -7,12 +7,14 @@
 #include "common/Paths.h"
 #include "common/WindowServices.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,24 +25,9 @@
 
 namespace {
 
-// Runs step on the chooser as soon as it is shown; gives up (closing it) after a few seconds
-// so that a chooser that never appears fails the test instead of blocking it.
 void whenShown(std::function<void(QDialog*)> step) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, step] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->objectName() == QLatin1String("directoryChooser")) {
-            timer->stop();
-            timer->deleteLater();
-            step(dialog);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* stray = QApplication::activeModalWidget()) stray->close();
-        }
-    });
-    timer->start(10);
+    modal::whenShown(QStringLiteral("directoryChooser"),
+                     [step](QWidget* w) { step(static_cast<QDialog*>(w)); });
 }
 
 QListWidget* listOf(QDialog* dialog) {
@@ -76,8 +63,9 @@ void activate(QDialog* dialog, const QString& entry, bool byEnter) {
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Return);
     } else {
+        list->doItemsLayout(); // refilled lists lay their items out lazily
         const QPoint centre = list->visualItemRect(found.first()).center();
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        modal::doubleClick(list->viewport(), centre);
     }
 }
 

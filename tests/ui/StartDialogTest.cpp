@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "listing/MainWindow.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
 
 #include <QAction>
@@ -29,30 +30,7 @@
 
 namespace {
 
-// Runs step on the modal dialog (or pop-up menu) with that object name as soon as it shows;
-// after a few seconds it closes whatever blocks, so that a missing window fails the test
-// instead of hanging it.
-void whenShown(const QString& name, std::function<void(QWidget*)> step) {
-    auto* timer = new QTimer;
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, name, step] {
-        QWidget* w = QApplication::activePopupWidget();
-        if (!w || w->objectName() != name) w = QApplication::activeModalWidget();
-        if (w && w->objectName() == name) {
-            timer->stop();
-            timer->deleteLater();
-            step(w);
-        } else if (++*tries > 500) {
-            timer->stop();
-            timer->deleteLater();
-            if (QWidget* stray = QApplication::activePopupWidget())
-                stray->close();
-            else if (QWidget* modal = QApplication::activeModalWidget())
-                modal->close();
-        }
-    });
-    timer->start(10);
-}
+using modal::whenShown;
 
 template <class T> T* child(QWidget* w, const char* name) {
     T* found = w->findChild<T*>(QString::fromLatin1(name));
@@ -67,16 +45,17 @@ QStringList menuTexts(QWidget* menu) {
     return out;
 }
 
-void triggerItem(QWidget* menu, const QString& text) {
-    for (QAction* a : static_cast<QMenu*>(menu)->actions()) {
+// Chooses an item the way the keyboard does, so that the menu reports it as chosen.
+void triggerItem(QWidget* w, const QString& text) {
+    auto* menu = static_cast<QMenu*>(w);
+    for (QAction* a : menu->actions()) {
         if (a->text() == text) {
-            a->trigger();
-            static_cast<QMenu*>(menu)->close();
+            menu->setActiveAction(a);
+            QTest::keyClick(menu, Qt::Key_Return);
             return;
         }
     }
     qWarning("no menu item %s", qPrintable(text));
-    static_cast<QMenu*>(menu)->close();
 }
 
 void typeFreePattern(QWidget* d, const QString& text) {
@@ -386,8 +365,7 @@ void StartDialogTest::doubleClickOnChoiceViews() {
         chooseOption(d, "systemOption");
         auto* list = child<QListWidget>(d, "patternList");
         QListWidgetItem* item = list->item(3); // *.386
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           list->visualItemRect(item).center());
+        modal::doubleClick(list->viewport(), list->visualItemRect(item).center());
     });
     QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
     QCOMPARE(main->pattern(), QStringLiteral("*.386"));
@@ -395,7 +373,7 @@ void StartDialogTest::doubleClickOnChoiceViews() {
 
     whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
         auto* option = child<QRadioButton>(d, "windowsOption");
-        QTest::mouseDClick(option, Qt::LeftButton, Qt::NoModifier, QPoint(5, option->height() / 2));
+        modal::doubleClick(option, QPoint(5, option->height() / 2));
     });
     QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
     QCOMPARE(main->currentPath(), windowsDirectory());
