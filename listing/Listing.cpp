@@ -11,6 +11,7 @@
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
+#include "platform/Regional.h"
 
 #include <cmath>
 
@@ -59,6 +60,7 @@ QString ListingResult::summary() const { return germanLanguage ? summaryGerman :
 ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
     r.modulesMode = rq.modulesMode;
+    const RegionalSettingsScope regional; // one look at the separators for the whole run
     auto pump = [&] {
         if (rq.processEvents) rq.processEvents();
     };
@@ -133,17 +135,28 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
 
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
-        if (!fileExists(src.path)) continue;
-        FileReuseScope reuse;
         FileFacts f;
+        f.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
+        // The DOS path is resolved once; the probes read the file through its host path,
+        // and the file opened here is the one they read (the reuse scope).
+        FileReuseScope reuse;
+        uint64_t length = 0;
+        if (f.hostPath.isEmpty()) continue;
+        if (const ByteReader file = openFileReader(f.hostPath); file.valid()) {
+            length = file.size();
+        } else {
+            // Gone, a directory, or a file that cannot be read (listed as of no known kind).
+            const FileStat st = statPath(f.hostPath);
+            if (!st.exists || st.isDirectory) continue;
+            length = st.size;
+        }
         f.number = i + 1;
         f.path = src.path;
-        f.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
-        probeExecutable(src.path, f.marker, f.moduleName, f.description, f.kind);
+        probeExecutable(f.hostPath, f.marker, f.moduleName, f.description, f.kind);
         if (rq.modulesMode) f.marker = QString::fromUtf8("×");
-        f.version = (f.kind == "NE" || f.kind == "PE" || f.kind == "LE") ? fileVersionText(src.path)
+        f.version = (f.kind == "NE" || f.kind == "PE" || f.kind == "LE") ? fileVersionText(f.hostPath)
                                                                             : QStringLiteral("--");
-        f.size = statPath(src.path).size;
+        f.size = length;
         f.sizeText = sizeText(f.size, rq.graphicalSize);
         r.totalBytes += uint32_t(f.size);
         f.name = src.shownName;

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr size_t kHeadSize = 4096;
+constexpr size_t kWindowSize = 16384;
 
 // Reads exactly n bytes at offset, riding out EINTR and short reads; false when the
 // file ends first or the read fails.
@@ -77,6 +78,25 @@ bool FileSource::read(uint64_t offset, void* dst, size_t n) const {
     if (offset < head_.size() && n <= head_.size() - offset) {
         std::memcpy(dst, head_.data() + offset, n);
         return true;
+    }
+    // Small reads past the head (resource tables, version blocks) come in runs near each
+    // other: serve them from one window read around them instead of a call per field.
+    if (n <= kWindowSize / 2) {
+        if (!(offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
+              n <= window_.size() - (offset - windowStart_))) {
+            const uint64_t start = offset & ~uint64_t(kHeadSize - 1);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - start, kWindowSize));
+            window_.resize(want);
+            if (!preadAll(fd_, start, window_.data(), want)) {
+                window_.clear();
+                return false;
+            }
+            windowStart_ = start;
+        }
+        if (offset - windowStart_ <= window_.size() && n <= window_.size() - (offset - windowStart_)) {
+            std::memcpy(dst, window_.data() + (offset - windowStart_), n);
+            return true;
+        }
     }
     // Read into a scratch buffer so that a failure halfway leaves dst untouched.
     std::vector<uint8_t> tmp;

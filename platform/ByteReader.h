@@ -34,6 +34,9 @@ private:
     uint64_t size_ = 0;
     int64_t mtimeNs_ = 0;
     std::vector<uint8_t> head_;
+    // The last window read past the head; a FileSource is used by one thread at a time.
+    mutable std::vector<uint8_t> window_;
+    mutable uint64_t windowStart_ = 0;
 };
 
 class ByteReader {

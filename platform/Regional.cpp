@@ -43,7 +43,19 @@ RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNum
     return r;
 }
 
+namespace {
+// Set while a RegionalSettingsScope is alive.
+const RegionalSettings* frozenSettings = nullptr;
+} // namespace
+
+RegionalSettingsScope::RegionalSettingsScope() : settings_(regionalSettings()), outer_(frozenSettings) {
+    frozenSettings = &settings_;
+}
+
+RegionalSettingsScope::~RegionalSettingsScope() { frozenSettings = outer_; }
+
 RegionalSettings regionalSettings() {
+    if (frozenSettings) return *frozenSettings;
     RegionalSettings r = hostRegionalSettings(
         qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
         qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));

@@ -24,3 +24,18 @@ RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNum
 // ("HH:mm:ss") for every region, also en_US, so that lists line up; the date is
 // "dd.MM.yyyy" for German locales and "M/d/yyyy" for all others. A locale is German
 // when its language part (before "_", ".", "@" or "-") is "de"; "C" and "POSIX" are not.
+
+// While a scope is alive, regionalSettings() answers with the values read when the scope
+// began, so that a long run (a listing formats a size per file) looks at WIN.INI once.
+// Scopes nest; the innermost values stand.
+class RegionalSettingsScope {
+public:
+    RegionalSettingsScope();
+    ~RegionalSettingsScope();
+    RegionalSettingsScope(const RegionalSettingsScope&) = delete;
+    RegionalSettingsScope& operator=(const RegionalSettingsScope&) = delete;
+
+private:
+    RegionalSettings settings_;
+    const RegionalSettings* outer_;
+};

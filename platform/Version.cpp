@@ -55,8 +55,11 @@ bool versionBlockOf(const QString& path, uint32_t* offset, std::vector<uint8_t>*
         cache = CachedBlock{};
         const auto where = locateVersionResource(file, language);
         if (!where) return false;
+        // A version block never exceeds 64 KiB (its length is a 16-bit word): parse it from
+        // memory rather than field by field from the file.
+        const QByteArray raw = file.bytesAvailable(where->offset, std::min<uint64_t>(where->size, 0x10000));
         std::vector<uint8_t> converted =
-            sixteenBitVersionBlock(file.sub(where->offset, where->size), where->wide);
+            sixteenBitVersionBlock(ByteReader(raw.constData(), size_t(raw.size())), where->wide);
         if (converted.empty()) return false;
         cache.valid = true;
         cache.path = path;

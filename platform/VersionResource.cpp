@@ -239,17 +239,24 @@ struct Converter {
 
     // Reads UTF-16 up to its NUL (or up to end); npos when a NUL is required but missing.
     static QString utf16(const ByteReader& r, uint64_t from, uint64_t end, bool needNul, uint64_t* after) {
-        QString s;
-        uint64_t p = from;
-        for (; p + 2 <= end; p += 2) {
-            const uint16_t c = r.u16le(p);
+        // One read for the whole run, then a scan for the NUL: a text is converted in a
+        // single pass instead of a read and an append per character.
+        const uint64_t units = from < end ? (end - from) / 2 : 0;
+        const QByteArray bytes = r.bytesAvailable(from, units * 2);
+        const qsizetype have = bytes.size() / 2;
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+        QString s(have, Qt::Uninitialized);
+        QChar* out = s.data();
+        for (qsizetype i = 0; i < have; ++i) {
+            const char16_t c = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
             if (c == 0) {
-                *after = p + 2;
+                *after = from + uint64_t(i) * 2 + 2;
+                s.truncate(i);
                 return s;
             }
-            s.append(QChar(c));
+            out[i] = QChar(c);
         }
-        *after = needNul ? UINT64_MAX : p;
+        *after = needNul ? UINT64_MAX : from + uint64_t(have) * 2;
         return s;
     }
 
