@@ -40,6 +40,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <array>
+
 #include <cmath>
 
 namespace {
@@ -522,8 +524,7 @@ void MainWindow::listFiles(bool modules) {
     d->location->setText(d->result.locationLine);
     d->list->setLines(d->result.lines);
     if (!d->result.lines.isEmpty()) {
-        d->list->setTabStops(std::vector<int>(d->result.tabStops.begin(), d->result.tabStops.end()));
-        d->list->setHorizontalExtent(d->result.horizontalExtent);
+        layoutColumns();
         d->status->setText(d->result.summary());
     }
     QApplication::restoreOverrideCursor();
@@ -543,6 +544,46 @@ void MainWindow::listFiles(bool modules) {
         d->listingRequested = false;
         listFiles(false);
     }
+}
+
+void MainWindow::layoutColumns() {
+    const ListingResult& r = d->result;
+    if (r.lines.isEmpty()) return;
+    TabListBox* list = d->list;
+    const std::vector<int> units(r.tabStops.begin(), r.tabStops.end());
+    list->setTabStops(units);
+    int extent = r.horizontalExtent;
+    // The listing counts a column in widths of "a", as the dialog units of the old
+    // system font were, and its starting widths were made for the column titles in that
+    // font. The list turns dialog units into pixels with the font's own average
+    // character width, narrower than "a" in today's fonts, and the titles are wider now:
+    // the columns grow just enough that no name or title runs into the next one.
+    const std::vector<int> shown = list->tabStopPixels();
+    if (shown.size() == units.size() && shown.back() > 0 && units.back() > 0) {
+        const QFontMetrics metrics(list->font());
+        const double a = metrics.horizontalAdvance(QLatin1Char('a'));
+        const double pixelsPerUnit = double(shown.back()) / units.back();
+        const QStringList titles = d->header.split(QLatin1Char('\t'));
+        std::vector<double> wanted(units.size());
+        wanted[0] = units[0] * a / 4;
+        wanted[1] = units[1] * a / 4;
+        // Widest texts of the size, name, version and module name columns, in pixels.
+        const double widest[] = {r.widestSize / twipsPerPixelX, r.widestName / twipsPerPixelX,
+                                 r.widestVersion / twipsPerPixelX, r.widestModuleName / twipsPerPixelX};
+        for (size_t k = 2; k < units.size(); ++k) {
+            const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + a / 2,
+                                            metrics.horizontalAdvance(titles.value(qsizetype(k))) + a});
+            wanted[k] = wanted[k - 1] + column;
+        }
+        std::vector<int> grown(units.size());
+        for (size_t k = 0; k < units.size(); ++k)
+            grown[k] = std::max(units[k], int(std::ceil(wanted[k] / pixelsPerUnit)));
+        if (grown != units) {
+            list->setTabStops(grown);
+            extent += std::max(0, list->tabStopPixels().back() - int(units.back() * a / 4));
+        }
+    }
+    list->setHorizontalExtent(extent);
 }
 
 void MainWindow::applyLanguage() {
@@ -589,6 +630,7 @@ void MainWindow::applyLanguage() {
         d->list->replaceLine(0, d->header);
         if (!d->result.lines.isEmpty()) d->result.lines[0] = d->header;
         d->status->setText(d->result.summary());
+        layoutColumns();
     }
 }
 

@@ -73,6 +73,9 @@ class MainWindow : public QMainWindow {
 
   private:
     void refreshMenuBarStyle();
+    // Tab stops and horizontal extent of the list for the last listing and the header
+    // line of the moment.
+    void layoutColumns();
     struct Private;
     Private* d;
 };

@@ -33,6 +33,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -246,14 +247,29 @@ class MainWindowTest : public QObject {
         const QFontMetrics fm(list->font());
         const double a = std::floor(fm.horizontalAdvance(QLatin1Char('a')) * 15.0);
         const double widestSize = std::max(840.0, std::floor(fm.horizontalAdvance("000,000,000") * 15.0));
-        const std::vector<int> stops = list->tabStops();
+        const std::array<int, 6> units = w->lastListing().tabStops;
+        QCOMPARE(units[0], 18);
+        QCOMPARE(units[1], 33);
+        QCOMPARE(units[2], 33 + 4 * int(std::floor(widestSize / a + 1)));
+        QVERIFY(units[3] > units[2] && units[4] > units[3] && units[5] > units[4]);
+        QVERIFY(list->horizontalExtent() >= w->lastListing().horizontalExtent);
+        QVERIFY(list->horizontalExtent() > int((units[5] / 4) * a / 15.0));
+        // On screen no field or column title runs into the next column, and the extent
+        // reaches to the end of the widest description.
+        const std::vector<int> stops = list->tabStopPixels();
+        int widestDescription = 0;
+        for (const QString& line : list->lines())
+            widestDescription = std::max(widestDescription, fm.horizontalAdvance(fields(line).value(6)));
+        QVERIFY(list->horizontalExtent() >= stops[5] + widestDescription);
         QCOMPARE(int(stops.size()), 6);
-        QCOMPARE(stops[0], 18);
-        QCOMPARE(stops[1], 33);
-        QCOMPARE(stops[2], 33 + 4 * int(std::floor(widestSize / a + 1)));
-        QVERIFY(stops[3] > stops[2] && stops[4] > stops[3] && stops[5] > stops[4]);
-        QCOMPARE(list->horizontalExtent(), w->lastListing().horizontalExtent);
-        QVERIFY(list->horizontalExtent() > int((stops[5] / 4) * a / 15.0));
+        for (int i = 0; i < list->count(); ++i) {
+            const QStringList f = fields(list->line(i));
+            for (int column = 2; column <= 5; ++column)
+                QVERIFY2(stops[size_t(column) - 1] + fm.horizontalAdvance(f.value(column)) <
+                             stops[size_t(column)],
+                         qPrintable(
+                             QStringLiteral("line %1 field %2: %3").arg(i).arg(column).arg(f.value(column))));
+        }
 
         QCOMPARE(exported.count(), 1);
         QCOMPARE(exported.at(0).at(0).toString(), w->lastListing().exportText);
@@ -514,7 +530,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(markers.value("C:\\WINDOWS\\SYSTEM\\GAMMA.DLL"), QStringLiteral("001"));
         QVERIFY(
             w->findChild<QLabel*>(QStringLiteral("statusLine"))->text().startsWith("2 Loaded Modules  ("));
-        QCOMPARE(w->list()->tabStops().at(1), 26);
+        QCOMPARE(w->lastListing().tabStops.at(1), 26);
 
         // Update! stays with the loaded modules.
         proc.addProcess(102, QString(), {systemHost() + "BETA.DLL"});
