@@ -34,12 +34,15 @@ struct DriveMapping {
 std::vector<DriveMapping> driveMappings();
 std::optional<DriveMapping> driveMapping(QChar letter);
 
-// True for "X:" followed by nothing, "\" or more.
+// True for "X:" followed by nothing, "\" or more. "/" separates components as "\"
+// does, and a drive-relative "C:NAME" is taken from the drive's root (there is no
+// current folder per drive).
 bool isDosPath(const QString& path);
 // Resolves a DOS path to a host path. Existing components are matched exactly, then
 // case-insensitively; components that do not exist are kept as written, so that a new
 // file can be created. Host paths (starting with "/") are returned as they are.
-// nullopt when the drive is not mapped or its medium is missing.
+// nullopt when the drive is not mapped or its medium is missing. "." is skipped and
+// ".." goes up one component, never above the drive's root.
 std::optional<QString> hostPathOf(const QString& path);
 // hostPathOf and stat() (links followed) of the result in one go, so that the file
 // services look a file up once: *found is false when nothing exists there, and *st is

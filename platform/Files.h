@@ -9,8 +9,13 @@
 #include <cstdint>
 #include <optional>
 
-enum : unsigned { FILE_ATTRIBUTE_READONLY = 0x01, FILE_ATTRIBUTE_HIDDEN = 0x02, FILE_ATTRIBUTE_SYSTEM = 0x04,
-                  FILE_ATTRIBUTE_DIRECTORY = 0x10, FILE_ATTRIBUTE_ARCHIVE = 0x20 };
+enum : unsigned {
+    FILE_ATTRIBUTE_READONLY = 0x01,
+    FILE_ATTRIBUTE_HIDDEN = 0x02,
+    FILE_ATTRIBUTE_SYSTEM = 0x04,
+    FILE_ATTRIBUTE_DIRECTORY = 0x10,
+    FILE_ATTRIBUTE_ARCHIVE = 0x20
+};
 constexpr unsigned INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 // Read-only: the owner has no write permission. Hidden, system, archive: from the
@@ -28,7 +33,8 @@ struct FileStat {
     uint64_t size = 0;
     int64_t modifiedSecs = 0; // seconds since the epoch, local wall clock applied by callers
 };
-// Follows symlinks; a dangling symlink does not exist.
+// Follows symlinks; a dangling symlink does not exist. A path ending in "\" names a
+// folder only ("C:\WIN.INI\" does not exist).
 FileStat statPath(const QString& path);
 
 // Opens a file (DOS or host path) for reading through the bounded reader. An empty
@@ -41,7 +47,7 @@ ByteReader openFileReader(const QString& path);
 // one file in a scope, so that the probe, the kind detection and the version services
 // share one open. Scopes do not nest; the file is closed when the scope ends.
 class FileReuseScope {
-public:
+  public:
     FileReuseScope();
     ~FileReuseScope();
     FileReuseScope(const FileReuseScope&) = delete;
@@ -49,12 +55,14 @@ public:
 };
 
 // DOS wildcard match without regard to case: "*" any run, "?" one character, "*.*"
-// every name (with or without a dot).
+// every name (with or without a dot); as in DOS, "NAME.*" also matches NAME itself.
 bool matchesDosPattern(const QString& name, const QString& pattern);
 // Splits "*.EXE; *.DLL" at ";" and drops the blanks around each pattern.
 QStringList splitPatterns(const QString& patterns);
 // Names of the entries of a directory (DOS or host path) that match any of the patterns,
-// unique and sorted by name without regard to case. Directories are left out.
+// unique and sorted by name without regard to case (equal ones by their exact bytes).
+// Directories, links to directories and dangling links are left out; FIFOs, sockets
+// and devices are listed (the opener refuses them without blocking).
 QStringList listMatchingFiles(const QString& directory, const QString& patterns);
 
 // Creates a new empty file in $TMPDIR (default /tmp) named prefix + unique number +

@@ -2,6 +2,10 @@
 // executable by the processes the user may see (/proc/<pid>/maps and /proc/<pid>/exe).
 // Module name: the file's upper-case name up to its first "." (at most 9 characters);
 // usage count: how many processes map it; a nonzero handle; its DOS path.
+// Processes whose maps cannot be read are passed over; mappings of deleted files, and
+// files that no drive shows or whose DOS path is longer than 255 characters, are left
+// out. The handle is derived from the file's path, so it stays the same from one
+// snapshot to the next. The walk is sorted by DOS path without regard to case.
 #pragma once
 
 #include <QString>
@@ -12,7 +16,7 @@
 using HMODULE = uint32_t;
 
 struct MODULEENTRY {
-    QString szModule;   // at most 9 characters
+    QString szModule; // at most 9 characters
     HMODULE hModule = 0;
     uint16_t wcUsage = 0;
     QString szExePath;  // DOS path, at most 255 characters
@@ -28,6 +32,7 @@ void setProcRoot(const QString& root);
 bool ModuleFirst(MODULEENTRY* entry);
 bool ModuleNext(MODULEENTRY* entry);
 // Handle of a loaded module of that name (compared without regard to case), 0 if none.
+// A file name or path ("USER.EXE", "C:\WINDOWS\SYSTEM\USER.EXE") names its module.
 HMODULE GetModuleHandle(const QString& moduleName);
 // Take a fresh snapshot at the next call.
 void invalidateModuleSnapshot();
