@@ -304,10 +304,13 @@ std::vector<std::optional<QString>> readProfileValues(const QString& section, co
     if (host.isEmpty()) return values;
     std::shared_ptr<const Parsed> p;
     if (load(host, p) != Load::Ok) return values;
-    const qsizetype s = findSection(*p, cleanName(section));
+    // No name asks for nothing: a "[]" or "=x" line in the file is not found by it.
+    const QString sectionName = cleanName(section);
+    const qsizetype s = sectionName.isEmpty() ? -1 : findSection(*p, sectionName);
     if (s < 0) return values;
     for (qsizetype i = 0; i < keys.size(); ++i) {
-        const qsizetype k = findKey(*p, s, cleanName(keys[i]));
+        const QString keyName = cleanName(keys[i]);
+        const qsizetype k = keyName.isEmpty() ? -1 : findKey(*p, s, keyName);
         if (k < 0) continue;
         const Line& line = p->lines[size_t(k)];
         values[size_t(i)] =

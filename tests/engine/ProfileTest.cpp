@@ -61,6 +61,10 @@ const QByteArray kSample = "; settings of a test\r\n"
                            "Late=only in the second\r\n"
                            "[  Spaced  ]\r\n"
                            "\tKey\t=\tTabbed\t\r\n"
+                           "[Empty names]\r\n"
+                           "=nameless\r\n"
+                           "[]\r\n"
+                           "=nameless too\r\n"
                            "[Umlaute]\r\n"
                            "Gr\xF6\xDF"
                            "e=\xC4rger\r\n";
@@ -87,7 +91,9 @@ TEST_F(ProfileTest, LookupRules) {
         {"  Spaced ", " Key ", "Tabbed"},
         {"Missing", "Beep", "<def>"},
         {"Quillmar", "Missing", "<def>"},
-        {"", "top", "<def>"}, // lines before the first section are no keys
+        {"", "top", "<def>"},         // lines before the first section are no keys
+        {"Empty names", "", "<def>"}, // an empty name finds no "=x" line
+        {"", "", "<def>"},            // nor a "[]" section
         {"Umlaute",
          "GR\xC3\x96\xC3\x9F"
          "E",
