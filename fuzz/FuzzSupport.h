@@ -10,10 +10,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 inline QString fuzzInputPath() {
     static const QString path = [] {
         const QString dir = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        std::atexit([] {
+            QFile::remove(fuzzInputPath());
+            QDir(fuzzInputPath() + ".proc").removeRecursively();
+        });
         return dir + "/quillmar-fuzz-" + QString::number(getpid()) + ".bin";
     }();
     return path;

@@ -4,8 +4,20 @@
 #include "fuzz/FuzzSupport.h"
 #include "inspect/ExeProbe.h"
 #include "inspect/VersionText.h"
+#include "platform/Modules.h"
+
+#include <QDir>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The loaded test looks at an empty process table: walking the machine's /proc for
+    // every input would leave no time for the inputs themselves.
+    static const bool quietProc = [] {
+        const QString root = fuzzInputPath() + ".proc";
+        QDir().mkpath(root);
+        setProcRoot(root);
+        return true;
+    }();
+    (void)quietProc;
     const QString path = writeFuzzInput(data, size);
     for (bool german : {true, false}) {
         setGermanLanguage(german);
