@@ -156,7 +156,12 @@ struct MainWindow::Private {
     bool hasLines() const { return list->count() > 1; }
 };
 
+// The pictures live in the static window library, whose resource registration the linker
+// would drop unless something refers to it.
+static void initResources() { Q_INIT_RESOURCE(resources); }
+
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), d(new Private) {
+    initResources();
     theMainWindow = this;
     d->arguments = arguments;
     setObjectName(QStringLiteral("mainWindow"));
@@ -571,7 +576,7 @@ void MainWindow::layoutColumns() {
         const double widest[] = {r.widestSize / twipsPerPixelX, r.widestName / twipsPerPixelX,
                                  r.widestVersion / twipsPerPixelX, r.widestModuleName / twipsPerPixelX};
         for (size_t k = 2; k < units.size(); ++k) {
-            const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + a / 2,
+            const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + a * 2 / 3,
                                             metrics.horizontalAdvance(titles.value(qsizetype(k))) + a});
             wanted[k] = wanted[k - 1] + column;
         }
