@@ -455,6 +455,23 @@ class MainWindowTest : public QObject {
                     .startsWith("4 [*.DLL; *.EXE]-Files  ("));
     }
 
+    void checkMarksAreOurOwnPictures() {
+        auto w = shownWindow();
+        auto opaquePixels = [](const QIcon& icon) {
+            const QImage image = icon.pixmap(9, 9).toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += qAlpha(image.pixel(x, y)) > 0;
+            return count;
+        };
+        QVERIFY(checked(*w, "english"));
+        QVERIFY(opaquePixels(action(*w, "english")->icon()) > 5);
+        QCOMPARE(opaquePixels(action(*w, "german")->icon()), 0);
+        QVERIFY(!action(*w, "german")->icon().isNull());
+        QVERIFY(!action(*w, "english")->isCheckable());
+    }
+
     void updateRunsAListingInTheModeOfTheLastRun() {
         auto w = listedWindow();
         QCOMPARE(w->list()->count(), 4);
