@@ -186,6 +186,11 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     d->list = new TabListBox(central);
     d->list->setObjectName(QStringLiteral("mainList"));
     d->list->viewport()->installEventFilter(this);
+    // File names and descriptions need no kerning or ligatures, and without them every
+    // width the listing measures costs a third of the time.
+    QFont listFont = d->list->font();
+    listFont.setStyleStrategy(QFont::PreferNoShaping);
+    d->list->setFont(listFont);
     layout->addWidget(d->list, 1);
     d->status = new QLabel(central);
     d->status->setObjectName(QStringLiteral("statusLine"));
