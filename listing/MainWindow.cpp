@@ -158,7 +158,9 @@ struct MainWindow::Private {
 
 // The pictures live in the static window library, whose resource registration the linker
 // would drop unless something refers to it.
-static void initResources() { Q_INIT_RESOURCE(resources); }
+static void initResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), d(new Private) {
     initResources();
