@@ -15,12 +15,17 @@
 inline QString fuzzInputPath() {
     static const QString path = [] {
         const QString dir = QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        std::atexit([] {
-            QFile::remove(fuzzInputPath());
-            QDir(fuzzInputPath() + ".proc").removeRecursively();
-        });
         return dir + "/quillmar-fuzz-" + QString::number(getpid()) + ".bin";
     }();
+    // Registered once the path exists, so that it runs before the path is destroyed.
+    static const bool cleanup = [] {
+        std::atexit([] {
+            QFile::remove(path);
+            QDir(path + ".proc").removeRecursively();
+        });
+        return true;
+    }();
+    (void)cleanup;
     return path;
 }
 
