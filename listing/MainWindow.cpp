@@ -577,13 +577,22 @@ void MainWindow::layoutColumns() {
         const double pixelsPerUnit = double(shown.back()) / units.back();
         const QStringList titles = d->header.split(QLatin1Char('\t'));
         std::vector<double> wanted(units.size());
-        wanted[0] = units[0] * a / 4;
-        wanted[1] = units[1] * a / 4;
+        // The number and marker columns hold their widest texts too: the last (largest)
+        // number with its padding, and the marker or the three-digit usage count.
+        const double gap = a * 2 / 3;
+        const double numberWidth =
+            r.facts.empty() ? 0 : metrics.horizontalAdvance(paddedNumber(r.facts.back().number)) + gap;
+        const double markerWidth =
+            std::max({metrics.horizontalAdvance(QString::fromUtf8("×")), metrics.horizontalAdvance(QLatin1Char('o')),
+                      r.modulesMode ? metrics.horizontalAdvance(QStringLiteral("000")) : 0}) +
+            gap;
+        wanted[0] = std::max(units[0] * a / 4, numberWidth);
+        wanted[1] = std::max(units[1] * a / 4, wanted[0] + markerWidth);
         // Widest texts of the size, name, version and module name columns, in pixels.
         const double widest[] = {r.widestSize / twipsPerPixelX, r.widestName / twipsPerPixelX,
                                  r.widestVersion / twipsPerPixelX, r.widestModuleName / twipsPerPixelX};
         for (size_t k = 2; k < units.size(); ++k) {
-            const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + a * 2 / 3,
+            const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + gap,
                                             metrics.horizontalAdvance(titles.value(qsizetype(k))) + a});
             wanted[k] = wanted[k - 1] + column;
         }
@@ -636,6 +645,10 @@ void MainWindow::applyLanguage() {
     d->helpMenu->setTitle(pick("&Hilfe", "&Help"));
     d->help->setText(pick("&Hilfe", "&Help"));
     d->about->setText(pick("&Über...", "&About..."));
+
+    // The open tool windows and Qt's own dialog texts follow the switch too.
+    applySearchDialogLanguage();
+    syncQtTranslation();
 
     d->header = headerLine();
     if (d->list->count() > 0) {

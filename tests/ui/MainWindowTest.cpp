@@ -548,6 +548,15 @@ class MainWindowTest : public QObject {
         QVERIFY(
             w->findChild<QLabel*>(QStringLiteral("statusLine"))->text().startsWith("2 Loaded Modules  ("));
         QCOMPARE(w->lastListing().tabStops.at(1), 26);
+        // The three-digit usage count is wider than the narrow marker column of the
+        // loaded-modules view: it must still end before the size column starts.
+        const QFontMetrics fm(w->list()->font());
+        const std::vector<int> stops = w->list()->tabStopPixels();
+        for (int i = 1; i < w->list()->count(); ++i) {
+            const QStringList f = fields(w->list()->line(i));
+            QVERIFY2(fm.horizontalAdvance(f.value(0)) < stops[0], qPrintable(f.value(0)));
+            QVERIFY2(stops[0] + fm.horizontalAdvance(f.value(1)) < stops[1], qPrintable(f.value(1)));
+        }
 
         // Update! stays with the loaded modules.
         proc.addProcess(102, QString(), {systemHost() + "BETA.DLL"});
