@@ -272,7 +272,8 @@ void detectWindowsVersion() {
 }
 
 void register3dLook(const QStringList& arguments) {
-    if (arguments.join(u' ').contains(QStringLiteral("/NO3D"), Qt::CaseInsensitive)) return;
+    // The first argument is the program's own path, which is no part of its command line.
+    if (arguments.mid(1).join(u' ').contains(QStringLiteral("/NO3D"), Qt::CaseInsensitive)) return;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"));

@@ -36,7 +36,7 @@ void reportDriveNotReady(const QString& driveText);
 
 void detectWindowsVersion();
 // The classic raised-and-sunken look (Qt's "Windows" style, threeDMode 1), unless the
-// arguments hold "/NO3D" in any case.
+// arguments after the program's own path hold "/NO3D" in any case.
 void register3dLook(const QStringList& arguments);
 // Puts the style back that was in use before register3dLook; threeDMode becomes 0.
 void unregister3dLook();

@@ -144,8 +144,9 @@ DirectoryChooser::DirectoryChooser(QWidget* owner) : QDialog(owner) {
     pathLabel_->setEngraved(threeDMode != 0 || isWindows95);
     prepareWindowFonts(this);
     trimSystemMenu(this, false);
-    applyDialogLook(this);
     arrange();
+    // After arrange: the look is for dialogs of fixed size, and arrange fixes the size.
+    applyDialogLook(this);
 
     if (ChosenDirectory.isEmpty() || !directoryExists(ChosenDirectory)) ChosenDirectory = systemDirectory();
     listDirectory(ChosenDirectory);
@@ -236,10 +237,14 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     struct Restore {
         unsigned mode;
-        ~Restore() {
+        bool restored = false;
+        void now() {
+            if (restored) return;
+            restored = true;
             QGuiApplication::restoreOverrideCursor();
             SetErrorMode(mode);
         }
+        ~Restore() { now(); }
     } restore{oldMode};
 
     const QChar letter = driveLetterOf(path);
@@ -251,6 +256,8 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     path = withTrailingBackslash(path);
 
     if (driveNotReady(letter)) {
+        // The message shows with the normal pointer and the error mode of before.
+        restore.now();
         reportDriveNotReady(path);
         if (retryShown && !shown_.isEmpty()) listDirectory(shown_, false);
         return false;

@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
+#include "platform/Kernel.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -92,6 +94,8 @@ class DirectoryChooserTest : public QObject {
     void captions_data();
     void captions();
     void engravedLabel();
+    void dialogLookFollowsThreeDMode();
+    void driveMessageWithNormalPointer();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
@@ -371,6 +375,63 @@ void DirectoryChooserTest::engravedLabel() {
             for (int x = 0; x < shot.width(); ++x)
                 white += shot.pixelColor(x, y) == Qt::white;
         QVERIFY2((white > 0) == c.engraved, qPrintable(where));
+    }
+}
+
+// The pointer and the error mode are restored before the drive message shows.
+void DirectoryChooserTest::driveMessageWithNormalPointer() {
+    const unsigned modeBefore = SetErrorMode(0);
+    SetErrorMode(modeBefore);
+    bool waitPointer = true;
+    unsigned modeDuringMessage = ~0u;
+    recorder->onMessageBox = [&](const RecordingSeam::Box&) {
+        waitPointer = QGuiApplication::overrideCursor() != nullptr;
+        modeDuringMessage = SetErrorMode(0);
+        SetErrorMode(modeDuringMessage);
+    };
+    whenShown([&](QDialog* d) {
+        activate(d, QStringLiteral("[-a-]"), false);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(recorder->boxes.size(), size_t(1));
+    QVERIFY(!waitPointer);
+    QCOMPARE(modeDuringMessage, modeBefore);
+    QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+}
+
+// The chooser is a dialog of fixed size: with the 3-D look or on Windows 95 its background
+// takes the button-face colour, otherwise it keeps the window colour.
+void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
+    const QPalette saved = QApplication::palette();
+    QPalette distinct = saved;
+    const QColor face(0x12, 0x34, 0x56), window(0xAB, 0xCD, 0xEF);
+    distinct.setColor(QPalette::Button, face);
+    distinct.setColor(QPalette::Window, window);
+    QApplication::setPalette(distinct);
+    struct RestorePalette {
+        QPalette palette;
+        ~RestorePalette() { QApplication::setPalette(palette); }
+    } restore{saved};
+    struct Case {
+        int threeD;
+        bool win95;
+        QColor background;
+    } cases[] = {{0, false, window}, {1, false, face}, {2, false, face}, {0, true, face}};
+    for (const Case& c : cases) {
+        threeDMode = c.threeD;
+        isWindows95 = c.win95;
+        QColor seen;
+        whenShown([&](QDialog* d) {
+            seen = d->palette().color(QPalette::Window);
+            d->reject();
+        });
+        runDirectoryChooser(nullptr);
+        QVERIFY2(seen == c.background,
+                 qPrintable(QStringLiteral("threeDMode %1, Windows 95 %2: %3")
+                                .arg(c.threeD)
+                                .arg(c.win95)
+                                .arg(seen.name())));
     }
 }
 

@@ -327,6 +327,9 @@ void WindowServicesTest::threeDLookAndSwitch_data() {
     QTest::newRow("/no3d") << QStringList{"quillmar", "/no3d"} << false;
     QTest::newRow("inside a word") << QStringList{"quillmar", "x/No3dy"} << false;
     QTest::newRow("other switch") << QStringList{"quillmar", "/NO"} << true;
+    // The program's own path is no part of its command line.
+    QTest::newRow("program path") << QStringList{"/opt/no3d/quillmar"} << true;
+    QTest::newRow("program path and switch") << QStringList{"/opt/no3d/quillmar", "/NO3D"} << false;
 }
 
 void WindowServicesTest::threeDLookAndSwitch() {
