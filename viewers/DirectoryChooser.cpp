@@ -249,7 +249,9 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
 
     const QChar letter = driveLetterOf(path);
     if (letter.isNull()) return false;
-    if (path.size() < 4 && letter != driveLetterOf(shown_)) {
+    // A bare drive ("D:", from a drive entry) goes to where the user was on it; a root
+    // written with its backslash, such as D:\ itself, names the root.
+    if (path.size() == 2 && letter != driveLetterOf(shown_)) {
         const QString remembered = lastDirectoryOfDrive.value(letter);
         if (!remembered.isEmpty() && directoryExists(remembered)) path = remembered;
     }

@@ -96,6 +96,8 @@ class DirectoryChooserTest : public QObject {
     void engravedLabel();
     void dialogLookFollowsThreeDMode();
     void driveMessageWithNormalPointer();
+    void rootStartAfterAnEarlierWalk_data();
+    void rootStartAfterAnEarlierWalk();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
@@ -376,6 +378,40 @@ void DirectoryChooserTest::engravedLabel() {
                 white += shot.pixelColor(x, y) == Qt::white;
         QVERIFY2((white > 0) == c.engraved, qPrintable(where));
     }
+}
+
+// A start directory that names a root is listed as it is, also after an earlier walk on
+// that drive ended elsewhere.
+void DirectoryChooserTest::rootStartAfterAnEarlierWalk_data() {
+    QTest::addColumn<QString>("earlier");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("C:\\ after C:\\WINDOWS") << QStringLiteral("C:\\WINDOWS") << QStringLiteral("C:\\");
+    QTest::newRow("D:\\ after D:\\TOOLS\\BIN") << QStringLiteral("D:\\TOOLS\\BIN") << QStringLiteral("D:\\");
+}
+
+void DirectoryChooserTest::rootStartAfterAnEarlierWalk() {
+    QFETCH(QString, earlier);
+    QFETCH(QString, start);
+    ChosenDirectory = earlier;
+    QString first;
+    whenShown([&](QDialog* d) {
+        first = shownPath(d);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(first, earlier);
+
+    ChosenDirectory = start;
+    QString path;
+    QStringList seen;
+    whenShown([&](QDialog* d) {
+        path = shownPath(d);
+        seen = entries(d);
+        d->accept();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(path, start);
+    QVERIFY(!seen.contains(QStringLiteral("[..]")));
 }
 
 // The pointer and the error mode are restored before the drive message shows.
