@@ -268,8 +268,13 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     if (!host) return false;
     const QFileInfo info(*host);
     if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
-    const QStringList names = QDir(*host).entryList(
+    // The system flag brings hidden system folders, but also pipes, sockets and dangling
+    // links, which are no directories and get no entry.
+    QStringList names;
+    const QFileInfoList found = QDir(*host).entryInfoList(
         QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& entry : found)
+        if (entry.isDir()) names << entry.fileName();
 
     const bool root = path.size() <= 3;
     if (!root) path.chop(1);

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -23,6 +24,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <sys/stat.h>
 #include <memory>
 
 namespace {
@@ -98,6 +100,7 @@ class DirectoryChooserTest : public QObject {
     void driveMessageWithNormalPointer();
     void rootStartAfterAnEarlierWalk_data();
     void rootStartAfterAnEarlierWalk();
+    void onlyDirectoriesAreEntries();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
@@ -378,6 +381,33 @@ void DirectoryChooserTest::engravedLabel() {
                 white += shot.pixelColor(x, y) == Qt::white;
         QVERIFY2((white > 0) == c.engraved, qPrintable(where));
     }
+}
+
+// Files, pipes and dangling links are no directories and get no entry; a link to a
+// directory is one.
+void DirectoryChooserTest::onlyDirectoriesAreEntries() {
+    const QString host = prefix->driveC() + QStringLiteral("/Games/MIXED");
+    QVERIFY(QDir().mkpath(host + QStringLiteral("/SUB")));
+    struct Remove {
+        QString path;
+        ~Remove() { QDir(path).removeRecursively(); }
+    } remove{host};
+    QFile file(host + QStringLiteral("/PLAIN.TXT"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x", 1);
+    file.close();
+    QCOMPARE(::mkfifo(QFile::encodeName(host + QStringLiteral("/PIPE")).constData(), 0600), 0);
+    QVERIFY(QFile::link(host + QStringLiteral("/nowhere"), host + QStringLiteral("/DANGLING")));
+    QVERIFY(QFile::link(host + QStringLiteral("/SUB"), host + QStringLiteral("/TOSUB")));
+
+    ChosenDirectory = QStringLiteral("C:\\GAMES\\MIXED");
+    QStringList seen;
+    whenShown([&](QDialog* d) {
+        seen = entries(d);
+        d->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QCOMPARE(seen, (QStringList{"[..]", "[SUB]", "[TOSUB]", "[-a-]", "[-c-]", "[-d-]"}));
 }
 
 // A start directory that names a root is listed as it is, also after an earlier walk on
