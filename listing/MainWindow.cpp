@@ -70,8 +70,11 @@ QString menuText(const QString& text) {
 void activateFirstInstance(QObject* owner) {
     auto* window = qobject_cast<MainWindow*>(owner);
     if (!window) return;
+    // Restored, not made normal: a maximized window comes back maximized.
+    const Qt::WindowStates restored = window->windowState() & ~(Qt::WindowMinimized | Qt::WindowActive);
     window->showMinimized();
-    window->showNormal();
+    window->setWindowState(restored);
+    window->show();
     window->raise();
     window->activateWindow();
 }

@@ -801,6 +801,35 @@ class MainWindowTest : public QObject {
         QVERIFY(readSetting(QStringLiteral("LastUsed")).endsWith(QStringLiteral(" [2]")));
     }
 
+    // Brought back, the first window is shown again in the state it had before it was
+    // minimized: a maximized window stays maximized.
+    void aHandOverRestoresTheFirstWindowsState_data() {
+        QTest::addColumn<Qt::WindowStates>("before");
+        QTest::addColumn<Qt::WindowStates>("after");
+        QTest::newRow("normal") << Qt::WindowStates(Qt::WindowNoState) << Qt::WindowStates(Qt::WindowNoState);
+        QTest::newRow("maximized") << Qt::WindowStates(Qt::WindowMaximized)
+                                   << Qt::WindowStates(Qt::WindowMaximized);
+        QTest::newRow("minimized") << Qt::WindowStates(Qt::WindowMinimized) << Qt::WindowStates(Qt::WindowNoState);
+        QTest::newRow("minimized from maximized") << (Qt::WindowMinimized | Qt::WindowMaximized)
+                                                  << Qt::WindowStates(Qt::WindowMaximized);
+    }
+    void aHandOverRestoresTheFirstWindowsState() {
+        QFETCH(Qt::WindowStates, before);
+        QFETCH(Qt::WindowStates, after);
+        MainWindow w(QStringList{QStringLiteral("quillmar")});
+        whenModal(QStringLiteral("startDialog"),
+                  [](QWidget* dialog) { QVERIFY(clickButton(dialog, QStringLiteral("&Cancel"))); });
+        QVERIFY(w.start());
+        w.setWindowState(before);
+        QCOMPARE(w.windowState() & ~Qt::WindowActive, before);
+        // A second start finds the first one and hands over to it.
+        QVERIFY(!checkSingleInstance(nullptr, nullptr));
+        QTest::qWait(300);
+        QCOMPARE(w.windowState() & ~Qt::WindowActive, after);
+        QVERIFY(w.isVisible());
+        w.close();
+    }
+
     void aSecondStartHandsOverToTheFirst() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
