@@ -809,9 +809,10 @@ class MainWindowTest : public QObject {
         QTest::newRow("normal") << Qt::WindowStates(Qt::WindowNoState) << Qt::WindowStates(Qt::WindowNoState);
         QTest::newRow("maximized") << Qt::WindowStates(Qt::WindowMaximized)
                                    << Qt::WindowStates(Qt::WindowMaximized);
-        QTest::newRow("minimized") << Qt::WindowStates(Qt::WindowMinimized) << Qt::WindowStates(Qt::WindowNoState);
-        QTest::newRow("minimized from maximized") << (Qt::WindowMinimized | Qt::WindowMaximized)
-                                                  << Qt::WindowStates(Qt::WindowMaximized);
+        QTest::newRow("minimized") << Qt::WindowStates(Qt::WindowMinimized)
+                                   << Qt::WindowStates(Qt::WindowNoState);
+        QTest::newRow("minimized from maximized")
+            << (Qt::WindowMinimized | Qt::WindowMaximized) << Qt::WindowStates(Qt::WindowMaximized);
     }
     void aHandOverRestoresTheFirstWindowsState() {
         QFETCH(Qt::WindowStates, before);
