@@ -13,6 +13,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 struct Options {
@@ -26,6 +30,17 @@ struct Options {
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+// The exit code, unless what went to `out` did not reach it: a listing that was lost on
+// the way (a full disk, a closed pipe) is no success.
+int finish(FILE* out, FILE* err, int code) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return code;
+    const int error = errno;
+    print(err, "quillmar: cannot write the listing: " +
+                   QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)) + "\n");
+    return 2;
 }
 
 QString usageText() {
@@ -139,7 +154,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
                                                       : pick("Keine Datei mehr vorhanden.",
                                                              "No file is left.")) + "\n");
         if (o.json) print(out, "[]\n");
-        return 1;
+        return finish(out, err, 1);
     }
     if (o.json) {
         QJsonArray array;
@@ -150,5 +165,5 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         print(out, text);
     }
-    return 0;
+    return finish(out, err, 0);
 }

@@ -13,6 +13,7 @@
 #include "platform/Modules.h"
 #include "platform/Regional.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -46,8 +47,11 @@ QString listLine(const FileFacts& f) {
 
 QString sizeText(uint64_t length, bool graphical) {
     if (!graphical) return formatGrouped(length, true);
+    // The list's sizes are 32-bit; a longer (sparse) file gets the bar of the longest
+    // such length rather than gigabytes of bars.
+    const uint64_t barLength = std::min<uint64_t>(length, UINT32_MAX);
     // Round half to even, as the bar count of the list has always been rounded.
-    const double bars = std::nearbyint(double(length) / 20000.0 + 1.0);
+    const double bars = std::nearbyint(double(barLength) / 20000.0 + 1.0);
     return QString(qsizetype(bars), '|');
 }
 

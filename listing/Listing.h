@@ -35,7 +35,7 @@ QString headerLine();
 // 6 - 2 * digits blanks (never fewer than none) before the number.
 QString paddedNumber(int number);
 // File length as "000,000,000", or bars when graphical: round(length / 20000 + 1),
-// halves to even.
+// halves to even; lengths beyond 32 bits give the bar of the largest 32-bit length.
 QString sizeText(uint64_t length, bool graphical);
 // Blank, the directory with a trailing "\" in upper case, the pattern in upper case.
 QString locationLineFor(const QString& directory, const QString& pattern);

@@ -18,8 +18,10 @@ struct ProgramRun {
     QString out, err;
 };
 
-ProgramRun runQuillmar(const QStringList& args, const QString& home = QString()) {
+ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
+                       const QString& stdoutFile = QString()) {
     QProcess p;
+    if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
         env.remove(v);
@@ -121,6 +123,18 @@ TEST_F(CommandLineTest, ExitCodes) {
         const ProgramRun r = runQuillmar(base() + k.args);
         EXPECT_EQ(r.exitCode, k.exitCode);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+    }
+}
+
+TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
+    if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    const QStringList forms[] = {{}, {"--json"}};
+    for (const QStringList& form : forms) {
+        SCOPED_TRACE(form.join(' ').toStdString());
+        const ProgramRun r = runQuillmar(base() << "--lang" << "en" << form, QString(), "/dev/full");
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
     }
 }

@@ -301,6 +301,23 @@ TEST(ListLineTest, NumbersSizesAndBars) {
         {30000, true, "||"},          {45000, true, "|||"},      {50000, true, "||||"},
     };
     for (const SizeCase& k : sizes) EXPECT_EQ(sizeText(k.length, k.graphical), k.text) << k.length;
+
+    // Sparse files can claim any length; the bar stops at the count of the largest length
+    // the list's 32-bit sizes know, instead of asking for gigabytes of bars.
+    struct BarCountCase {
+        uint64_t length;
+        qsizetype bars;
+    } barCounts[] = {
+        {4294967295u, 214749},
+        {uint64_t(1) << 32, 214749},
+        {uint64_t(1) << 50, 214749},
+        {UINT64_MAX, 214749},
+    };
+    for (const BarCountCase& k : barCounts) {
+        const QString bars = sizeText(k.length, true);
+        EXPECT_EQ(bars.size(), k.bars) << k.length;
+        EXPECT_EQ(bars.count(u'|'), bars.size()) << k.length;
+    }
 }
 
 } // namespace
