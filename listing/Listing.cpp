@@ -25,6 +25,15 @@ struct SourceEntry {
     uint16_t usage = 0;
 };
 
+// A list line is tab-separated and the export writes one line per file: control
+// characters, which Linux file names and hostile module names may hold, are shown as "?"
+// so that they cannot split a line or shift its columns. The path keeps the real name.
+QString withoutControls(QString text) {
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+    return text;
+}
+
 QString sizeTotalText(uint32_t total) { return "  (" + formatGrouped(total, false) + " Bytes)"; }
 
 } // namespace
@@ -163,7 +172,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.size = length;
         f.sizeText = sizeText(f.size, rq.graphicalSize);
         r.totalBytes += uint32_t(f.size);
-        f.name = src.shownName;
+        f.name = withoutControls(src.shownName);
+        f.moduleName = withoutControls(f.moduleName);
+        // The description is the rest of the line, so its tabs do no harm; a line break
+        // would split the line.
+        f.description.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         widen(r.widestSize, f.sizeText);
         widen(r.widestName, f.name);
         widen(r.widestModuleName, f.moduleName);

@@ -160,6 +160,29 @@ TEST_F(ListingTest, PatternListGivesOneAlphabeticalRun) {
     EXPECT_EQ(r.locationLine, " C:\\WINDOWS\\*.EXE; *.DLL");
 }
 
+TEST_F(ListingTest, ControlCharactersCannotSplitALine) {
+    fixture::NeSpec s;
+    s.moduleName = "MOD\tX";
+    s.description = "Tab\tstays,\r\nbreaks do not";
+    const QString host = prefix.writeC("WINDOWS/tab\tand\nline.dll", fixture::neFile(s));
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.ddeLinked = true;
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.facts.size(), 1u);
+    EXPECT_EQ(r.facts[0].name, "TAB?AND?LINE.DLL");
+    EXPECT_EQ(r.facts[0].moduleName, "MOD?X");
+    EXPECT_EQ(r.facts[0].description, "Tab\tstays,  breaks do not");
+    // The path still names the file, and the line keeps its seven columns up to the
+    // description, which is the rest of the line.
+    EXPECT_EQ(r.facts[0].hostPath, host);
+    EXPECT_EQ(r.lines[1].section('\t', 0, 5).split('\t').size(), 6);
+    EXPECT_EQ(r.lines[1].section('\t', 3, 3), "TAB?AND?LINE.DLL");
+    EXPECT_EQ(r.lines[1].section('\t', 5, 5), "MOD?X");
+    EXPECT_EQ(r.exportText.count("\r\n"), 4); // location, empty line, header, one file
+}
+
 TEST_F(ListingTest, VanishedFileLeavesAGapInTheNumbers) {
     prefix.writeC("WINDOWS/one.dll", fixture::dosFile());
     const QString two = prefix.writeC("WINDOWS/two.dll", fixture::dosFile());
