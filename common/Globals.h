@@ -3,11 +3,11 @@
 
 #include <QString>
 
-extern bool isWindows95;         // the system's version text contains "95"
-extern int threeDMode;           // 0 plain look, 1 or 2: the 3-D look is in use
-extern QString searchText;       // what find-next looks for
+extern bool isWindows95;   // the system's version text contains "95"
+extern int threeDMode;     // 0 plain look, 1 or 2: the 3-D look is in use
+extern QString searchText; // what find-next looks for
 extern bool searchDialogOpen;
-extern double twipsPerPixelX;    // 1440 / the screen's logical DPI (15 at 96 DPI)
+extern double twipsPerPixelX; // 1440 / the screen's logical DPI (15 at 96 DPI)
 extern double twipsPerPixelY;
 extern QString applicationTitle; // the main window's title, also the message-box title
 extern bool endCancelled;        // the trash box cancelled the end of the program
@@ -15,5 +15,9 @@ extern QString ChosenDirectory;  // directory chooser hand-over
 extern QString DirectoryChosenMark;
 
 // Twips to pixels with the screen's twips per pixel.
-inline int twipsToPixelsX(double twips) { return int(twips / twipsPerPixelX + 0.5); }
-inline int twipsToPixelsY(double twips) { return int(twips / twipsPerPixelY + 0.5); }
+inline int twipsToPixelsX(double twips) {
+    return int(twips / twipsPerPixelX + 0.5);
+}
+inline int twipsToPixelsY(double twips) {
+    return int(twips / twipsPerPixelY + 0.5);
+}

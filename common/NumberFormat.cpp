@@ -25,7 +25,8 @@ QString grouped(const std::string& digits, const QString& separator) {
 void roundDecimal(double value, int decimals, std::string& whole, std::string& fraction) {
     char buf[1100]; // the longest fixed form of a double has 767 digits
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::fixed);
-    const std::string text = res.ec == std::errc() && res.ptr != buf ? std::string(buf, res.ptr) : std::string(1, '0');
+    const std::string text =
+        res.ec == std::errc() && res.ptr != buf ? std::string(buf, res.ptr) : std::string(1, '0');
     const size_t dot = text.find('.');
     whole = dot == std::string::npos ? text : text.substr(0, dot);
     std::string rest = dot == std::string::npos ? std::string() : text.substr(dot + 1);

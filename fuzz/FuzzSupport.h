@@ -33,6 +33,7 @@ inline QString fuzzInputPath() {
 inline QString writeFuzzInput(const uint8_t* data, size_t size) {
     const QString path = fuzzInputPath();
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(reinterpret_cast<const char*>(data), qint64(size));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(reinterpret_cast<const char*>(data), qint64(size));
     return path;
 }

@@ -58,15 +58,21 @@ QString parse(const QStringList& args, Options& o) {
             return true;
         };
         if (a == "--list") continue;
-        if (a == "--modules") o.modules = true;
-        else if (a == "--json") o.json = true;
+        if (a == "--modules")
+            o.modules = true;
+        else if (a == "--json")
+            o.json = true;
         else if (a == "--lang" || a.startsWith("--lang=")) {
-            if (a.startsWith("--lang=")) o.lang = a.mid(7);
-            else if (!value(o.lang)) return QStringLiteral("--lang needs de or en");
+            if (a.startsWith("--lang="))
+                o.lang = a.mid(7);
+            else if (!value(o.lang))
+                return QStringLiteral("--lang needs de or en");
             if (o.lang != "de" && o.lang != "en") return "unknown language '" + o.lang + "' (de or en)";
         } else if (a == "--prefix" || a.startsWith("--prefix=")) {
-            if (a.startsWith("--prefix=")) o.prefix = a.mid(9);
-            else if (!value(o.prefix)) return QStringLiteral("--prefix needs a folder");
+            if (a.startsWith("--prefix="))
+                o.prefix = a.mid(9);
+            else if (!value(o.prefix))
+                return QStringLiteral("--prefix needs a folder");
             if (o.prefix.isEmpty()) return QStringLiteral("--prefix needs a folder");
         } else if (a.startsWith("--")) {
             return "unknown option " + a;
@@ -96,7 +102,9 @@ QJsonObject factsObject(const FileFacts& f) {
 
 } // namespace
 
-bool isCommandLineMode(const QStringList& arguments) { return arguments.contains(QStringLiteral("--list")); }
+bool isCommandLineMode(const QStringList& arguments) {
+    return arguments.contains(QStringLiteral("--list"));
+}
 
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     Options o;
@@ -148,17 +156,19 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     ListingEngine engine;
     const ListingResult r = engine.run(rq);
     if (r.nothingFound || r.entryCount() == 0) {
-        print(err, r.nothingFound ? r.notFoundMessage + "\n"
-                                  : QString(o.modules ? pick("Keine geladenen Module gefunden.",
-                                                             "No loaded modules found.")
-                                                      : pick("Keine Datei mehr vorhanden.",
-                                                             "No file is left.")) + "\n");
+        print(err,
+              r.nothingFound
+                  ? r.notFoundMessage + "\n"
+                  : QString(o.modules ? pick("Keine geladenen Module gefunden.", "No loaded modules found.")
+                                      : pick("Keine Datei mehr vorhanden.", "No file is left.")) +
+                        "\n");
         if (o.json) print(out, "[]\n");
         return finish(out, err, 1);
     }
     if (o.json) {
         QJsonArray array;
-        for (const FileFacts& f : r.facts) array.append(factsObject(f));
+        for (const FileFacts& f : r.facts)
+            array.append(factsObject(f));
         print(out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
     } else {
         QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);

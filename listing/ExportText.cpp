@@ -9,19 +9,23 @@ const QString crlf = QStringLiteral("\r\n");
 
 QString withoutLeadingBlanks(const QString& text) {
     qsizetype i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     return text.mid(i);
 }
 
 QString linesWithoutFirstColumn(const QStringList& lines) {
     QString out;
-    for (const QString& line : lines) out += withoutFirstColumn(line) + crlf;
+    for (const QString& line : lines)
+        out += withoutFirstColumn(line) + crlf;
     return out;
 }
 
 } // namespace
 
-QString windowTitleText() { return pick("Tessaly für Windows", "Tessaly for Windows"); }
+QString windowTitleText() {
+    return pick("Tessaly für Windows", "Tessaly for Windows");
+}
 
 QString withoutFirstColumn(const QString& line) {
     const qsizetype tab = line.indexOf('\t');
@@ -29,23 +33,24 @@ QString withoutFirstColumn(const QString& line) {
 }
 
 QString clipboardText(const QString& title, const QString& locationLine, const QStringList& lines) {
-    const QString where = locationLine.isEmpty()
-                              ? pick("Geladene Module / Laufende Applikationen", "Loaded Module / Running Applications")
-                              : withoutLeadingBlanks(locationLine);
+    const QString where = locationLine.isEmpty() ? pick("Geladene Module / Laufende Applikationen",
+                                                        "Loaded Module / Running Applications")
+                                                 : withoutLeadingBlanks(locationLine);
     return title + crlf + crlf + where + crlf + crlf + linesWithoutFirstColumn(lines);
 }
 
 QString selectionText(const QString& headerLine, const QStringList& selectedLines) {
     QString out = headerLine + crlf;
-    for (const QString& line : selectedLines) out += withoutFirstColumn(line) + crlf;
+    for (const QString& line : selectedLines)
+        out += withoutFirstColumn(line) + crlf;
     return out;
 }
 
 QString saveFileText(const QString& title, const QDateTime& now, const QString& locationLine,
                      const QStringList& lines) {
     QString out = title + crlf + crlf;
-    out += '{' + now.toString(QStringLiteral("MM-dd-yyyy")) + ',' + now.toString(QStringLiteral("HH:mm:ss")) + '}' +
-           crlf;
+    out += '{' + now.toString(QStringLiteral("MM-dd-yyyy")) + ',' + now.toString(QStringLiteral("HH:mm:ss")) +
+           '}' + crlf;
     out += withoutLeadingBlanks(locationLine) + crlf + crlf;
     for (const QString& line : lines) {
         // Number without its blanks, marker, then the line from its fourth column on.

@@ -34,7 +34,9 @@ QString withoutControls(QString text) {
     return text;
 }
 
-QString sizeTotalText(uint32_t total) { return "  (" + formatGrouped(total, false) + " Bytes)"; }
+QString sizeTotalText(uint32_t total) {
+    return "  (" + formatGrouped(total, false) + " Bytes)";
+}
 
 } // namespace
 
@@ -50,8 +52,8 @@ QString headerLine() {
 }
 
 QString listLine(const FileFacts& f) {
-    return paddedNumber(f.number) + '\t' + f.marker + '\t' + f.sizeText + '\t' + f.name + '\t' + f.version + '\t' +
-           f.moduleName + '\t' + f.description;
+    return paddedNumber(f.number) + '\t' + f.marker + '\t' + f.sizeText + '\t' + f.name + '\t' + f.version +
+           '\t' + f.moduleName + '\t' + f.description;
 }
 
 QString sizeText(uint64_t length, bool graphical) {
@@ -68,7 +70,9 @@ QString locationLineFor(const QString& directory, const QString& pattern) {
     return ' ' + withTrailingBackslash(directory).toUpper() + pattern.toUpper();
 }
 
-QString ListingResult::summary() const { return germanLanguage ? summaryGerman : summaryEnglish; }
+QString ListingResult::summary() const {
+    return germanLanguage ? summaryGerman : summaryEnglish;
+}
 
 ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
@@ -168,7 +172,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         probeExecutable(f.hostPath, f.marker, f.moduleName, f.description, f.kind);
         if (rq.modulesMode) f.marker = QString::fromUtf8("×");
         f.version = (f.kind == "NE" || f.kind == "PE" || f.kind == "LE") ? fileVersionText(f.hostPath)
-                                                                            : QStringLiteral("--");
+                                                                         : QStringLiteral("--");
         f.size = length;
         f.sizeText = sizeText(f.size, rq.graphicalSize);
         r.totalBytes += uint32_t(f.size);
@@ -176,7 +180,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.moduleName = withoutControls(f.moduleName);
         // The description is the rest of the line, so its tabs do no harm; a line break
         // would split the line.
-        f.description.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        f.description.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
         widen(r.widestSize, f.sizeText);
         widen(r.widestName, f.name);
         widen(r.widestModuleName, f.moduleName);
@@ -204,8 +209,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         t[4] = t[3] + columns(r.widestVersion);
         t[5] = t[4] + columns(r.widestModuleName);
         const double tpp = rq.twipsPerPixel > 0 ? rq.twipsPerPixel : 15.0;
-        r.horizontalExtent =
-            int(std::floor((std::floor(t[5] / 4.0) + 1) * w / tpp)) + int(std::floor(r.widestDescription / tpp));
+        r.horizontalExtent = int(std::floor((std::floor(t[5] / 4.0) + 1) * w / tpp)) +
+                             int(std::floor(r.widestDescription / tpp));
     }
     descriptionWidth_ = r.widestDescription;
 

@@ -21,9 +21,9 @@ struct FileFacts {
     QString moduleName;
     QString description;
     // Used while the line is built, not shown.
-    QString path;     // DOS path
+    QString path; // DOS path
     QString hostPath;
-    QString kind;     // ExeKind
+    QString kind; // ExeKind
     uint64_t size = 0;
 };
 
@@ -62,11 +62,11 @@ struct ListingRequest {
 
 struct ListingResult {
     bool modulesMode = false;
-    QStringList lines;             // header first; empty when nothing was found
-    std::vector<FileFacts> facts;  // one per line after the header
+    QStringList lines;            // header first; empty when nothing was found
+    std::vector<FileFacts> facts; // one per line after the header
     QString locationLine;
     QString summaryGerman, summaryEnglish;
-    uint32_t totalBytes = 0;       // 32-bit sum, as the list keeps it
+    uint32_t totalBytes = 0; // 32-bit sum, as the list keeps it
     int widestSize = 0, widestName = 0, widestModuleName = 0, widestVersion = 0, widestDescription = 0;
     std::array<int, 6> tabStops{}; // dialog units
     int horizontalExtent = 0;      // pixels
@@ -74,15 +74,15 @@ struct ListingResult {
     QString notFoundMessage;       // in the language of the moment
     QString exportText;            // the data-exchange text
     int entryCount() const { return lines.isEmpty() ? 0 : int(lines.size()) - 1; }
-    QString summary() const;       // of the language of the moment
+    QString summary() const; // of the language of the moment
 };
 
 class ListingEngine {
-public:
+  public:
     ListingResult run(const ListingRequest& request);
     // The description width carries over from run to run (0 at start-up).
     int descriptionWidth() const { return descriptionWidth_; }
 
-private:
+  private:
     int descriptionWidth_ = 0;
 };

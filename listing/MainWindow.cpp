@@ -586,7 +586,8 @@ void MainWindow::layoutColumns() {
         const double numberWidth =
             r.facts.empty() ? 0 : metrics.horizontalAdvance(paddedNumber(r.facts.back().number)) + gap;
         const double markerWidth =
-            std::max({metrics.horizontalAdvance(QString::fromUtf8("×")), metrics.horizontalAdvance(QLatin1Char('o')),
+            std::max({metrics.horizontalAdvance(QString::fromUtf8("×")),
+                      metrics.horizontalAdvance(QLatin1Char('o')),
                       r.modulesMode ? metrics.horizontalAdvance(QStringLiteral("000")) : 0}) +
             gap;
         wanted[0] = std::max(units[0] * a / 4, numberWidth);

@@ -7,7 +7,7 @@ class QLabel;
 
 class ProgressWindow : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ProgressWindow(QWidget* owner);
     // Title "Dateisuche..." / "Processing..." in the language of the moment.
     void begin();
@@ -17,7 +17,7 @@ public:
     int barWidth() const;
     int frameWidth() const;
 
-private:
+  private:
     QLabel* text_;
     QWidget* frame_;
     QWidget* bar_;

@@ -15,7 +15,7 @@
 // and the file is closed when the last reader on it goes away. The first 4 KiB are read
 // once at open, so that the header fields of a file cost a single read.
 class FileSource {
-public:
+  public:
     // hostPath is a path of the host file system. Returns null when the entry is missing,
     // is no regular file, or cannot be opened for reading.
     static std::shared_ptr<FileSource> open(const QString& hostPath);
@@ -28,7 +28,7 @@ public:
     // Copies n bytes at offset into dst; false (dst untouched) when they are not all there.
     bool read(uint64_t offset, void* dst, size_t n) const;
 
-private:
+  private:
     FileSource() = default;
     int fd_ = -1;
     uint64_t size_ = 0;
@@ -40,7 +40,7 @@ private:
 };
 
 class ByteReader {
-public:
+  public:
     ByteReader() = default;
     // Reads memory the caller keeps alive.
     explicit ByteReader(std::span<const uint8_t> data);
@@ -97,7 +97,7 @@ public:
     bool readU16Be(uint16_t& out);
     bool readU32Be(uint32_t& out);
 
-private:
+  private:
     const uint8_t* mem_ = nullptr;
     std::shared_ptr<const FileSource> file_;
     uint64_t base_ = 0; // window start inside the file or memory

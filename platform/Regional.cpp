@@ -52,7 +52,9 @@ RegionalSettingsScope::RegionalSettingsScope() : settings_(regionalSettings()), 
     frozenSettings = &settings_;
 }
 
-RegionalSettingsScope::~RegionalSettingsScope() { frozenSettings = outer_; }
+RegionalSettingsScope::~RegionalSettingsScope() {
+    frozenSettings = outer_;
+}
 
 RegionalSettings regionalSettings() {
     if (frozenSettings) return *frozenSettings;

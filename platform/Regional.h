@@ -29,13 +29,13 @@ RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNum
 // began, so that a long run (a listing formats a size per file) looks at WIN.INI once.
 // Scopes nest; the innermost values stand.
 class RegionalSettingsScope {
-public:
+  public:
     RegionalSettingsScope();
     ~RegionalSettingsScope();
     RegionalSettingsScope(const RegionalSettingsScope&) = delete;
     RegionalSettingsScope& operator=(const RegionalSettingsScope&) = delete;
 
-private:
+  private:
     RegionalSettings settings_;
     const RegionalSettings* outer_;
 };

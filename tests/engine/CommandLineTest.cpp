@@ -41,7 +41,7 @@ ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
 }
 
 class CommandLineTest : public ::testing::Test {
-protected:
+  protected:
     fixture::TestPrefix prefix;
     void SetUp() override {
         fixture::NeSpec s;
@@ -54,7 +54,8 @@ protected:
 };
 
 TEST_F(CommandLineTest, TextOutputIsTheClipboardTextWithLineFeeds) {
-    const ProgramRun r = runQuillmar(base() << "--lang" << "en");
+    const ProgramRun r = runQuillmar(base() << "--lang"
+                                            << "en");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QString size1 = QString::number(QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/dos.dll").size());
     const QStringList lines = r.out.split('\n');
@@ -67,37 +68,46 @@ TEST_F(CommandLineTest, TextOutputIsTheClipboardTextWithLineFeeds) {
     EXPECT_TRUE(lines[5].startsWith("  \t000,000,")) << lines[5].toStdString();
     EXPECT_TRUE(lines[5].endsWith("\tDOS.DLL\t--\t--\t<DOS application>")) << lines[5].toStdString();
     EXPECT_TRUE(lines[6].startsWith("o\t")) << lines[6].toStdString();
-    EXPECT_TRUE(lines[6].endsWith("\tKRNL.DLL\t<no version>\tKRNL\tKernel of the day")) << lines[6].toStdString();
+    EXPECT_TRUE(lines[6].endsWith("\tKRNL.DLL\t<no version>\tKRNL\tKernel of the day"))
+        << lines[6].toStdString();
     EXPECT_EQ(lines.last(), "");
     EXPECT_FALSE(r.out.contains('\r'));
 }
 
 TEST_F(CommandLineTest, GermanAndJson) {
-    const ProgramRun de = runQuillmar(base() << "--lang" << "de" << "C:\\WINDOWS\\SYSTEM" << "*.DLL");
+    const ProgramRun de = runQuillmar(base() << "--lang"
+                                             << "de"
+                                             << "C:\\WINDOWS\\SYSTEM"
+                                             << "*.DLL");
     ASSERT_EQ(de.exitCode, 0);
     EXPECT_TRUE(de.out.startsWith(QString::fromUtf8("Tessaly für Windows\n")));
     EXPECT_TRUE(de.out.contains(QString::fromUtf8("|Dateigröße|")));
     EXPECT_TRUE(de.out.contains("<DOS-Applikation>"));
 
-    const ProgramRun js = runQuillmar(base() << "--json" << "c:\\windows\\system");
+    const ProgramRun js = runQuillmar(base() << "--json"
+                                             << "c:\\windows\\system");
     ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
     const QJsonArray array = QJsonDocument::fromJson(js.out.toUtf8()).array();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject krnl = array[1].toObject();
-    for (const char* key : {"number", "marker", "sizeText", "name", "version", "moduleName", "description", "path",
-                            "hostPath", "kind", "size"})
+    for (const char* key : {"number", "marker", "sizeText", "name", "version", "moduleName", "description",
+                            "path", "hostPath", "kind", "size"})
         EXPECT_TRUE(krnl.contains(key)) << key;
     EXPECT_EQ(krnl["number"].toInt(), 2);
     EXPECT_EQ(krnl["kind"].toString(), "NE");
     EXPECT_EQ(krnl["moduleName"].toString(), "KRNL");
-    EXPECT_EQ(krnl["path"].toString(), "c:\\windows\\system\\krnl.dll"); // as typed, resolved without regard to case
+    EXPECT_EQ(krnl["path"].toString(),
+              "c:\\windows\\system\\krnl.dll"); // as typed, resolved without regard to case
     EXPECT_EQ(krnl["hostPath"].toString(), prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll");
-    EXPECT_EQ(qint64(krnl["size"].toDouble()), QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll").size());
+    EXPECT_EQ(qint64(krnl["size"].toDouble()),
+              QFileInfo(prefix.driveC() + "/WINDOWS/SYSTEM/krnl.dll").size());
 }
 
 TEST_F(CommandLineTest, HostPathsAreShownThroughTheirDrive) {
     prefix.mapDrive('Z', "/");
-    const ProgramRun r = runQuillmar(base() << "--lang" << "en" << prefix.driveC() + "/WINDOWS/SYSTEM" << "*.*");
+    const ProgramRun r = runQuillmar(base() << "--lang"
+                                            << "en" << prefix.driveC() + "/WINDOWS/SYSTEM"
+                                            << "*.*");
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     // drive_c lies deeper under C: than under Z:, so C: names it.
     EXPECT_EQ(r.out.split('\n')[2], "C:\\WINDOWS\\SYSTEM\\*.*");
@@ -132,7 +142,9 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     const QStringList forms[] = {{}, {"--json"}};
     for (const QStringList& form : forms) {
         SCOPED_TRACE(form.join(' ').toStdString());
-        const ProgramRun r = runQuillmar(base() << "--lang" << "en" << form, QString(), "/dev/full");
+        const ProgramRun r = runQuillmar(base() << "--lang"
+                                                << "en" << form,
+                                         QString(), "/dev/full");
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();

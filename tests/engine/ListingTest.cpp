@@ -1,8 +1,8 @@
 // The listing engine in both modes and both languages, over fixture directories.
+#include "listing/Listing.h"
 #include "common/Language.h"
 #include "common/NumberFormat.h"
 #include "listing/ExportText.h"
-#include "listing/Listing.h"
 #include "platform/Modules.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
@@ -38,10 +38,12 @@ fixture::Bytes neWithVersion() {
     return fixture::neFile(s);
 }
 
-QStringList columns(const QString& line) { return line.split('\t'); }
+QStringList columns(const QString& line) {
+    return line.split('\t');
+}
 
 class ListingTest : public ::testing::Test {
-protected:
+  protected:
     fixture::TestPrefix prefix;
     LanguageGuard language;
 
@@ -61,8 +63,8 @@ TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
         const char* summary;
         const char* dosDescription;
     } cases[] = {
-        {true, "\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|", "3 [*.DLL]-Dateien  (",
-         "<DOS-Applikation>"},
+        {true, "\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|",
+         "3 [*.DLL]-Dateien  (", "<DOS-Applikation>"},
         {false, "\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|", "3 [*.DLL]-Files  (",
          "<DOS application>"},
     };
@@ -102,7 +104,8 @@ TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
         EXPECT_EQ(third[5], "<?>");
         EXPECT_EQ(third[4], k.german ? "<Version fehlt>" : "<no version>");
 
-        const QString expectedSummary = QString::fromUtf8(k.summary) + formatGrouped(uint64_t(total), false) + " Bytes)";
+        const QString expectedSummary =
+            QString::fromUtf8(k.summary) + formatGrouped(uint64_t(total), false) + " Bytes)";
         EXPECT_EQ(r.summary(), expectedSummary);
         EXPECT_EQ(k.german ? r.summaryGerman : r.summaryEnglish, expectedSummary);
         EXPECT_FALSE(r.nothingFound);
@@ -141,7 +144,8 @@ TEST_F(ListingTest, OneFileHasNoPluralAndNoneGivesTheMessage) {
         } else {
             EXPECT_FALSE(r.nothingFound);
             EXPECT_EQ(r.lines.size(), 2);
-            EXPECT_TRUE(r.summary().startsWith(QString::fromUtf8(k.summaryStart))) << r.summary().toStdString();
+            EXPECT_TRUE(r.summary().startsWith(QString::fromUtf8(k.summaryStart)))
+                << r.summary().toStdString();
         }
     }
 }
@@ -155,7 +159,8 @@ TEST_F(ListingTest, PatternListGivesOneAlphabeticalRun) {
     rq.pattern = "*.EXE; *.DLL";
     const ListingResult r = engine.run(rq);
     QStringList names;
-    for (const FileFacts& f : r.facts) names << f.name;
+    for (const FileFacts& f : r.facts)
+        names << f.name;
     EXPECT_EQ(names, QStringList({"A.DLL", "B.EXE", "C.EXE"}));
     EXPECT_EQ(r.locationLine, " C:\\WINDOWS\\*.EXE; *.DLL");
 }
@@ -206,7 +211,8 @@ TEST_F(ListingTest, VanishedFileLeavesAGapInTheNumbers) {
 }
 
 TEST_F(ListingTest, ProgressIsShownForMoreThanOneEntry) {
-    for (const char* name : {"a.dll", "b.dll", "c.dll"}) prefix.writeC(QString("WINDOWS/") + name, fixture::dosFile());
+    for (const char* name : {"a.dll", "b.dll", "c.dll"})
+        prefix.writeC(QString("WINDOWS/") + name, fixture::dosFile());
     setGermanLanguage(false);
     ListingEngine engine;
     ListingRequest rq;
@@ -249,8 +255,8 @@ TEST_F(ListingTest, TabStopsAndExtentFollowTheWidestTexts) {
     EXPECT_EQ(r.widestModuleName, 920);
     EXPECT_EQ(r.widestVersion, 1200); // "<no version>"
     EXPECT_GE(r.widestDescription, 10000);
-    const std::array<int, 6> expected = {18, 33, 33 + 4 * 12, 33 + 48 + 4 * 9, 33 + 48 + 36 + 4 * 13,
-                                         33 + 48 + 36 + 52 + 4 * 10};
+    const std::array<int, 6> expected = {
+        18, 33, 33 + 4 * 12, 33 + 48 + 4 * 9, 33 + 48 + 36 + 4 * 13, 33 + 48 + 36 + 52 + 4 * 10};
     EXPECT_EQ(r.tabStops, expected);
     EXPECT_EQ(r.horizontalExtent, int((expected[5] / 4 + 1) * 100 / 15) + r.widestDescription / 15);
 
@@ -312,18 +318,26 @@ TEST(ListLineTest, NumbersSizesAndBars) {
         int number;
         const char* text;
     } numbers[] = {{1, "    1"}, {9, "    9"}, {10, "  10"}, {99, "  99"}, {100, "100"}, {1000, "1000"}};
-    for (const NumberCase& k : numbers) EXPECT_EQ(paddedNumber(k.number), k.text) << k.number;
+    for (const NumberCase& k : numbers)
+        EXPECT_EQ(paddedNumber(k.number), k.text) << k.number;
 
     struct SizeCase {
         uint64_t length;
         bool graphical;
         const char* text;
     } sizes[] = {
-        {1234, false, "000,001,234"}, {0, false, "000,000,000"}, {123456789, false, "123,456,789"},
-        {0, true, "|"},               {9999, true, "|"},         {10000, true, "||"},
-        {30000, true, "||"},          {45000, true, "|||"},      {50000, true, "||||"},
+        {1234, false, "000,001,234"},
+        {0, false, "000,000,000"},
+        {123456789, false, "123,456,789"},
+        {0, true, "|"},
+        {9999, true, "|"},
+        {10000, true, "||"},
+        {30000, true, "||"},
+        {45000, true, "|||"},
+        {50000, true, "||||"},
     };
-    for (const SizeCase& k : sizes) EXPECT_EQ(sizeText(k.length, k.graphical), k.text) << k.length;
+    for (const SizeCase& k : sizes)
+        EXPECT_EQ(sizeText(k.length, k.graphical), k.text) << k.length;
 
     // Sparse files can claim any length; the bar stops at the count of the largest length
     // the list's 32-bit sizes know, instead of asking for gigabytes of bars.

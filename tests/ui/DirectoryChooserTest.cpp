@@ -24,8 +24,8 @@
 #include <QTimer>
 
 #include <functional>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -493,11 +493,10 @@ void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
             d->reject();
         });
         runDirectoryChooser(nullptr);
-        QVERIFY2(seen == c.background,
-                 qPrintable(QStringLiteral("threeDMode %1, Windows 95 %2: %3")
-                                .arg(c.threeD)
-                                .arg(c.win95)
-                                .arg(seen.name())));
+        QVERIFY2(seen == c.background, qPrintable(QStringLiteral("threeDMode %1, Windows 95 %2: %3")
+                                                      .arg(c.threeD)
+                                                      .arg(c.win95)
+                                                      .arg(seen.name())));
     }
 }
 
