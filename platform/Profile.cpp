@@ -90,7 +90,8 @@ std::shared_ptr<Parsed> parse(QByteArray bytes) {
         line.start = pos;
         qsizetype lf = b.indexOf('\n', pos);
         if (lf < 0) {
-            line.end = n;
+            // A last line cut after its CR keeps the CR as its line end.
+            line.end = (n > pos && b[n - 1] == '\r') ? n - 1 : n;
             line.next = n;
         } else {
             line.end = (lf > pos && b[lf - 1] == '\r') ? lf - 1 : lf;

@@ -133,6 +133,9 @@ TEST_F(ProfileTest, FileWithoutFinalLineEndAndOddLines) {
     EXPECT_EQ(get("a", "y", file), "2"); // "[b" is no section header, so y stays in [a]
     EXPECT_EQ(get("c", "z", file), "3"); // last line without a line end
     EXPECT_EQ(get("b", "y", file), "<def>");
+    // A file cut after the CR of its last CR LF: the CR is a line end, not part of the value.
+    const QString cut = write("[a]\r\nx=1\r", "CUT.INI");
+    EXPECT_EQ(get("a", "x", cut), "1");
 }
 
 TEST_F(ProfileTest, ReadSeesChangesToTheFile) {
