@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace bench {
 namespace {
 
@@ -81,6 +84,18 @@ std::vector<std::string> writeBenchPrefix(const QString& root, int count) {
         paths.push_back(path);
     }
     return paths;
+}
+
+BenchArguments parseBenchArguments(int argc, char** argv) {
+    BenchArguments a;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--keep" && i + 1 < argc)
+            a.keep = QString::fromLocal8Bit(argv[++i]);
+        else
+            a.count = std::max(1, std::atoi(argv[i]));
+    }
+    return a;
 }
 
 } // namespace bench

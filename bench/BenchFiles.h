@@ -13,6 +13,14 @@ namespace bench {
 // prefix and returns the host paths of the files in the order written.
 std::vector<std::string> writeBenchPrefix(const QString& root, int count);
 
+// The benchmarks' command line: [FILES] [--keep DIR] (10,000 files in a temporary folder
+// by default).
+struct BenchArguments {
+    int count = 10000;
+    QString keep; // the prefix folder to write and keep, or empty
+};
+BenchArguments parseBenchArguments(int argc, char** argv);
+
 // The DOS directory that holds the files.
 inline QString benchDirectory() {
     return QStringLiteral("C:\\BENCH");

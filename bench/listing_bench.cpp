@@ -42,15 +42,9 @@ double ioFloor(const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    int count = 10000;
-    QString keep;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--keep" && i + 1 < argc)
-            keep = QString::fromLocal8Bit(argv[++i]);
-        else
-            count = std::max(1, std::atoi(argv[i]));
-    }
+    const bench::BenchArguments args = bench::parseBenchArguments(argc, argv);
+    const int count = args.count;
+    const QString keep = args.keep;
 
     QTemporaryDir temp;
     const QString root = keep.isEmpty() ? temp.path() : keep;
