@@ -445,3 +445,12 @@ bool checkSingleInstance(QObject* owner, void (*onActivate)(QObject* owner)) {
 void setSingleInstanceName(const QString& name) {
     singleInstanceOverride = name;
 }
+
+WaitPointer::WaitPointer(bool processEvents) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    if (processEvents) QCoreApplication::processEvents();
+}
+
+WaitPointer::~WaitPointer() {
+    QGuiApplication::restoreOverrideCursor();
+}

@@ -70,3 +70,13 @@ bool checkSingleInstance(QObject* owner, void (*onActivate)(QObject* owner));
 // Test hook: the local socket name the instances meet at (empty: the per-user default,
 // in $XDG_RUNTIME_DIR when set, else "quillmar-<user id>" in the temporary folder).
 void setSingleInstanceName(const QString& name);
+
+// The hourglass pointer for the time of a command; every way out puts the normal pointer
+// back. With processEvents, pending events run once the pointer is set, so that it shows.
+class WaitPointer {
+  public:
+    explicit WaitPointer(bool processEvents = false);
+    ~WaitPointer();
+    WaitPointer(const WaitPointer&) = delete;
+    WaitPointer& operator=(const WaitPointer&) = delete;
+};

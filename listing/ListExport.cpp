@@ -4,6 +4,7 @@
 
 #include "common/Language.h"
 #include "common/TabListBox.h"
+#include "common/WindowServices.h"
 #include "listing/ExportText.h"
 #include "listing/MainWindow.h"
 #include "platform/Codepages.h"
@@ -21,18 +22,6 @@
 #include <algorithm>
 
 namespace {
-
-// The hourglass for the time of a command; every way out puts the normal pointer back.
-class WaitPointer {
-  public:
-    WaitPointer() {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        QCoreApplication::processEvents();
-    }
-    ~WaitPointer() { QGuiApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-};
 
 QString withDefaultExtension(const QString& path) {
     const qsizetype slash = path.lastIndexOf('/');
@@ -98,7 +87,7 @@ void saveListToFile(MainWindow* main) {
     const QString chosen = seam().saveFileName(request);
     if (chosen.isEmpty()) return;
 
-    WaitPointer wait;
+    const WaitPointer wait(true); // pending events run, as before writing the file
     const QString path = withDefaultExtension(chosen);
 
     unsigned remembered = INVALID_FILE_ATTRIBUTES;

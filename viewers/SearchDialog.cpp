@@ -33,14 +33,6 @@ bool isAltKey(const QKeyEvent* key, int code) {
     return key->key() == code && (key->modifiers() & Qt::AltModifier);
 }
 
-class WaitPointer {
-  public:
-    WaitPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitPointer() { QGuiApplication::restoreOverrideCursor(); }
-    WaitPointer(const WaitPointer&) = delete;
-    WaitPointer& operator=(const WaitPointer&) = delete;
-};
-
 class SearchDialog;
 // The open window; cleared as soon as it closes, before Qt deletes it, so that opening
 // again at once makes a new window instead of showing the closing one.
