@@ -162,6 +162,5 @@ QString versionDescriptionSuffix(const QString& path) {
 }
 
 void stripAtNulInPlace(QString& text) {
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0) text.truncate(nul);
+    text = stripAtNul(text);
 }

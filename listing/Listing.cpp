@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "common/Paths.h"
 #include "inspect/ExeProbe.h"
+#include "inspect/FileKind.h"
 #include "inspect/VersionText.h"
 #include "listing/ExportText.h"
 #include "platform/Drives.h"
@@ -89,10 +90,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         MODULEENTRY me;
         for (bool ok = ModuleFirst(&me); ok; ok = ModuleNext(&me)) {
             if (me.hModule == 0) continue;
-            const QString name = me.szModule.left(me.szModule.indexOf(QChar(0)));
+            const QString name = stripAtNul(me.szModule);
             if (name.size() > 8 || name.contains('.')) continue;
             SourceEntry e;
-            e.path = me.szExePath.left(me.szExePath.indexOf(QChar(0)));
+            e.path = stripAtNul(me.szExePath);
             e.shownName = e.path.toUpper();
             e.usage = me.wcUsage;
             sources.push_back(e);
