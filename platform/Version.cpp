@@ -40,27 +40,26 @@ uint16_t preferredLanguage() {
     return interfaceGerman ? 0x07 : 0x09;
 }
 
-// The block of a file and the file offset of its resource, through the cache. False when
-// the file cannot be opened or holds no usable version resource.
-bool versionBlockOf(const QString& path, uint32_t* offset, std::vector<uint8_t>* block) {
+// The kept block of the file and the file offset of its resource, parsed anew when the
+// file changed; null when the file cannot be opened or holds no usable version resource.
+// The caller holds cacheMutex while it uses the result.
+const CachedBlock* versionBlockOf(const QString& path) {
     const ByteReader file = openFileReader(path);
-    if (!file.valid() || !file.file()) return false;
+    if (!file.valid() || !file.file()) return nullptr;
     const uint16_t language = preferredLanguage();
     const QByteArray head = file.bytesAvailable(0, kHeadBytes);
-
-    std::lock_guard<std::mutex> lock(cacheMutex);
     if (!(cache.valid && cache.path == path && cache.size == file.size() &&
           cache.modifiedNs == file.file()->modifiedNs() && cache.language == language &&
           cache.head == head)) {
         cache = CachedBlock{};
         const auto where = locateVersionResource(file, language);
-        if (!where) return false;
+        if (!where) return nullptr;
         // A version block never exceeds 64 KiB (its length is a 16-bit word): parse it from
         // memory rather than field by field from the file.
         const QByteArray raw = file.bytesAvailable(where->offset, std::min<uint64_t>(where->size, 0x10000));
         std::vector<uint8_t> converted =
             sixteenBitVersionBlock(ByteReader(raw.constData(), size_t(raw.size())), where->wide);
-        if (converted.empty()) return false;
+        if (converted.empty()) return nullptr;
         cache.valid = true;
         cache.path = path;
         cache.size = file.size();
@@ -70,29 +69,28 @@ bool versionBlockOf(const QString& path, uint32_t* offset, std::vector<uint8_t>*
         cache.offset = uint32_t(std::min<uint64_t>(where->offset, UINT32_MAX));
         cache.block = std::move(converted);
     }
-    if (offset) *offset = cache.offset;
-    if (block) *block = cache.block;
-    return true;
+    return &cache;
 }
 
 } // namespace
 
 uint32_t GetFileVersionInfoSize(const QString& path, uint32_t* handle) {
     if (handle) *handle = 0;
-    std::vector<uint8_t> block;
-    uint32_t offset = 0;
-    if (!versionBlockOf(path, &offset, &block)) return 0;
-    if (handle) *handle = offset;
-    return uint32_t(block.size());
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    const CachedBlock* kept = versionBlockOf(path);
+    if (!kept) return 0;
+    if (handle) *handle = kept->offset;
+    return uint32_t(kept->block.size());
 }
 
 // The handle is not needed to find the block again: the resource is located anew (or
 // taken from the cache), so a stale handle cannot make the read land elsewhere.
 bool GetFileVersionInfo(const QString& path, uint32_t /*handle*/, uint32_t len, void* data) {
     if (!data || len == 0) return false;
-    std::vector<uint8_t> block;
-    if (!versionBlockOf(path, nullptr, &block)) return false;
-    std::memcpy(data, block.data(), std::min<size_t>(len, block.size()));
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    const CachedBlock* kept = versionBlockOf(path);
+    if (!kept) return false;
+    std::memcpy(data, kept->block.data(), std::min<size_t>(len, kept->block.size()));
     return true;
 }
 
