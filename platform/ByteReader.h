@@ -25,6 +25,8 @@ class FileSource {
 
     uint64_t size() const { return size_; }
     int64_t modifiedNs() const { return mtimeNs_; }
+    // The bytes read at open: the file's first 4 KiB, or fewer for a shorter file.
+    std::span<const uint8_t> head() const { return head_; }
     // Copies n bytes at offset into dst; false (dst untouched) when they are not all there.
     bool read(uint64_t offset, void* dst, size_t n) const;
 

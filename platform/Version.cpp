@@ -47,10 +47,11 @@ const CachedBlock* versionBlockOf(const QString& path) {
     const ByteReader file = openFileReader(path);
     if (!file.valid() || !file.file()) return nullptr;
     const uint16_t language = preferredLanguage();
-    const QByteArray head = file.bytesAvailable(0, kHeadBytes);
+    const std::span<const uint8_t> headBytes = file.file()->head();
+    const QByteArrayView head(headBytes.data(), qsizetype(std::min<size_t>(headBytes.size(), kHeadBytes)));
     if (!(cache.valid && cache.path == path && cache.size == file.size() &&
           cache.modifiedNs == file.file()->modifiedNs() && cache.language == language &&
-          cache.head == head)) {
+          QByteArrayView(cache.head) == head)) {
         cache = CachedBlock{};
         const auto where = locateVersionResource(file, language);
         if (!where) return nullptr;
@@ -65,7 +66,7 @@ const CachedBlock* versionBlockOf(const QString& path) {
         cache.size = file.size();
         cache.modifiedNs = file.file()->modifiedNs();
         cache.language = language;
-        cache.head = head;
+        cache.head = head.toByteArray();
         cache.offset = uint32_t(std::min<uint64_t>(where->offset, UINT32_MAX));
         cache.block = std::move(converted);
     }

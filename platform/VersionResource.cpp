@@ -425,7 +425,9 @@ bool queryVersionValue(const uint8_t* block, uint32_t blockSize, const QString& 
         while (at < node.end) {
             Node16 child;
             if (!readNode16(block, at, node.end, child)) break;
-            if (QString::compare(ansiToUnicode(child.key), part, Qt::CaseInsensitive) == 0) {
+            // One character per ANSI byte: keys of another length cannot match.
+            if (child.key.size() == part.size() &&
+                QString::compare(ansiToUnicode(child.key), part, Qt::CaseInsensitive) == 0) {
                 node = child;
                 found = true;
                 break;
