@@ -392,13 +392,16 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
             }
             const Line& after = p->lines[last];
             const QByteArray added = unicodeToAnsi(keyName) + "=" + v + eol;
-            if (after.next == after.end) // the file ends without a line end
+            // The file ends without a line end, or with a lone CR: the last line gets
+            // a whole one before the new key.
+            if (after.next == b.size() && !b.endsWith('\n'))
                 result = b.left(after.end) + eol + added;
             else
                 result = b.left(after.next) + added + b.mid(after.next);
         }
     } else {
         result = b;
+        if (result.endsWith('\r')) result.chop(1); // a lone CR becomes a whole line end
         if (!result.isEmpty() && !result.endsWith('\n')) result += eol;
         result += "[" + unicodeToAnsi(sectionName) + "]" + eol + unicodeToAnsi(keyName) + "=" + v + eol;
     }
