@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (GetPrivateProfileString(s, k, "default", out, bufferSize, path) != out.size() ||
                     out.size() > qMax(0, bufferSize - 1))
                     std::abort();
-    readProfileValues(section, {key, "sThousand", "sDecimal"}, path);
+    for (const auto& value : readProfileValues(section, {key, "sThousand", "sDecimal"}, path, 5))
+        if (value && value->size() > 4) std::abort();
 
     // Writes go to a copy, so that the input stays as the fuzzer gave it.
     const QString copy = path + ".copy";

@@ -1,8 +1,8 @@
 // INI files read and written with the Windows profile rules; a write touches only its
-// own line and replaces the file atomically, and parsed files are kept while unchanged.
+// own line, holds the file locked from its read to its replacement, and replaces the
+// file atomically where the folder allows it, else rewrites it in place.
 #include "platform/Profile.h"
 
-#include "platform/ByteReader.h"
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Kernel.h"
@@ -12,35 +12,163 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-constexpr uint64_t kMaxProfileSize = 64ull * 1024 * 1024;
+constexpr qsizetype kMaxProfileSize = 64 * 1024 * 1024;
+// Larger files are read anew for each look, so that the kept files stay small.
+constexpr qsizetype kMaxCachedSize = 1024 * 1024;
 constexpr size_t kMaxCachedFiles = 8;
+constexpr size_t kReadPiece = 64 * 1024;
+// The kernel's own limits for one extended attribute's value and for the list of names.
+constexpr ssize_t kMaxXattrSize = 64 * 1024;
 
+// Host paths become bytes here and nowhere else in this file.
+QByteArray hostBytes(const QString& hostPath) {
+    return QFile::encodeName(hostPath);
+}
+
+struct Parsed {
+    QByteArray bytes;
+    qsizetype bodyStart = 0; // past a UTF-8 byte-order mark, which is no part of the first line
+    QByteArray lineEnd;      // what new lines end with
+};
+
+// One line, found without allocating: lookups run over files of millions of lines.
 struct Line {
     qsizetype start = 0; // first byte of the line
     qsizetype end = 0;   // one past its last byte, line end not included (nor a CR before LF)
     qsizetype next = 0;  // start of the following line
     bool isSection = false;
     bool isKey = false;
-    QString name;                           // section or key name, trimmed
-    qsizetype valueStart = 0, valueEnd = 0; // trimmed value bytes of a key line
+    bool isBlank = false;
+    qsizetype nameFrom = 0, nameTo = 0;   // trimmed section or key name
+    qsizetype equals = 0;                 // the "=" of a key line
+    qsizetype valueFrom = 0, valueTo = 0; // trimmed value of a key line
 };
 
-struct Parsed {
-    QByteArray bytes;
-    std::vector<Line> lines;
-    QByteArray lineEnd; // what new lines end with
-};
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+void trim(const char* b, qsizetype& from, qsizetype& to) {
+    while (from < to && isBlankByte(b[from]))
+        ++from;
+    while (to > from && isBlankByte(b[to - 1]))
+        --to;
+}
+
+// First c in [from, to), or -1; never looks past the line it is given.
+qsizetype findIn(const char* b, char c, qsizetype from, qsizetype to) {
+    if (from >= to) return -1;
+    const void* at = std::memchr(b + from, c, size_t(to - from));
+    return at ? static_cast<const char*>(at) - b : -1;
+}
+
+Line lineAt(const QByteArray& bytes, qsizetype pos) {
+    const char* b = bytes.constData();
+    const qsizetype n = bytes.size();
+    Line line;
+    line.start = pos;
+    const qsizetype lf = findIn(b, '\n', pos, n);
+    if (lf < 0) {
+        // A last line cut after its CR keeps the CR as its line end.
+        line.end = (n > pos && b[n - 1] == '\r') ? n - 1 : n;
+        line.next = n;
+    } else {
+        line.end = (lf > pos && b[lf - 1] == '\r') ? lf - 1 : lf;
+        line.next = lf + 1;
+    }
+    qsizetype from = line.start, to = line.end;
+    trim(b, from, to);
+    line.isBlank = from == to;
+    if (from < to && b[from] == '[') {
+        const qsizetype close = findIn(b, ']', from + 1, to);
+        if (close >= 0) {
+            qsizetype nf = from + 1, nt = close;
+            trim(b, nf, nt);
+            line.isSection = true;
+            line.nameFrom = nf;
+            line.nameTo = nt;
+        }
+    } else if (from < to && b[from] != ';') {
+        const qsizetype eq = findIn(b, '=', from, to);
+        if (eq >= 0) {
+            qsizetype kf = from, kt = eq;
+            trim(b, kf, kt);
+            qsizetype vf = eq + 1, vt = to;
+            trim(b, vf, vt);
+            line.isKey = true;
+            line.nameFrom = kf;
+            line.nameTo = kt;
+            line.equals = eq;
+            line.valueFrom = vf;
+            line.valueTo = vt;
+        }
+    }
+    return line;
+}
+
+// ANSI turns one byte into one character and case folding keeps the length, so names
+// of another length never match and are not converted.
+bool nameIs(const QByteArray& b, const Line& line, const QString& name) {
+    if (line.nameTo - line.nameFrom != name.size()) return false;
+    return ansiToUnicode(b.constData() + line.nameFrom, line.nameTo - line.nameFrom)
+               .compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// The header line of the first section with that name, or a line with start -1.
+Line findSection(const Parsed& p, const QString& section) {
+    for (qsizetype pos = p.bodyStart; pos < p.bytes.size();) {
+        const Line line = lineAt(p.bytes, pos);
+        if (line.isSection && nameIs(p.bytes, line, section)) return line;
+        pos = line.next;
+    }
+    Line none;
+    none.start = -1;
+    return none;
+}
+
+// The first key line with that name in the section whose header is given, or a line
+// with start -1; lastFilled is the section's last line that holds anything.
+Line findKey(const Parsed& p, const Line& header, const QString& key, Line* lastFilled = nullptr) {
+    if (lastFilled) *lastFilled = header;
+    for (qsizetype pos = header.next; pos < p.bytes.size();) {
+        const Line line = lineAt(p.bytes, pos);
+        if (line.isSection) break;
+        if (line.isKey && nameIs(p.bytes, line, key)) return line;
+        if (lastFilled && !line.isBlank) *lastFilled = line;
+        pos = line.next;
+    }
+    Line none;
+    none.start = -1;
+    return none;
+}
+
+std::shared_ptr<Parsed> parse(QByteArray bytes) {
+    auto p = std::make_shared<Parsed>();
+    p->bytes = std::move(bytes);
+    const QByteArray& b = p->bytes;
+    if (b.startsWith("\xEF\xBB\xBF")) p->bodyStart = 3;
+    // The first line end decides the style of the lines a write adds.
+    const qsizetype firstLf = b.indexOf('\n');
+    p->lineEnd =
+        (firstLf > 0 && b[firstLf - 1] == '\r') || firstLf < 0 ? QByteArray("\r\n") : QByteArray("\n");
+    return p;
+}
 
 struct FileKey {
     dev_t dev = 0;
@@ -50,6 +178,16 @@ struct FileKey {
     int64_t ctimeNs = 0;
     bool operator==(const FileKey&) const = default;
 };
+
+FileKey keyOf(const struct stat& st) {
+    FileKey key;
+    key.dev = st.st_dev;
+    key.ino = st.st_ino;
+    key.size = st.st_size;
+    key.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    key.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return key;
+}
 
 struct CacheEntry {
     FileKey key;
@@ -62,80 +200,6 @@ std::mutex cacheMutex;
 std::map<QString, CacheEntry> cache;
 uint64_t useClock = 0;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-void trim(const QByteArray& b, qsizetype& from, qsizetype& to) {
-    while (from < to && isBlank(b[from]))
-        ++from;
-    while (to > from && isBlank(b[to - 1]))
-        --to;
-}
-
-std::shared_ptr<Parsed> parse(QByteArray bytes) {
-    auto p = std::make_shared<Parsed>();
-    p->bytes = std::move(bytes);
-    const QByteArray& b = p->bytes;
-    const qsizetype n = b.size();
-
-    // The first line end decides the style of the lines a write adds.
-    const qsizetype firstLf = b.indexOf('\n');
-    p->lineEnd =
-        (firstLf > 0 && b[firstLf - 1] == '\r') || firstLf < 0 ? QByteArray("\r\n") : QByteArray("\n");
-
-    qsizetype pos = 0;
-    while (pos < n) {
-        Line line;
-        line.start = pos;
-        qsizetype lf = b.indexOf('\n', pos);
-        if (lf < 0) {
-            // A last line cut after its CR keeps the CR as its line end.
-            line.end = (n > pos && b[n - 1] == '\r') ? n - 1 : n;
-            line.next = n;
-        } else {
-            line.end = (lf > pos && b[lf - 1] == '\r') ? lf - 1 : lf;
-            line.next = lf + 1;
-        }
-        qsizetype from = line.start, to = line.end;
-        trim(b, from, to);
-        if (from < to && b[from] == '[') {
-            const qsizetype close = b.indexOf(']', from + 1);
-            if (close >= 0 && close < to) {
-                qsizetype nf = from + 1, nt = close;
-                trim(b, nf, nt);
-                line.isSection = true;
-                line.name = ansiToUnicode(b.constData() + nf, nt - nf);
-            }
-        } else if (from < to && b[from] != ';') {
-            const qsizetype eq = b.indexOf('=', from);
-            if (eq >= 0 && eq < to) {
-                qsizetype kf = from, kt = eq;
-                trim(b, kf, kt);
-                qsizetype vf = eq + 1, vt = to;
-                trim(b, vf, vt);
-                line.isKey = true;
-                line.name = ansiToUnicode(b.constData() + kf, kt - kf);
-                line.valueStart = vf;
-                line.valueEnd = vt;
-            }
-        }
-        p->lines.push_back(std::move(line));
-        pos = p->lines.back().next;
-    }
-    return p;
-}
-
-bool statKey(const QString& hostPath, FileKey& key, struct stat& st) {
-    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0) return false;
-    key.dev = st.st_dev;
-    key.ino = st.st_ino;
-    key.size = st.st_size;
-    key.mtimeNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    key.ctimeNs = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    return true;
-}
-
 // File times come from a coarse clock; a change this close to a read may not show.
 constexpr int64_t kRacyNs = 1000000000;
 
@@ -145,15 +209,46 @@ int64_t nowNs() {
     return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
+// The whole file in pieces, read up to its end as it is now (a shared file may have
+// grown since it was looked at); false when it cannot be read or outgrows a profile.
+bool readProfileBytes(int fd, QByteArray& out) {
+    out.clear();
+    uint64_t offset = 0;
+    for (;;) {
+        const qsizetype have = out.size();
+        if (have > kMaxProfileSize) return false;
+        try {
+            out.resize(have + qsizetype(kReadPiece));
+        } catch (...) {
+            return false;
+        }
+        const ssize_t got = ::pread(fd, out.data() + have, kReadPiece, off_t(offset));
+        if (got < 0 && errno == EINTR) {
+            out.resize(have);
+            continue;
+        }
+        if (got < 0) return false;
+        out.resize(have + got);
+        if (got == 0) break;
+        offset += uint64_t(got);
+    }
+    out.squeeze();
+    return out.size() <= kMaxProfileSize;
+}
+
 enum class Load { Ok, Missing, Unreadable };
 
 // The parsed file, from the cache when size, times and inode are as they were.
 Load load(const QString& hostPath, std::shared_ptr<const Parsed>& out) {
-    FileKey key;
+    // O_NONBLOCK so that a FIFO at the path cannot hang the open; it is refused below.
+    const int fd = ::open(hostBytes(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
     struct stat st {};
-    if (!statKey(hostPath, key, st))
-        return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
-    if (!S_ISREG(st.st_mode) || uint64_t(st.st_size) > kMaxProfileSize) return Load::Unreadable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
+        ::close(fd);
+        return Load::Unreadable;
+    }
+    const FileKey key = keyOf(st);
     {
         std::lock_guard<std::mutex> lock(cacheMutex);
         auto it = cache.find(hostPath);
@@ -163,16 +258,18 @@ Load load(const QString& hostPath, std::shared_ptr<const Parsed>& out) {
             key.ctimeNs < it->second.readNs - kRacyNs) {
             it->second.lastUse = ++useClock;
             out = it->second.parsed;
+            ::close(fd);
             return Load::Ok;
         }
     }
     const int64_t readNs = nowNs();
-    ByteReader reader = ByteReader::openFile(hostPath);
-    if (!reader.valid() || reader.size() > kMaxProfileSize) return Load::Unreadable;
-    QByteArray bytes = reader.bytesAvailable(0, reader.size());
-    if (uint64_t(bytes.size()) != reader.size()) return Load::Unreadable;
+    QByteArray bytes;
+    const bool read = readProfileBytes(fd, bytes);
+    ::close(fd);
+    if (!read) return Load::Unreadable;
     std::shared_ptr<const Parsed> parsed = parse(std::move(bytes));
-    {
+    // Bytes that differ from what fstat saw are used once and not kept under its key.
+    if (parsed->bytes.size() <= kMaxCachedSize && parsed->bytes.size() == st.st_size) {
         std::lock_guard<std::mutex> lock(cacheMutex);
         if (cache.size() >= kMaxCachedFiles && cache.find(hostPath) == cache.end()) {
             auto oldest = cache.begin();
@@ -191,24 +288,6 @@ void forget(const QString& hostPath) {
     cache.erase(hostPath);
 }
 
-bool sameName(const QString& a, const QString& b) {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
-// Index of the first section line with that name, or -1.
-qsizetype findSection(const Parsed& p, const QString& section) {
-    for (size_t i = 0; i < p.lines.size(); ++i)
-        if (p.lines[i].isSection && sameName(p.lines[i].name, section)) return qsizetype(i);
-    return -1;
-}
-
-// Index of the first key line with that name inside the section starting at line s.
-qsizetype findKey(const Parsed& p, qsizetype s, const QString& key) {
-    for (size_t i = size_t(s) + 1; i < p.lines.size() && !p.lines[i].isSection; ++i)
-        if (p.lines[i].isKey && sameName(p.lines[i].name, key)) return qsizetype(i);
-    return -1;
-}
-
 QString cleanName(const QString& name) {
     QString s = name;
     while (!s.isEmpty() && (s.front() == u' ' || s.front() == u'\t'))
@@ -218,27 +297,164 @@ QString cleanName(const QString& name) {
     return s;
 }
 
-bool writeAll(int fd, const char* data, size_t n) {
+bool hasLineBreak(const QString& s) {
+    return s.contains(u'\n') || s.contains(u'\r');
+}
+
+// Holds SIGXFSZ for this thread while a write may pass the file-size limit, so that the
+// write fails with EFBIG and is cleaned up instead of ending the program; a signal
+// raised meanwhile is taken back before the old mask returns.
+class FileSizeSignalHold {
+  public:
+    FileSizeSignalHold() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGXFSZ);
+        pthread_sigmask(SIG_BLOCK, &set_, &old_);
+        sigset_t pending;
+        sigpending(&pending);
+        pendingBefore_ = sigismember(&pending, SIGXFSZ) == 1;
+    }
+    ~FileSizeSignalHold() {
+        sigset_t pending;
+        if (!pendingBefore_ && sigpending(&pending) == 0 && sigismember(&pending, SIGXFSZ) == 1) {
+            const timespec now{0, 0};
+            sigtimedwait(&set_, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+    FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+    FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+  private:
+    sigset_t set_{}, old_{};
+    bool pendingBefore_ = false;
+};
+
+bool writeAllAt(int fd, const char* data, size_t n, uint64_t offset) {
     while (n > 0) {
-        ssize_t w = ::write(fd, data, n);
+        const ssize_t w = ::pwrite(fd, data, n, off_t(offset));
         if (w < 0) {
             if (errno == EINTR) continue;
             return false;
         }
+        if (w == 0) {
+            errno = EIO;
+            return false;
+        }
         data += w;
         n -= size_t(w);
+        offset += uint64_t(w);
     }
     return true;
 }
 
-// Writes bytes to a new file beside the target and renames it over the target, so a
-// reader sees either the old file or the new one, and a failure leaves the old one.
-bool replaceFile(const QString& target, const QByteArray& bytes) {
-    const QFileInfo info(target);
-    const QByteArray dir = QFile::encodeName(info.absolutePath());
-    const QByteArray base = QFile::encodeName(info.fileName());
-    struct stat old {};
-    const bool hadOld = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+// The profile held locked against the other writers from its read to its replacement.
+// The lock lives on the file itself; a writer that waited for it while another renamed a
+// new file into place finds another inode at the path and locks that one instead.
+class LockedProfile {
+  public:
+    ~LockedProfile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool lock(const QByteArray& path) {
+        path_ = path;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            created_ = false;
+            fd_ = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd_ < 0 && errno == ENOENT) {
+                // A missing file is made empty first, so that there is something to lock;
+                // a failed write takes it away again.
+                fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+                if (fd_ < 0 && errno == EEXIST) continue;
+                created_ = fd_ >= 0;
+            }
+            if (fd_ < 0) return false;
+            if (::fstat(fd_, &st_) != 0 || !S_ISREG(st_.st_mode)) return false;
+            int rc;
+            while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+            }
+            struct stat now {};
+            if (rc == 0 && ::fstat(fd_, &st_) == 0 && ::stat(path.constData(), &now) == 0 &&
+                now.st_dev == st_.st_dev && now.st_ino == st_.st_ino)
+                return true;
+            ::close(fd_);
+            fd_ = -1;
+            if (rc != 0) return false;
+        }
+        return false;
+    }
+    // A write to a read-only file fails, as on Windows: read-only is the owner's missing
+    // write bit or the read-only bit of user.DOSATTRIB, and a file this user may not
+    // write counts as read-only too, though the folder would let a rename replace it.
+    bool readOnly() const {
+        if (created_) return false;
+        if ((st_.st_mode & S_IWUSR) == 0) return true;
+        char buf[256];
+        const ssize_t n = ::fgetxattr(fd_, "user.DOSATTRIB", buf, sizeof buf);
+        if (n > 0) {
+            // "0x21" as Samba and Wine write it; Samba adds a NUL and binary data.
+            QByteArray text(buf, qsizetype(n));
+            const qsizetype nul = text.indexOf('\0');
+            if (nul >= 0) text.truncate(nul);
+            text = text.trimmed();
+            bool ok = false;
+            const unsigned v =
+                text.startsWith("0x") || text.startsWith("0X") ? text.mid(2).toUInt(&ok, 16) : 0;
+            if (ok && (v & 0x01) != 0) return true;
+        }
+        return ::faccessat(AT_FDCWD, path_.constData(), W_OK, AT_EACCESS) != 0;
+    }
+    // After a failed write a file this writer made empty is taken away again, while the
+    // lock still keeps the other writers off it.
+    void dropIfCreated() const {
+        struct stat now {};
+        if (created_ && ::stat(path_.constData(), &now) == 0 && now.st_dev == st_.st_dev &&
+            now.st_ino == st_.st_ino && now.st_size == 0)
+            ::unlink(path_.constData());
+    }
+    int fd() const { return fd_; }
+    const struct stat& status() const { return st_; }
+
+  private:
+    QByteArray path_;
+    int fd_ = -1;
+    bool created_ = false;
+    struct stat st_ {};
+};
+
+// Every extended attribute of the old file onto the new one (user.DOSATTRIB, access
+// lists, labels); false when one cannot be carried over.
+bool copyExtendedAttributes(int from, int to) {
+    ssize_t n = ::flistxattr(from, nullptr, 0);
+    if (n < 0) return errno == ENOTSUP || errno == EOPNOTSUPP;
+    if (n == 0) return true;
+    if (n > kMaxXattrSize) return false;
+    std::vector<char> names(size_t(n) + 1, '\0');
+    n = ::flistxattr(from, names.data(), size_t(n));
+    if (n < 0) return false;
+    std::vector<char> value(static_cast<size_t>(kMaxXattrSize));
+    for (ssize_t at = 0; at < n;) {
+        const char* name = names.data() + at;
+        const size_t len = ::strnlen(name, size_t(n - at));
+        at += ssize_t(len) + 1;
+        if (len == 0) continue;
+        const ssize_t size = ::fgetxattr(from, name, value.data(), value.size());
+        if (size < 0 || ::fsetxattr(to, name, value.data(), size_t(size), 0) != 0) return false;
+    }
+    return true;
+}
+
+enum class Store { Done, Failed, InPlace };
+
+// Writes the bytes to a new file beside the target, with the old file's owner, mode and
+// extended attributes, and renames it over the target, so that a reader sees either the
+// old file or the new one and a failure leaves the old one. InPlace when the folder
+// takes no new file or the new one cannot carry everything the old one had.
+Store replaceFile(const QByteArray& target, const LockedProfile& old, const QByteArray& bytes) {
+    const QFileInfo info(QFile::decodeName(target));
+    const QByteArray dir = hostBytes(info.absolutePath());
+    const QByteArray base = hostBytes(info.fileName());
+    const struct stat& st = old.status();
 
     static std::atomic<unsigned> counter{0};
     QByteArray tmp;
@@ -246,39 +462,83 @@ bool replaceFile(const QString& target, const QByteArray& bytes) {
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = dir + "/." + base + ".tmp" + QByteArray::number(qint64(::getpid())) + "-" +
               QByteArray::number(counter.fetch_add(1));
-        // 0666 lets the umask decide for a new file, as for any file the user creates.
-        fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) return Store::InPlace;
+        if (fd < 0 && errno != EEXIST) return Store::Failed;
     }
-    if (fd < 0) return false;
+    if (fd < 0) return Store::Failed;
 
-    bool ok = true;
-    if (hadOld) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-        if (ok && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-            // Only root may give a file away; an ordinary user's file keeps its group
-            // where the user belongs to it, and that is all that can be kept.
-        }
-    }
-    ok = ok && writeAll(fd, bytes.constData(), size_t(bytes.size()));
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmp.constData(), QFile::encodeName(target).constData()) == 0;
-    if (!ok) {
+    auto giveUp = [&](Store result) {
+        ::close(fd);
         ::unlink(tmp.constData());
-        return false;
+        return result;
+    };
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // Only root may give a file away; an ordinary user's file keeps its group
+        // where the user belongs to it, and that is all that can be kept.
+    }
+    if (!copyExtendedAttributes(old.fd(), fd)) return giveUp(Store::InPlace);
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return giveUp(Store::Failed);
+    {
+        FileSizeSignalHold hold;
+        if (!writeAllAt(fd, bytes.constData(), size_t(bytes.size()), 0)) return giveUp(Store::Failed);
+    }
+    if (::fsync(fd) != 0) return giveUp(Store::Failed);
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0 || ::rename(tmp.constData(), target.constData()) != 0) {
+        // A sticky folder lets no one but the owner replace the file.
+        const Store result =
+            closed == 0 && (errno == EACCES || errno == EPERM) ? Store::InPlace : Store::Failed;
+        ::unlink(tmp.constData());
+        return result;
     }
     // The rename itself lasts only once the folder is on disk.
-    int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
-    return true;
+    return Store::Done;
 }
 
-bool hasLineBreak(const QString& s) {
-    return s.contains(u'\n') || s.contains(u'\r');
+// Rewrites the file where it is, for a folder that takes no new file. The part past the
+// old end goes first, so that a full disk or the file-size limit stops the write before
+// any old byte has changed; the changed middle then overwrites blocks the file already
+// has, and a failure puts the old bytes back.
+bool rewriteInPlace(const QByteArray& target, const LockedProfile& old, const QByteArray& before,
+                    const QByteArray& after) {
+    const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_dev != old.status().st_dev || st.st_ino != old.status().st_ino) {
+        ::close(fd);
+        return false;
+    }
+    const qsizetype common = std::min(before.size(), after.size());
+    qsizetype same = 0;
+    while (same < common && before[same] == after[same])
+        ++same;
+
+    FileSizeSignalHold hold;
+    bool ok = true;
+    if (after.size() > before.size())
+        ok = writeAllAt(fd, after.constData() + before.size(), size_t(after.size() - before.size()),
+                        uint64_t(before.size()));
+    if (!ok) {
+        ::ftruncate(fd, off_t(before.size()));
+        ::close(fd);
+        return false;
+    }
+    ok = writeAllAt(fd, after.constData() + same, size_t(common - same), uint64_t(same));
+    if (ok && after.size() < before.size()) ok = ::ftruncate(fd, off_t(after.size())) == 0;
+    ok = ok && ::fdatasync(fd) == 0;
+    if (!ok) {
+        writeAllAt(fd, before.constData() + same, size_t(before.size() - same), uint64_t(same));
+        ::ftruncate(fd, off_t(before.size()));
+        ::fdatasync(fd);
+    }
+    return (::close(fd) == 0) && ok;
 }
 
 } // namespace
@@ -299,7 +559,7 @@ QString profileHostPath(const QString& file) {
 }
 
 std::vector<std::optional<QString>> readProfileValues(const QString& section, const QStringList& keys,
-                                                      const QString& file) {
+                                                      const QString& file, int size) {
     std::vector<std::optional<QString>> values(size_t(keys.size()));
     const QString host = profileHostPath(file);
     if (host.isEmpty()) return values;
@@ -307,21 +567,25 @@ std::vector<std::optional<QString>> readProfileValues(const QString& section, co
     if (load(host, p) != Load::Ok) return values;
     // No name asks for nothing: a "[]" or "=x" line in the file is not found by it.
     const QString sectionName = cleanName(section);
-    const qsizetype s = sectionName.isEmpty() ? -1 : findSection(*p, sectionName);
-    if (s < 0) return values;
+    if (sectionName.isEmpty()) return values;
+    const Line header = findSection(*p, sectionName);
+    if (header.start < 0) return values;
+    const qsizetype room = qMax(0, size - 1);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const QString keyName = cleanName(keys[i]);
-        const qsizetype k = keyName.isEmpty() ? -1 : findKey(*p, s, keyName);
-        if (k < 0) continue;
-        const Line& line = p->lines[size_t(k)];
+        if (keyName.isEmpty()) continue;
+        const Line line = findKey(*p, header, keyName);
+        if (line.start < 0) continue;
+        // Only what the buffer takes is turned into text.
         values[size_t(i)] =
-            ansiToUnicode(p->bytes.constData() + line.valueStart, line.valueEnd - line.valueStart);
+            ansiToUnicode(p->bytes.constData() + line.valueFrom, qMin(line.valueTo - line.valueFrom, room));
     }
     return values;
 }
 
-std::optional<QString> readProfileValue(const QString& section, const QString& key, const QString& file) {
-    return readProfileValues(section, QStringList{key}, file).front();
+std::optional<QString> readProfileValue(const QString& section, const QString& key, const QString& file,
+                                        int size) {
+    return readProfileValues(section, QStringList{key}, file, size).front();
 }
 
 int GetPrivateProfileString(const QString& section, const QString& key, const QString& defaultValue,
@@ -330,7 +594,7 @@ int GetPrivateProfileString(const QString& section, const QString& key, const QS
         out.clear();
         return 0;
     }
-    const std::optional<QString> value = readProfileValue(section, key, file);
+    const std::optional<QString> value = readProfileValue(section, key, file, size);
     out = value ? *value : defaultValue;
     if (out.size() > size - 1) out.truncate(size - 1);
     return int(out.size());
@@ -346,6 +610,40 @@ int GetProfileString(const QString& section, const QString& key, const QString& 
     return GetPrivateProfileString(section, key, defaultValue, out, size, winIni);
 }
 
+namespace {
+
+// The file with the one change made, or a null array when the value is there already.
+QByteArray changed(const Parsed& p, const QString& sectionName, const QString& keyName, const QByteArray& v) {
+    const QByteArray& b = p.bytes;
+    const QByteArray& eol = p.lineEnd;
+    const Line header = findSection(p, sectionName);
+    if (header.start >= 0) {
+        Line last;
+        const Line line = findKey(p, header, keyName, &last);
+        if (line.start >= 0) {
+            if (b.mid(line.equals + 1, line.end - line.equals - 1) == v)
+                return QByteArray(); // already there; leave the file and its time alone
+            // Only the value changes: the key's own spelling and indentation stay.
+            return b.left(line.equals + 1) + v + b.mid(line.end);
+        }
+        // After the section's last line that holds anything, so blank lines that part
+        // it from the next section stay where they are.
+        const QByteArray added = unicodeToAnsi(keyName) + "=" + v + eol;
+        // The file ends without a line end, or with a lone CR: the last line gets a
+        // whole one before the new key.
+        if (last.next == b.size() && !b.endsWith('\n')) return b.left(last.end) + eol + added;
+        return b.left(last.next) + added + b.mid(last.next);
+    }
+    QByteArray result = b;
+    if (result.size() > p.bodyStart && result.endsWith('\r'))
+        result.chop(1); // a lone CR becomes a whole line end
+    if (result.size() > p.bodyStart && !result.endsWith('\n')) result += eol;
+    result += "[" + unicodeToAnsi(sectionName) + "]" + eol + unicodeToAnsi(keyName) + "=" + v + eol;
+    return result;
+}
+
+} // namespace
+
 bool WritePrivateProfileString(const QString& section, const QString& key, const QString& value,
                                const QString& file) {
     const QString sectionName = cleanName(section);
@@ -359,56 +657,29 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     // Write through a symlink to the file it names, not over the link.
     const QFileInfo info(host);
     if (info.isSymLink() && info.exists()) host = info.canonicalFilePath();
+    const QByteArray target = hostBytes(host);
 
-    std::shared_ptr<const Parsed> p;
-    const Load state = load(host, p);
-    if (state == Load::Unreadable) return false; // never replace a file that could not be read whole
-    if (state == Load::Missing) p = parse(QByteArray());
+    LockedProfile locked;
+    if (!locked.lock(target) || locked.readOnly()) return false;
+    // Read from the locked file itself, never from a kept copy: another process may
+    // have written it a moment ago.
+    QByteArray bytes;
+    if (!readProfileBytes(locked.fd(), bytes)) { // never replace a file that could not be read whole
+        locked.dropIfCreated();
+        return false;
+    }
+    const std::shared_ptr<const Parsed> p = parse(std::move(bytes));
 
     // Written as given (" 2.31" keeps its blank in the file); reads trim it.
-    const QByteArray v = unicodeToAnsi(value);
-    const QByteArray& b = p->bytes;
-    const QByteArray& eol = p->lineEnd;
-    QByteArray result;
-
-    const qsizetype s = findSection(*p, sectionName);
-    if (s >= 0) {
-        const qsizetype k = findKey(*p, s, keyName);
-        if (k >= 0) {
-            const Line& line = p->lines[size_t(k)];
-            const qsizetype eq = b.indexOf('=', line.start);
-            if (b.mid(eq + 1, line.end - eq - 1) == v)
-                return true; // already there; leave the file and its time alone
-            // Only the value changes: the key's own spelling and indentation stay.
-            result = b.left(eq + 1) + v + b.mid(line.end);
-        } else {
-            // After the section's last line that holds anything, so blank lines that
-            // part it from the next section stay where they are.
-            size_t last = size_t(s);
-            for (size_t i = size_t(s) + 1; i < p->lines.size() && !p->lines[i].isSection; ++i) {
-                qsizetype f = p->lines[i].start, t = p->lines[i].end;
-                trim(b, f, t);
-                if (f < t) last = i;
-            }
-            const Line& after = p->lines[last];
-            const QByteArray added = unicodeToAnsi(keyName) + "=" + v + eol;
-            // The file ends without a line end, or with a lone CR: the last line gets
-            // a whole one before the new key.
-            if (after.next == b.size() && !b.endsWith('\n'))
-                result = b.left(after.end) + eol + added;
-            else
-                result = b.left(after.next) + added + b.mid(after.next);
-        }
-    } else {
-        result = b;
-        if (result.endsWith('\r')) result.chop(1); // a lone CR becomes a whole line end
-        if (!result.isEmpty() && !result.endsWith('\n')) result += eol;
-        result += "[" + unicodeToAnsi(sectionName) + "]" + eol + unicodeToAnsi(keyName) + "=" + v + eol;
-    }
+    const QByteArray result = changed(*p, sectionName, keyName, unicodeToAnsi(value));
+    if (result.isNull()) return true;
     forget(host);
-    const bool ok = replaceFile(host, result);
+    Store stored = replaceFile(target, locked, result);
+    if (stored == Store::InPlace)
+        stored = rewriteInPlace(target, locked, p->bytes, result) ? Store::Done : Store::Failed;
+    if (stored != Store::Done) locked.dropIfCreated();
     forget(host);
-    return ok;
+    return stored == Store::Done;
 }
 
 void clearProfileCache() {

@@ -2,6 +2,7 @@
 // every other byte and the file's line ends, and replacement that never leaves a torn file.
 #include "platform/Profile.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
@@ -10,9 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +47,43 @@ class ProfileTest : public ::testing::Test {
     QStringList entries() const {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    ino_t inode(const QString& file) const {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : 0;
+    }
 };
+
+// Runs body in a child process and returns its wait status, so that a test can change
+// limits, signals and user ids that must not leak into the rest of the run.
+int inChild(const std::function<int()>& body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return status;
+}
+
+bool exitedWith(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+// Root writes into any folder: the child gives up root for an ordinary user's rights.
+constexpr uid_t kNobody = 65534;
+bool becomeOrdinaryUser() {
+    if (::geteuid() != 0) return true;
+    return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+QByteArray xattr(const QString& file, const char* name) {
+    char buf[256];
+    const ssize_t n = ::getxattr(QFile::encodeName(file).constData(), name, buf, sizeof buf);
+    return n < 0 ? QByteArray("<none>") : QByteArray(buf, qsizetype(n));
+}
+
+bool setXattr(const QString& file, const char* name, const QByteArray& value) {
+    return ::setxattr(QFile::encodeName(file).constData(), name, value.constData(), size_t(value.size()),
+                      0) == 0;
+}
 
 const QByteArray kSample = "; settings of a test\r\n"
                            "top=before any section\r\n"
@@ -124,7 +166,7 @@ TEST_F(ProfileTest, MissingFileReadsAsDefault) {
     EXPECT_EQ(get("s", "k", path("NOPE.INI")), "<def>");
     EXPECT_EQ(get("s", "k", dir.path()), "<def>"); // a folder is no profile
     EXPECT_EQ(get("s", "k", QString()), "<def>");
-    EXPECT_FALSE(readProfileValue("s", "k", path("NOPE.INI")).has_value());
+    EXPECT_FALSE(readProfileValue("s", "k", path("NOPE.INI"), 128).has_value());
 }
 
 TEST_F(ProfileTest, FileWithoutFinalLineEndAndOddLines) {
@@ -303,4 +345,222 @@ TEST_F(ProfileTest, DosPathsAndWinIni) {
     // An unmapped drive reads as the default and cannot be written.
     EXPECT_EQ(GetPrivateProfileString("Quillmar", "Beep", "d", out, 128, "Q:\\X.INI"), 1);
     EXPECT_FALSE(WritePrivateProfileString("Quillmar", "Beep", "OFF", "Q:\\X.INI"));
+}
+
+TEST_F(ProfileTest, ByteOrderMarkIsNoPartOfTheFirstLine) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray after;
+    } cases[] = {
+        {"value of the first section changes", bom + "[Quillmar]\r\nBeep=ON\r\n", "Quillmar", "Beep", "OFF",
+         bom + "[Quillmar]\r\nBeep=OFF\r\n"},
+        {"key added to the first section", bom + "[Quillmar]\nBeep=ON\n[x]\n", "quillmar", "Version", " 2.31",
+         bom + "[Quillmar]\nBeep=ON\nVersion= 2.31\n[x]\n"},
+        {"key before any section stays no key", bom + "Beep=ON\r\n[A]\r\n", "A", "Beep", "1",
+         bom + "Beep=ON\r\n[A]\r\nBeep=1\r\n"},
+        {"a file of the mark alone gets its section after it", bom, "A", "k", "v", bom + "[A]\r\nk=v\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.before);
+        ASSERT_TRUE(WritePrivateProfileString(c.section, c.key, QString::fromUtf8(c.value), file));
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(get(c.section, c.key, file), QString::fromUtf8(c.value).trimmed());
+    }
+    // Read alone, the first section's keys are found; only the first three bytes are a mark.
+    const QString file = write(bom + "[A]\r\nk=1\r\n");
+    EXPECT_EQ(get("A", "k", file), "1");
+    const QString twice = write(bom + bom + "[A]\r\nk=1\r\n", "TWICE.INI");
+    EXPECT_EQ(get("A", "k", twice), "<def>");
+}
+
+TEST_F(ProfileTest, ReadOnlyFileIsNeverRewritten) {
+    struct Case {
+        const char* name;
+        mode_t mode;
+        QByteArray dosAttrib; // empty: none
+        bool writable;
+    } cases[] = {
+        {"no owner write bit", 0444, "", false},
+        {"no owner write bit, group may write", 0464, "", false},
+        {"read-only in DOSATTRIB", 0644, "0x21", false},
+        {"read-only in DOSATTRIB as Samba writes it", 0644, QByteArray("0x1\0\x03\x00\x11", 7), false},
+        {"archive only in DOSATTRIB", 0644, "0x20", true},
+        {"writable", 0644, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray before = "[A]\r\nk=1\r\n";
+        const QString file = write(before);
+        if (!c.dosAttrib.isEmpty() && !setXattr(file, "user.DOSATTRIB", c.dosAttrib)) {
+            ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP);
+            continue; // no user attributes on this file system
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), c.mode), 0);
+        const ino_t was = inode(file);
+        const QStringList beforeEntries = entries();
+        EXPECT_EQ(WritePrivateProfileString("A", "k", "2", file), c.writable);
+        EXPECT_EQ(WritePrivateProfileString("A", "new", "3", file), c.writable);
+        EXPECT_EQ(get("A", "k", file), c.writable ? "2" : "1");
+        if (!c.writable) {
+            EXPECT_EQ(contents(), before);
+            EXPECT_EQ(inode(file), was);
+            EXPECT_EQ(entries(), beforeEntries);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+        QFile::remove(file);
+    }
+}
+
+TEST_F(ProfileTest, ReplacementKeepsExtendedAttributes) {
+    const QString file = write("[A]\r\nk=1\r\n");
+    if (!setXattr(file, "user.DOSATTRIB", "0x22")) {
+        ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP);
+        GTEST_SKIP() << "no user attributes on this file system";
+    }
+    const QByteArray binary("\x00\x01\xFF tag", 7);
+    ASSERT_TRUE(setXattr(file, "user.quillmar.test", binary));
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0604), 0);
+    ASSERT_TRUE(WritePrivateProfileString("A", "k", "2", file));
+    ASSERT_TRUE(WritePrivateProfileString("B", "n", "3", file));
+    EXPECT_EQ(contents(), QByteArray("[A]\r\nk=2\r\n[B]\r\nn=3\r\n"));
+    EXPECT_EQ(xattr(file, "user.DOSATTRIB"), QByteArray("0x22"));
+    EXPECT_EQ(xattr(file, "user.quillmar.test"), binary);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(entries(), QStringList{"TEST.INI"});
+}
+
+TEST_F(ProfileTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        const char* section;
+        const char* key;
+        const char* value;
+        QByteArray after;
+    } cases[] = {
+        {"value grows", "[A]\r\nk=1\r\nj=2\r\n", "A", "k", "longer", "[A]\r\nk=longer\r\nj=2\r\n"},
+        {"value shrinks", "[A]\r\nk=longer\r\nj=2\r\n", "A", "k", "1", "[A]\r\nk=1\r\nj=2\r\n"},
+        {"new section", "[A]\nk=1\n", "B", "n", "v", "[A]\nk=1\n[B]\nn=v\n"},
+    };
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("ro");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(c.before, "ro/TEST.INI");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+        const ino_t was = inode(file);
+        const int status = inChild([&] {
+            if (!becomeOrdinaryUser()) return 3;
+            return WritePrivateProfileString(c.section, c.key, c.value, file) ? 0 : 1;
+        });
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        EXPECT_TRUE(exitedWith(status, 0)) << status;
+        EXPECT_EQ(contents("ro/TEST.INI"), c.after);
+        EXPECT_EQ(inode(file), was);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"TEST.INI"});
+    }
+}
+
+TEST_F(ProfileTest, FileSizeLimitLeavesOldFileWholeAndNoTemporary) {
+    // The child keeps the default action of SIGXFSZ, which ends a process that writes
+    // past its limit unless the writer takes the signal out of the way.
+    struct Case {
+        const char* name;
+        bool readOnlyFolder;
+    } cases[] = {{"replacement beside the file", false}, {"in place in a read-only folder", true}};
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("f");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray before = "[A]\r\nk=small\r\n[B]\r\nj=1\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = write(before, "f/TEST.INI");
+        ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0666), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.readOnlyFolder ? 0555 : 0777), 0);
+        const int status = inChild([&] {
+            if (c.readOnlyFolder && !becomeOrdinaryUser()) return 3;
+            ::signal(SIGXFSZ, SIG_DFL);
+            const rlimit small{64, RLIM_INFINITY};
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 4;
+            // Reaching the return at all shows that the process outlived the refused write.
+            return WritePrivateProfileString("A", "k", QString(200, u'x'), file) ? 1 : 0;
+        });
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status;
+        EXPECT_EQ(contents("f/TEST.INI"), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"TEST.INI"});
+    }
+}
+
+TEST_F(ProfileTest, TwoWritersInTwoProcessesKeepEveryKey) {
+    const QString file = path("SHARED.INI");
+    constexpr int kWrites = 300;
+    std::vector<pid_t> children;
+    for (const char* prefix : {"a", "b"}) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int failed = 0;
+            for (int i = 0; i < kWrites; ++i)
+                if (!WritePrivateProfileString("Shared", prefix + QString::number(i), QString::number(i),
+                                               file))
+                    ++failed;
+            ::_exit(failed == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(exitedWith(status, 0)) << status;
+    }
+    clearProfileCache();
+    int kept = 0;
+    for (const char* prefix : {"a", "b"})
+        for (int i = 0; i < kWrites; ++i)
+            if (get("Shared", prefix + QString::number(i), file) == QString::number(i)) ++kept;
+    EXPECT_EQ(kept, 2 * kWrites);
+    EXPECT_EQ(contents("SHARED.INI").count("[Shared]"), 1);
+    EXPECT_EQ(entries(), QStringList{"SHARED.INI"});
+}
+
+TEST_F(ProfileTest, HugeFilesReadWithinBoundedMemory) {
+    // Millions of short lines, and one value of megabytes: a read looks at them without
+    // building anything per line, and hands out no more than the buffer takes.
+    QByteArray many(24 * 1024 * 1024, '\n');
+    many.prepend("[A]\r\nk=first\r\n");
+    many.append("[B]\r\nlast=found\r\n[C]\r\nbig=" + QByteArray(10 * 1024 * 1024, 'v') + "\r\n");
+    const QString file = write(many);
+    const int status = inChild([&] {
+        // The address space the child already uses, plus room for the file and a little.
+        rlimit limit{};
+        QFile statusFile("/proc/self/status");
+        if (!statusFile.open(QIODevice::ReadOnly)) return 3;
+        const QByteArray text = statusFile.readAll();
+        const qsizetype at = text.indexOf("VmSize:");
+        if (at < 0) return 3;
+        const rlim_t used =
+            text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().split(' ').front().toULongLong() *
+            1024;
+        limit.rlim_cur = limit.rlim_max = used + 160ull * 1024 * 1024;
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) return 4;
+        QString out;
+        if (GetPrivateProfileString("A", "k", "", out, 128, file) != 5 || out != "first") return 1;
+        if (GetPrivateProfileString("B", "last", "", out, 128, file) != 5 || out != "found") return 1;
+        if (GetPrivateProfileString("C", "big", "", out, 4, file) != 3 || out != "vvv") return 1;
+        return 0;
+    });
+    EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status;
 }
