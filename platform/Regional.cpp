@@ -1,9 +1,11 @@
-// Regional settings: WIN.INI [intl] where it says something, else what the host's
-// locale variables say, reduced to the two regions the program's texts know.
+// Regional settings: WIN.INI [intl] where it holds a sensible value, else the host
+// locale's own separators and, for dates and texts, the two regions the program knows.
 #include "platform/Regional.h"
 
+#include "platform/Codepages.h"
 #include "platform/Profile.h"
 
+#include <QLocale>
 #include <QtGlobal>
 
 namespace {
@@ -16,14 +18,72 @@ QString effectiveLocale(const QString& lcAll, const QString& category, const QSt
     return lang;
 }
 
+// "de_CH.UTF-8@euro" -> "de_CH"; the code set and modifier say nothing about numbers.
+QString languageAndTerritory(const QString& locale) {
+    QString name = locale;
+    for (QChar sep : {u'.', u'@'}) {
+        const qsizetype at = name.indexOf(sep);
+        if (at >= 0) name.truncate(at);
+    }
+    return name;
+}
+
 // "de", "de_DE", "de_AT.UTF-8", "de_CH@euro" are German; "C", "POSIX" and the rest are not.
 bool isGerman(const QString& locale) {
-    QString language = locale;
-    for (QChar sep : {u'_', u'.', u'@', u'-'}) {
+    QString language = languageAndTerritory(locale);
+    for (QChar sep : {u'_', u'-'}) {
         const qsizetype at = language.indexOf(sep);
         if (at >= 0) language.truncate(at);
     }
     return language.compare(u"de", Qt::CaseInsensitive) == 0;
+}
+
+bool isControl(QChar c) {
+    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
+}
+
+bool isAnsi(QChar c) {
+    return c == u'?' || unicodeToAnsi(QString(c)) != "?";
+}
+
+// A locale's separator as the ANSI text the number pictures write: characters of code
+// page 1252 stay (de_CH's U+2019 is 0x92 there), any blank outside it becomes the
+// no-break space U+00A0 (fr_FR's narrow no-break space U+202F), and anything else
+// (the Arabic separators U+066B and U+066C) gives the English separator.
+QString ansiSeparator(const QString& separator, const QString& english) {
+    if (separator.isEmpty() || separator.size() > 3) return english;
+    QString out;
+    for (QChar c : separator) {
+        if (isControl(c) || c.isDigit()) return english;
+        if (isAnsi(c))
+            out += c;
+        else if (c.category() == QChar::Separator_Space)
+            out += QChar(0x00A0);
+        else
+            return english;
+    }
+    return out;
+}
+
+struct Entry {
+    const char* key;
+    qsizetype maxLength;
+    bool separator; // no digits, and the decimal one may not be empty either
+    bool mayBeEmpty;
+};
+
+// Windows keeps separators and the language abbreviation to three characters and
+// pictures to eighty; a longer value is no setting but damage.
+constexpr Entry kEntries[] = {
+    {"sThousand", 3, true, true},     {"sDecimal", 3, true, false},  {"sShortDate", 80, false, true},
+    {"sTimeFormat", 80, false, true}, {"sLanguage", 3, false, true},
+};
+
+bool sensible(const QString& value, const Entry& entry) {
+    if (value.size() > entry.maxLength || (value.isEmpty() && !entry.mayBeEmpty)) return false;
+    for (QChar c : value)
+        if (isControl(c) || (entry.separator && c.isDigit())) return false;
+    return true;
 }
 
 } // namespace
@@ -31,9 +91,15 @@ bool isGerman(const QString& locale) {
 RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNumeric, const QString& lcTime,
                                       const QString& lcMessages, const QString& lang) {
     RegionalSettings r;
-    const bool germanNumbers = isGerman(effectiveLocale(lcAll, lcNumeric, lang));
-    r.sThousand = germanNumbers ? "." : ",";
-    r.sDecimal = germanNumbers ? "," : ".";
+    const QString numeric = languageAndTerritory(effectiveLocale(lcAll, lcNumeric, lang));
+    // QLocale reads "C" and "POSIX" (and names it does not know) as the C locale: "," and ".".
+    const QLocale locale(numeric.isEmpty() ? QStringLiteral("C") : numeric);
+    r.sThousand = ansiSeparator(locale.groupSeparator(), ",");
+    r.sDecimal = ansiSeparator(locale.decimalPoint(), ".");
+    if (r.sThousand == r.sDecimal) {
+        r.sThousand = ",";
+        r.sDecimal = ".";
+    }
     const bool germanTime = isGerman(effectiveLocale(lcAll, lcTime, lang));
     r.sShortDate = germanTime ? "dd.MM.yyyy" : "M/d/yyyy";
     // 24-hour time for every region: the lists line up, and a Linux desktop outside the
@@ -61,11 +127,15 @@ RegionalSettings regionalSettings() {
     RegionalSettings r = hostRegionalSettings(
         qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
         qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
-    // An empty entry in WIN.INI says nothing; the host's value stands then.
     QString* fields[] = {&r.sThousand, &r.sDecimal, &r.sShortDate, &r.sTimeFormat, &r.sLanguage};
-    const auto values = readProfileValues(
-        "intl", {"sThousand", "sDecimal", "sShortDate", "sTimeFormat", "sLanguage"}, "WIN.INI");
+    QStringList keys;
+    for (const Entry& e : kEntries)
+        keys << QString::fromLatin1(e.key);
+    // Room for one character more than the longest sensible value, so that a longer one
+    // shows as such, and no more: a value of megabytes is never turned into text.
+    constexpr int kBufferSize = 80 + 2;
+    const auto values = readProfileValues("intl", keys, "WIN.INI", kBufferSize);
     for (size_t i = 0; i < values.size(); ++i)
-        if (values[i] && !values[i]->isEmpty()) *fields[i] = *values[i];
+        if (values[i] && sensible(*values[i], kEntries[i])) *fields[i] = *values[i];
     return r;
 }

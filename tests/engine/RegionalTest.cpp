@@ -1,7 +1,10 @@
-// Tests of the regional settings: which locale variable decides each value, and
-// WIN.INI [intl] entries taking precedence over the host locale.
+// Tests of the regional settings: which locale variable decides each value, the host
+// locale's own separators, and WIN.INI [intl] entries taking precedence over the host
+// locale where they hold a sensible value.
 #include "platform/Regional.h"
+#include "listing/Listing.h"
 #include "platform/Profile.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@ namespace {
 
 const RegionalSettings kGerman{".", ",", "dd.MM.yyyy", "HH:mm:ss", "deu"};
 const RegionalSettings kEnglish{",", ".", "M/d/yyyy", "HH:mm:ss", "enu"};
+const QString kNoBreakSpace(QChar(0x00A0));
+const QString kSwissApostrophe(QChar(0x2019)); // 0x92 in code page 1252
 
 void expectSame(const RegionalSettings& got, const RegionalSettings& want) {
     EXPECT_EQ(got.sThousand, want.sThousand);
@@ -62,11 +67,13 @@ TEST(Regional, HostLocaleDecidesEachCategory) {
         RegionalSettings want;
     } cases[] = {
         {"German LANG", "", "", "", "", "de_DE.UTF-8", kGerman},
-        {"Austrian with modifier", "", "", "", "", "de_AT@euro", kGerman},
+        {"Austrian with modifier", "", "", "", "", "de_AT@euro",
+         RegionalSettings{kNoBreakSpace, ",", "dd.MM.yyyy", "HH:mm:ss", "deu"}},
         {"language only", "", "", "", "", "de", kGerman},
         {"English LANG", "", "", "", "", "en_US.UTF-8", kEnglish},
         {"British", "", "", "", "", "en_GB.UTF-8", kEnglish},
-        {"French counts as English texts", "", "", "", "", "fr_FR.UTF-8", kEnglish},
+        {"French counts as English texts", "", "", "", "", "fr_FR.UTF-8",
+         RegionalSettings{kNoBreakSpace, ",", "M/d/yyyy", "HH:mm:ss", "enu"}},
         {"C locale", "", "", "", "", "C", kEnglish},
         {"nothing set", "", "", "", "", "", kEnglish},
         {"not German that starts with de", "", "", "", "", "dexx_XX", kEnglish},
@@ -75,7 +82,7 @@ TEST(Regional, HostLocaleDecidesEachCategory) {
         {"categories beat LANG", "", "de_DE", "de_DE", "de_DE", "en_US", kGerman},
         {"only numbers German", "", "de_DE", "", "", "en_US",
          RegionalSettings{".", ",", "M/d/yyyy", "HH:mm:ss", "enu"}},
-        {"only time German", "", "", "de_CH.UTF-8", "", "C",
+        {"only time German", "", "", "de_DE.UTF-8", "", "C",
          RegionalSettings{",", ".", "dd.MM.yyyy", "HH:mm:ss", "enu"}},
         {"only messages German", "", "", "", "de_DE.UTF-8", "en_US",
          RegionalSettings{",", ".", "M/d/yyyy", "HH:mm:ss", "deu"}},
@@ -85,6 +92,32 @@ TEST(Regional, HostLocaleDecidesEachCategory) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectSame(hostRegionalSettings(c.lcAll, c.lcNumeric, c.lcTime, c.lcMessages, c.lang), c.want);
+    }
+}
+
+TEST(Regional, HostLocaleGivesItsOwnSeparatorsAsAnsi) {
+    struct Case {
+        const char* locale;
+        QString thousand, decimal;
+    } cases[] = {
+        {"de_CH.UTF-8", kSwissApostrophe, "."}, // in code page 1252: kept
+        {"it_CH", kSwissApostrophe, "."},
+        {"fr_FR.UTF-8", kNoBreakSpace, ","}, // the narrow no-break space U+202F is not
+        {"fr_CH", kNoBreakSpace, ","},
+        {"sv_SE.UTF-8", kNoBreakSpace, ","},
+        {"de_DE.UTF-8", ".", ","},
+        {"pt_BR", ".", ","},
+        {"en_US.UTF-8", ",", "."},
+        {"ar_EG.UTF-8", ",", "."}, // Arabic separators have no ANSI form
+        {"C.UTF-8", ",", "."},
+        {"POSIX", ",", "."},
+        {"xx_YY", ",", "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const RegionalSettings r = hostRegionalSettings("", c.locale, "", "", "");
+        EXPECT_EQ(r.sThousand, c.thousand);
+        EXPECT_EQ(r.sDecimal, c.decimal);
     }
 }
 
@@ -104,16 +137,59 @@ TEST(Regional, WinIniIntlEntriesWin) {
     expectSame(regionalSettings(), RegionalSettings{",", ".", "M/d/yy", "h:mm:ss tt", "enu"});
 }
 
-TEST(Regional, MissingOrEmptyWinIniKeysFallBackToHost) {
+TEST(Regional, PresentWinIniKeysAreTheValueUnlessNotSensible) {
+    fixture::TestPrefix prefix;
+    LocaleEnv env(nullptr, nullptr, nullptr, nullptr, "de_DE.UTF-8");
+    struct Case {
+        const char* name;
+        QByteArray intl;
+        RegionalSettings want;
+    } cases[] = {
+        {"missing keys: the host", "iCountry=49\r\n", kGerman},
+        {"empty keys are the value", "sThousand=\r\nsShortDate=\r\nsTimeFormat=\r\nsLanguage=\r\n",
+         RegionalSettings{"", ",", "", "", ""}},
+        {"an empty decimal sign would join the digits", "sDecimal=\r\n", kGerman},
+        {"three characters are a separator", "sThousand=abc\r\nsDecimal=' '\r\n",
+         RegionalSettings{"abc", "' '", "dd.MM.yyyy", "HH:mm:ss", "deu"}},
+        {"four are not", "sThousand=abcd\r\nsDecimal=;;;;\r\nsLanguage=deut\r\n", kGerman},
+        {"pictures up to eighty characters", "sShortDate=" + QByteArray(80, 'd') + "\r\n",
+         RegionalSettings{".", ",", QString(80, u'd'), "HH:mm:ss", "deu"}},
+        {"a longer picture is none", "sShortDate=" + QByteArray(81, 'd') + "\r\n", kGerman},
+        {"a digit is no separator", "sThousand=1\r\nsDecimal=0\r\n", kGerman},
+        {"a control character splits list lines", "sThousand=\x01\r\nsDecimal=,\x1B\r\nsTimeFormat=H\x07\r\n",
+         kGerman},
+        {"ANSI separators", "sThousand=\x92\r\nsDecimal=\xB7\r\n",
+         RegionalSettings{kSwissApostrophe, QString(QChar(0xB7)), "dd.MM.yyyy", "HH:mm:ss", "deu"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefix.writeC("WINDOWS/WIN.INI", "[intl]\r\n" + c.intl);
+        clearProfileCache();
+        expectSame(regionalSettings(), c.want);
+    }
+}
+
+TEST(Regional, HugeSeparatorLeavesTheListingsNumbersSane) {
     fixture::TestPrefix prefix;
     LocaleEnv env(nullptr, nullptr, nullptr, nullptr, "en_US.UTF-8");
-    prefix.writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsDecimal=,\r\nsThousand=\r\n"));
+    prefix.writeC("WINDOWS/WIN.INI",
+                  "[intl]\r\nsThousand=" + QByteArray(10 * 1024 * 1024, '#') + "\r\nsDecimal=,\r\n");
     clearProfileCache();
-    const RegionalSettings r = regionalSettings();
-    EXPECT_EQ(r.sDecimal, ",");
-    EXPECT_EQ(r.sThousand, ",");
-    EXPECT_EQ(r.sShortDate, "M/d/yyyy");
-    EXPECT_EQ(r.sLanguage, "enu");
+    constexpr int kFiles = 100;
+    for (int i = 0; i < kFiles; ++i)
+        prefix.writeC(QString("DATA/F%1.DLL").arg(i, 3, 10, QChar(u'0')), QByteArray(1000 + i, 'x'));
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\DATA";
+    rq.pattern = "*.DLL";
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.entryCount(), kFiles);
+    for (int i = 0; i < kFiles; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.facts[size_t(i)].sizeText, QString("000,001,%1").arg(i, 3, 10, QChar(u'0')));
+    }
+    EXPECT_TRUE(r.summaryEnglish.endsWith("(104,950 Bytes)")) << r.summaryEnglish.toStdString();
+    EXPECT_LT(r.exportText.size(), 100 * 200);
 }
 
 TEST(Regional, EnvironmentIsReadOnEveryCall) {
