@@ -18,7 +18,7 @@ void detectLanguage() {
     QString language = readSetting("sLanguage");
     if (language.isEmpty()) GetProfileString("intl", "sLanguage", "", language, 10);
     // Without an entry in WIN.INI the desktop's locale speaks, so that a German
-    // desktop starts in German.
+    // desktop starts in German; an entry that is there but empty says English.
     if (language.isEmpty()) language = regionalSettings().sLanguage;
     qsizetype from = 0;
     while (from < language.size() && language[from] == u' ')

@@ -11,6 +11,7 @@ extern const char* const programName; // "Quillmar", the settings section
 void buildSettingsPath();
 // "" when the file or key is missing; values longer than 127 characters are cut.
 QString readSetting(const QString& key);
+// Fails quietly where the file cannot be written; a read-only settings file stays as it is.
 void writeSetting(const QString& key, const QString& value);
 // 1 + the number after the first "[" of the previous LastUsed value, 1 without one.
 int nextUseCount(const QString& lastUsed);

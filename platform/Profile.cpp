@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -213,6 +214,15 @@ int64_t nowNs() {
 // grown since it was looked at); false when it cannot be read or outgrows a profile.
 bool readProfileBytes(int fd, QByteArray& out) {
     out.clear();
+    struct stat st {};
+    try {
+        // Room for what the file holds now and one piece more, so that it is not copied
+        // as it grows; never more than a profile may have.
+        if (::fstat(fd, &st) == 0 && st.st_size > 0)
+            out.reserve(qsizetype(std::min<off_t>(st.st_size, kMaxProfileSize)) + qsizetype(kReadPiece));
+    } catch (...) {
+        return false;
+    }
     uint64_t offset = 0;
     for (;;) {
         const qsizetype have = out.size();
@@ -223,16 +233,12 @@ bool readProfileBytes(int fd, QByteArray& out) {
             return false;
         }
         const ssize_t got = ::pread(fd, out.data() + have, kReadPiece, off_t(offset));
-        if (got < 0 && errno == EINTR) {
-            out.resize(have);
-            continue;
-        }
+        out.resize(have + std::max<ssize_t>(got, 0));
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
-        out.resize(have + got);
         if (got == 0) break;
         offset += uint64_t(got);
     }
-    out.squeeze();
     return out.size() <= kMaxProfileSize;
 }
 
@@ -365,6 +371,11 @@ class LockedProfile {
                 // A missing file is made empty first, so that there is something to lock;
                 // a failed write takes it away again.
                 fd_ = ::open(path.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC, 0666);
+                struct stat link {};
+                // A symlink that names nothing: the write fails rather than replace the link.
+                if (fd_ < 0 && errno == EEXIST && ::lstat(path.constData(), &link) == 0 &&
+                    S_ISLNK(link.st_mode))
+                    return false;
                 if (fd_ < 0 && errno == EEXIST) continue;
                 created_ = fd_ >= 0;
             }

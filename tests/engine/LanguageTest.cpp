@@ -31,6 +31,10 @@ const Case kCases[] = {
     {"settings key in another section is ignored", "[other]\r\nsLanguage=deu\r\n", "", "en_US.UTF-8", false},
     {"no WIN.INI entry: German desktop", "", "[intl]\r\niCountry=49\r\n", "de_DE.UTF-8", true},
     {"no WIN.INI entry: English desktop", "", "", "en_US.UTF-8", false},
+    {"empty WIN.INI entry says English, also on a German desktop", "", "[intl]\r\nsLanguage=\r\n",
+     "de_DE.UTF-8", false},
+    {"WIN.INI entry in a file with a byte-order mark", "", "\xEF\xBB\xBF[intl]\r\nsLanguage=deu\r\n",
+     "en_US.UTF-8", true},
     {"other language", "", "[intl]\r\nsLanguage=fra\r\n", "de_DE.UTF-8", false},
     {"de is not deu", "", "[intl]\r\nsLanguage=de\r\n", "de_DE.UTF-8", false},
 };

@@ -2,6 +2,8 @@
 // [intl] and from the host locale.
 #include "common/NumberFormat.h"
 #include "platform/Profile.h"
+#include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,39 @@ TEST_P(NumberFormatTest, NoNumberGivesNoText) {
     // The largest doubles still come out whole.
     EXPECT_EQ(formatTwoDecimals(1e300).size(), 301 + 3);
     EXPECT_EQ(formatNumber(1e25, "###,##0"), expect("10,000,000,000,000,000,905,969,664"));
+}
+
+TEST(NumberFormat, PicturesTakeEachRegionsOwnSeparators) {
+    const QString nbsp(QChar(0x00A0));
+    const QString apostrophe(QChar(0x2019));
+    struct Case {
+        const char* name;
+        QByteArray winIni; // empty: none
+        const char* lang;
+        QString grouped, zeros, twoDecimals;
+    } cases[] = {
+        {"Swiss host", "", "de_CH.UTF-8", "1" + apostrophe + "234" + apostrophe + "567",
+         "001" + apostrophe + "234" + apostrophe + "567", "1234.50"},
+        {"French host", "", "fr_FR.UTF-8", "1" + nbsp + "234" + nbsp + "567",
+         "001" + nbsp + "234" + nbsp + "567", "1234,50"},
+        {"empty sThousand in WIN.INI", "[intl]\r\nsThousand=\r\n", "de_DE.UTF-8", "1234567", "001234567",
+         "1234,50"},
+        {"ten megabytes of sThousand", "[intl]\r\nsThousand=" + QByteArray(10 * 1024 * 1024, 'x') + "\r\n",
+         "de_DE.UTF-8", "1.234.567", "001.234.567", "1234,50"},
+    };
+    fixture::ScopedEnv all("LC_ALL"), numeric("LC_NUMERIC"), lang("LANG");
+    all.unset();
+    numeric.unset();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixture::TestPrefix prefix;
+        lang.set(c.lang);
+        if (!c.winIni.isEmpty()) prefix.writeC("WINDOWS/WIN.INI", c.winIni);
+        clearProfileCache();
+        EXPECT_EQ(formatGrouped(1234567, false), c.grouped);
+        EXPECT_EQ(formatGrouped(1234567, true), c.zeros);
+        EXPECT_EQ(formatTwoDecimals(1234.5), c.twoDecimals);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, NumberFormatTest, ::testing::ValuesIn(kSeparators),

@@ -290,6 +290,11 @@ TEST_F(ProfileTest, WriteKeepsPermissionsAndFollowsSymlinks) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(contents(), QByteArray("[A]\nk=2\n"));
+    // A link that names nothing stays a link; the write fails.
+    const QString dangling = path("DANGLING.INI");
+    ASSERT_TRUE(QFile::link(path("NOWHERE/GONE.INI"), dangling));
+    EXPECT_FALSE(WritePrivateProfileString("A", "k", "3", dangling));
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
 }
 
 TEST_F(ProfileTest, FailedWriteLeavesOldFileAndNoTemporary) {

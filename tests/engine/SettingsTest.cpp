@@ -4,9 +4,14 @@
 #include "platform/Profile.h"
 #include "tests/fixtures/TestPrefix.h"
 
+#include "tests/fixtures/QtPrinters.h"
+
 #include <QFile>
 
+#include <cerrno>
 #include <climits>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -87,4 +92,38 @@ TEST_F(SettingsTest, ReadsAreFreshAndCut) {
     writeSetting("Long", QString(300, u'x'));
     EXPECT_EQ(readSetting("Long"), QString(127, u'x'));
     EXPECT_EQ(readSetting("Missing"), "");
+}
+
+TEST_F(SettingsTest, ShutDownKeepsTheFilesOwnRules) {
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray used = "[Quillmar]\r\nLastUsed=01-02-1996,08:00:00 [41]\r\n";
+    struct Case {
+        const char* name;
+        QByteArray before;
+        mode_t mode;
+        QByteArray dosAttrib; // empty: none
+        QByteArray after;
+    } cases[] = {
+        {"saved with a byte-order mark", bom + used, 0644, "",
+         bom + "[Quillmar]\r\nLastUsed=03-07-2024,21:05:09 [42]\r\nVersion= 2.31\r\nAppPath=C:\\Q\r\n"},
+        {"read-only by its mode", used, 0444, "", used},
+        {"read-only in DOSATTRIB", used, 0644, "0x1", used},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = prefix.writeC("WINDOWS/NORLIGHT.INI", c.before);
+        const QByteArray name = QFile::encodeName(file);
+        if (!c.dosAttrib.isEmpty() && ::setxattr(name.constData(), "user.DOSATTRIB", c.dosAttrib.constData(),
+                                                 size_t(c.dosAttrib.size()), 0) != 0) {
+            ASSERT_TRUE(errno == ENOTSUP || errno == EOPNOTSUPP);
+            continue; // no user attributes on this file system
+        }
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+        clearProfileCache();
+        writeShutdownSettings("C:\\Q", kNow);
+        EXPECT_EQ(contents(), c.after);
+        EXPECT_EQ(readSetting("LastUsed").right(4), c.after == c.before ? "[41]" : "[42]");
+        ASSERT_EQ(::chmod(name.constData(), 0644), 0);
+        QFile::remove(file);
+    }
 }
