@@ -8,12 +8,12 @@
 #include "platform/Kernel.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -37,7 +37,8 @@ constexpr size_t kReadPiece = 64 * 1024;
 // The kernel's own limits for one extended attribute's value and for the list of names.
 constexpr ssize_t kMaxXattrSize = 64 * 1024;
 
-// Host paths become bytes here and nowhere else in this file.
+// Host paths become bytes here and nowhere else in this file; from here on a path is
+// the bytes the file system knows, also as the key of the kept files.
 QByteArray hostBytes(const QString& hostPath) {
     return QFile::encodeName(hostPath);
 }
@@ -198,7 +199,7 @@ struct CacheEntry {
 };
 
 std::mutex cacheMutex;
-std::map<QString, CacheEntry> cache;
+std::map<QByteArray, CacheEntry> cache;
 uint64_t useClock = 0;
 
 // File times come from a coarse clock; a change this close to a read may not show.
@@ -212,6 +213,8 @@ int64_t nowNs() {
 
 // The whole file in pieces, read up to its end as it is now (a shared file may have
 // grown since it was looked at); false when it cannot be read or outgrows a profile.
+// Profiles are read through a descriptor of their own rather than the ByteReader: a
+// writer reads the very file it holds locked, and readers share this code with it.
 bool readProfileBytes(int fd, QByteArray& out) {
     out.clear();
     struct stat st {};
@@ -245,9 +248,9 @@ bool readProfileBytes(int fd, QByteArray& out) {
 enum class Load { Ok, Missing, Unreadable };
 
 // The parsed file, from the cache when size, times and inode are as they were.
-Load load(const QString& hostPath, std::shared_ptr<const Parsed>& out) {
+Load load(const QByteArray& hostPath, std::shared_ptr<const Parsed>& out) {
     // O_NONBLOCK so that a FIFO at the path cannot hang the open; it is refused below.
-    const int fd = ::open(hostBytes(hostPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(hostPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxProfileSize) {
@@ -289,7 +292,7 @@ Load load(const QString& hostPath, std::shared_ptr<const Parsed>& out) {
     return Load::Ok;
 }
 
-void forget(const QString& hostPath) {
+void forget(const QByteArray& hostPath) {
     std::lock_guard<std::mutex> lock(cacheMutex);
     cache.erase(hostPath);
 }
@@ -462,9 +465,10 @@ enum class Store { Done, Failed, InPlace };
 // old file or the new one and a failure leaves the old one. InPlace when the folder
 // takes no new file or the new one cannot carry everything the old one had.
 Store replaceFile(const QByteArray& target, const LockedProfile& old, const QByteArray& bytes) {
-    const QFileInfo info(QFile::decodeName(target));
-    const QByteArray dir = hostBytes(info.absolutePath());
-    const QByteArray base = hostBytes(info.fileName());
+    // The target is an absolute host path: the folder is all before its last "/".
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray dir = slash > 0 ? target.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+    const QByteArray base = target.mid(slash + 1);
     const struct stat& st = old.status();
 
     static std::atomic<unsigned> counter{0};
@@ -484,10 +488,9 @@ Store replaceFile(const QByteArray& target, const LockedProfile& old, const QByt
         ::unlink(tmp.constData());
         return result;
     };
-    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Only root may give a file away; an ordinary user's file keeps its group
-        // where the user belongs to it, and that is all that can be kept.
-    }
+    // Only root may give a file away: another user's file that this user may write is
+    // rewritten in place, so that it keeps its owner and group.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) return giveUp(Store::InPlace);
     if (!copyExtendedAttributes(old.fd(), fd)) return giveUp(Store::InPlace);
     if (::fchmod(fd, st.st_mode & 07777) != 0) return giveUp(Store::Failed);
     {
@@ -575,7 +578,7 @@ std::vector<std::optional<QString>> readProfileValues(const QString& section, co
     const QString host = profileHostPath(file);
     if (host.isEmpty()) return values;
     std::shared_ptr<const Parsed> p;
-    if (load(host, p) != Load::Ok) return values;
+    if (load(hostBytes(host), p) != Load::Ok) return values;
     // No name asks for nothing: a "[]" or "=x" line in the file is not found by it.
     const QString sectionName = cleanName(section);
     if (sectionName.isEmpty()) return values;
@@ -663,12 +666,17 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
         hasLineBreak(value) || sectionName.contains(u']') || keyName.contains(u'=') ||
         keyName.startsWith(u';') || keyName.startsWith(u'['))
         return false;
-    QString host = profileHostPath(file);
+    const QString host = profileHostPath(file);
     if (host.isEmpty()) return false;
+    QByteArray target = hostBytes(host);
     // Write through a symlink to the file it names, not over the link.
-    const QFileInfo info(host);
-    if (info.isSymLink() && info.exists()) host = info.canonicalFilePath();
-    const QByteArray target = hostBytes(host);
+    struct stat link {};
+    if (::lstat(target.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (char* real = ::realpath(target.constData(), nullptr)) {
+            target = real;
+            ::free(real);
+        }
+    }
 
     LockedProfile locked;
     if (!locked.lock(target) || locked.readOnly()) return false;
@@ -684,12 +692,12 @@ bool WritePrivateProfileString(const QString& section, const QString& key, const
     // Written as given (" 2.31" keeps its blank in the file); reads trim it.
     const QByteArray result = changed(*p, sectionName, keyName, unicodeToAnsi(value));
     if (result.isNull()) return true;
-    forget(host);
+    forget(target);
     Store stored = replaceFile(target, locked, result);
     if (stored == Store::InPlace)
         stored = rewriteInPlace(target, locked, p->bytes, result) ? Store::Done : Store::Failed;
     if (stored != Store::Done) locked.dropIfCreated();
-    forget(host);
+    forget(target);
     return stored == Store::Done;
 }
 

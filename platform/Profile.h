@@ -44,9 +44,10 @@ int GetProfileString(const QString& section, const QString& key, const QString& 
 //   writing keys of one profile keep each other's keys. A missing file is created empty
 //   for the lock and removed again when the write fails.
 // - The replacement is written beside the file and renamed over it, with the old file's
-//   mode, owner (as far as this user may give it) and extended attributes (user.DOSATTRIB
-//   among them). Where the folder takes no new file (not writable, or sticky and owned by
-//   another user) or an attribute cannot be carried over, the file is rewritten in place:
+//   mode, owner, group and extended attributes (user.DOSATTRIB among them). Where the
+//   folder takes no new file (not writable, or sticky and the file another user's), or
+//   the new file cannot carry the old one's owner, group or an attribute (another user's
+//   file this user may write), the file is rewritten in place:
 //   first what lies past its old end, then the changed middle, so that a full disk or the
 //   file-size limit fails the write before an old byte changes. Only a crash in the
 //   middle of such a rewrite can leave it half written; readers do not lock.

@@ -442,6 +442,31 @@ TEST_F(ProfileTest, ReplacementKeepsExtendedAttributes) {
     EXPECT_EQ(entries(), QStringList{"TEST.INI"});
 }
 
+TEST_F(ProfileTest, AnotherUsersFileKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+    // Root's file that the ordinary user may write through its group, in the user's folder.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString folder = dir.filePath("mine");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+    const QString file = write("[A]\r\nk=1\r\n", "mine/TEST.INI");
+    ASSERT_EQ(::chown(QFile::encodeName(file).constData(), 0, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0664), 0);
+    const int status = inChild([&] {
+        if (!becomeOrdinaryUser()) return 3;
+        return WritePrivateProfileString("A", "k", "2", file) ? 0 : 1;
+    });
+    EXPECT_TRUE(exitedWith(status, 0)) << status;
+    EXPECT_EQ(contents("mine/TEST.INI"), QByteArray("[A]\r\nk=2\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, kNobody);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"TEST.INI"});
+}
+
 TEST_F(ProfileTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
     struct Case {
         const char* name;
