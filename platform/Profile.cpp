@@ -516,10 +516,10 @@ Store replaceFile(const QByteArray& target, const LockedProfile& old, const QByt
     return Store::Done;
 }
 
-// Rewrites the file where it is, for a folder that takes no new file. The part past the
-// old end goes first, so that a full disk or the file-size limit stops the write before
-// any old byte has changed; the changed middle then overwrites blocks the file already
-// has, and a failure puts the old bytes back.
+// Rewrites the file where it is, where a replacement could not keep what the old file
+// had. The part past the old end goes first, so that a full disk or the file-size limit
+// stops the write before any old byte has changed; the changed middle then overwrites
+// blocks the file already has, and a failure puts the old bytes back as far as it can.
 bool rewriteInPlace(const QByteArray& target, const LockedProfile& old, const QByteArray& before,
                     const QByteArray& after) {
     const int fd = ::open(target.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -535,24 +535,25 @@ bool rewriteInPlace(const QByteArray& target, const LockedProfile& old, const QB
         ++same;
 
     FileSizeSignalHold hold;
-    bool ok = true;
-    if (after.size() > before.size())
-        ok = writeAllAt(fd, after.constData() + before.size(), size_t(after.size() - before.size()),
-                        uint64_t(before.size()));
-    if (!ok) {
-        ::ftruncate(fd, off_t(before.size()));
+    auto restore = [&](qsizetype from) {
+        const bool rewritten =
+            writeAllAt(fd, before.constData() + from, size_t(before.size() - from), uint64_t(from));
+        const bool cut = ::ftruncate(fd, off_t(before.size())) == 0;
+        if (rewritten && cut && ::fdatasync(fd) != 0) {
+            // Nothing more to try; the caller reports the failed write.
+        }
         ::close(fd);
         return false;
-    }
-    ok = writeAllAt(fd, after.constData() + same, size_t(common - same), uint64_t(same));
+    };
+    if (after.size() > before.size() &&
+        !writeAllAt(fd, after.constData() + before.size(), size_t(after.size() - before.size()),
+                    uint64_t(before.size())))
+        return restore(before.size()); // only the new tail to cut off again
+    bool ok = writeAllAt(fd, after.constData() + same, size_t(common - same), uint64_t(same));
     if (ok && after.size() < before.size()) ok = ::ftruncate(fd, off_t(after.size())) == 0;
     ok = ok && ::fdatasync(fd) == 0;
-    if (!ok) {
-        writeAllAt(fd, before.constData() + same, size_t(before.size() - same), uint64_t(same));
-        ::ftruncate(fd, off_t(before.size()));
-        ::fdatasync(fd);
-    }
-    return (::close(fd) == 0) && ok;
+    if (!ok) return restore(same);
+    return ::close(fd) == 0;
 }
 
 } // namespace

@@ -47,10 +47,10 @@ int GetProfileString(const QString& section, const QString& key, const QString& 
 //   mode, owner, group and extended attributes (user.DOSATTRIB among them). Where the
 //   folder takes no new file (not writable, or sticky and the file another user's), or
 //   the new file cannot carry the old one's owner, group or an attribute (another user's
-//   file this user may write), the file is rewritten in place:
-//   first what lies past its old end, then the changed middle, so that a full disk or the
-//   file-size limit fails the write before an old byte changes. Only a crash in the
-//   middle of such a rewrite can leave it half written; readers do not lock.
+//   file this user may write), the file is rewritten in place: first what lies past its
+//   old end, then the changed middle, so that a full disk or the file-size limit fails
+//   the write before an old byte changes. Only a crash in the middle of such a rewrite
+//   can leave it half written, and readers, which take no lock, may see it half done.
 // - SIGXFSZ is held back during the writes, so that passing the file-size limit fails
 //   the write (EFBIG) and removes its temporary file instead of ending the program.
 
