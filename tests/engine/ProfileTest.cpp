@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <csignal>
 #include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -531,6 +533,54 @@ TEST_F(ProfileTest, FileSizeLimitLeavesOldFileWholeAndNoTemporary) {
         EXPECT_EQ(contents("f/TEST.INI"), before);
         EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   QStringList{"TEST.INI"});
+    }
+}
+
+TEST_F(ProfileTest, FullDiskLeavesOldFileWholeAndNoTemporary) {
+    // A small file system of its own, filled up, in a child with a mount namespace of its
+    // own, so that the mount goes away with the child. The child checks the file itself.
+    constexpr int kSkip = 77;
+    struct Case {
+        const char* name;
+        bool readOnlyFolder;
+    } cases[] = {{"replacement beside the file", false}, {"in place in a read-only folder", true}};
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString disk = dir.filePath("disk");
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QByteArray before = "[A]\r\nk=small\r\n[B]\r\nj=1\r\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = inChild([&]() -> int {
+            const QByteArray mountPoint = QFile::encodeName(disk);
+            if (::unshare(CLONE_NEWNS) != 0 ||
+                ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=64k,mode=0777") != 0)
+                return kSkip;
+            const QString folder = disk + "/f";
+            const QString file = folder + "/TEST.INI";
+            if (!QDir().mkpath(folder) || !fixture::writeFile(QFile::encodeName(file).toStdString(),
+                                                              fixture::Bytes().text(before.toStdString())))
+                return 2;
+            ::chmod(QFile::encodeName(file).constData(), 0666);
+            // Fill what is left of the disk.
+            QFile filler(disk + "/FILLER");
+            if (!filler.open(QIODevice::WriteOnly)) return 2;
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            filler.close();
+            ::chmod(QFile::encodeName(folder).constData(), c.readOnlyFolder ? 0555 : 0777);
+            if (c.readOnlyFolder && !becomeOrdinaryUser()) return 3;
+            if (WritePrivateProfileString("A", "k", QString(8192, u'x'), file)) return 1;
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly) || f.readAll() != before) return 4;
+            if (QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot) !=
+                QStringList{"TEST.INI"})
+                return 5;
+            return 0;
+        });
+        if (exitedWith(status, kSkip)) GTEST_SKIP() << "no small file system can be mounted here";
+        EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status;
     }
 }
 
