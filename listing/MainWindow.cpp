@@ -250,7 +250,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     listFont.setStyleStrategy(QFont::PreferNoShaping);
     d->list->setFont(listFont);
     layout->addWidget(d->list, 1);
-    d->status = new FittedLine(Qt::ElideRight, central);
+    d->status = new FittedLine(Qt::ElideMiddle, central);
     d->status->setObjectName(QStringLiteral("statusLine"));
     d->status->setTextFormat(Qt::PlainText);
     d->status->setAutoFillBackground(true);
