@@ -97,7 +97,10 @@ QStringList& editorFiles() {
 // its own, with a name that no earlier paste has taken and a ".txt" that the editor
 // takes for text.
 QString writeEditorFile(const QString& text) {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/quillmar-list-XXXXXX.txt"));
+    // Empty when $TMPDIR names no folder; the file must not land in the root instead.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty()) return {};
+    QTemporaryFile file(folder + QStringLiteral("/quillmar-list-XXXXXX.txt"));
     file.setAutoRemove(false);
     if (!file.open()) return {};
     const QByteArray bytes = text.toUtf8(); // the desktop's editor reads UTF-8
@@ -126,7 +129,7 @@ void putOnClipboard(const QString& text, bool pasteIntoEditor) {
     if (!pasteIntoEditor) return;
     const QString path = writeEditorFile(text);
     if (path.isEmpty()) {
-        const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+        const QString folder = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
         reportEditorFailure(pick("die Datei für den Texteditor ließ sich im Ordner '",
                                  "the file for the text editor could not be written in the folder '") +
                             folder + pick("' nicht schreiben.", "'."));

@@ -433,18 +433,24 @@ void ListExportTest::everyPasteHasItsOwnFileRemovedAtTheEnd() {
 void ListExportTest::pasteWithoutAnEditorIsTold_data() {
     QTest::addColumn<bool>("german");
     QTest::addColumn<bool>("withOpener"); // an opener that does not start, else no program at all
+    QTest::addColumn<bool>("noTempFolder");
     QTest::addColumn<QString>("told");
     QTest::newRow("no editor, English")
-        << false << false << "The list is on the clipboard, but no text editor";
+        << false << false << false << "The list is on the clipboard, but no text editor";
     QTest::newRow("no editor, German")
-        << true << false << "Die Liste steht in der Zwischenablage, aber es ließ sich kein Texteditor";
+        << true << false << false
+        << "Die Liste steht in der Zwischenablage, aber es ließ sich kein Texteditor";
     QTest::newRow("opener does not start")
-        << false << true << "The list is on the clipboard, but no text editor";
+        << false << true << false << "The list is on the clipboard, but no text editor";
+    QTest::newRow("temporary folder missing") << false << true << true
+                                              << "The list is on the clipboard, but the file for the text "
+                                                 "editor could not be written in the folder '";
 }
 
 void ListExportTest::pasteWithoutAnEditorIsTold() {
     QFETCH(bool, german);
     QFETCH(bool, withOpener);
+    QFETCH(bool, noTempFolder);
     QFETCH(QString, told);
     QTemporaryDir bin;
     if (withOpener) {
@@ -457,7 +463,8 @@ void ListExportTest::pasteWithoutAnEditorIsTold() {
     fixture::ScopedEnv visual("VISUAL");
     visual.unset();
     QTemporaryDir temp;
-    fixture::ScopedEnv tmpdir("TMPDIR", temp.path().toLocal8Bit());
+    const QString tempFolder = noTempFolder ? temp.filePath(QStringLiteral("missing")) : temp.path();
+    fixture::ScopedEnv tmpdir("TMPDIR", tempFolder.toLocal8Bit());
     setGermanLanguage(german);
 
     copyListToClipboard(main.get(), true);
@@ -465,8 +472,9 @@ void ListExportTest::pasteWithoutAnEditorIsTold() {
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(windowTitleText()));
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QVERIFY2(recorder->boxes[0].text.startsWith(told), qPrintable(recorder->boxes[0].text));
-    QVERIFY(recorder->boxes[0].text.contains(QStringLiteral("xdg-open")));
+    QVERIFY(recorder->boxes[0].text.contains(noTempFolder ? tempFolder : QStringLiteral("xdg-open")));
     QCOMPARE(recorder->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    QCOMPARE(recorder->starts.size(), size_t(withOpener && !noTempFolder ? 1 : 0));
     // The file the editor never got is gone at once.
     QVERIFY(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }
