@@ -115,6 +115,7 @@ class StartDialogTest : public QObject {
     void doubleClickOnChoiceViews();
     void exitClosesMainWindow();
     void browseFillsDirectoryField();
+    void browseStartsAtATypedHostFolder();
     void captionsAndLayout_data();
     void captionsAndLayout();
     void listMenuModulesItem();
@@ -464,6 +465,23 @@ void StartDialogTest::exitClosesMainWindow() {
               [&](QWidget* d) { child<QPushButton>(d, "exitButton")->click(); });
     QCOMPARE(runStartDialog(main.get()), QString());
     QVERIFY(!main->isVisible());
+}
+
+void StartDialogTest::browseStartsAtATypedHostFolder() {
+    QString startedAt, field;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        setDirectoryField(d, prefix->driveC() + QStringLiteral("/TOOLS"));
+        whenShown(QStringLiteral("directoryChooser"), [&](QWidget* chooser) {
+            startedAt = child<QWidget>(chooser, "pathLabel")->toolTip();
+            child<QPushButton>(chooser, "okButton")->click();
+        });
+        child<QToolButton>(d, "browseButton")->click();
+        field = child<QLineEdit>(d, "directoryField")->text();
+        child<QPushButton>(d, "cancelButton")->click();
+    });
+    runStartDialog(main.get());
+    QCOMPARE(startedAt, QStringLiteral("C:\\TOOLS"));
+    QCOMPARE(field, QStringLiteral("C:\\TOOLS"));
 }
 
 void StartDialogTest::browseFillsDirectoryField() {
