@@ -14,7 +14,6 @@
 #include "listing/ProgressWindow.h"
 #include "listing/StartDialog.h"
 #include "platform/Drives.h"
-#include "platform/Programs.h"
 #include "platform/Seam.h"
 #include "viewers/DirectoryChooser.h"
 #include "viewers/SearchDialog.h"
@@ -136,10 +135,6 @@ class FittedLine : public QLabel {
     Qt::TextElideMode mode_;
     QString shown_;
 };
-
-QString quotedForCommandLine(const QString& path) {
-    return path.contains(u' ') || path.contains(u'\t') ? u'"' + path + u'"' : path;
-}
 
 } // namespace
 
@@ -748,17 +743,16 @@ QString MainWindow::helpFile() {
 void MainWindow::showHelp() {
     const QString file = helpFile();
     if (file.isEmpty()) return;
-    const unsigned result = WinExec(quotedForCommandLine(file), SW_SHOWNORMAL);
-    if (result >= 32) return;
+    // The page is a document: the desktop's opener shows it in the browser. It is never
+    // started as a program, whatever its permissions say.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
     alertBeep(MB_ICONEXCLAMATION);
-    const QString text =
-        result == 2 ? pick("Die Hilfeseite '", "The help page '") + file +
-                          pick("' ist nicht mehr da.", "' is no longer there.")
-                    : pick("Die Hilfeseite '", "The help page '") + file +
-                          pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, "
-                               "das sie öffnet (xdg-open).",
-                               "' cannot be shown: no program to open it could be started (xdg-open).");
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, windowTitle());
+    MessageBox(pick("Die Hilfeseite '", "The help page '") + file +
+                   pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, das sie "
+                        "öffnet (xdg-open).",
+                        "' cannot be shown: no program to open it could be started (xdg-open)."),
+               MB_OK | MB_ICONEXCLAMATION, windowTitle());
 }
 
 void MainWindow::setHelpFileOverride(const QString& path) {
