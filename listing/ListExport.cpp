@@ -15,9 +15,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 
@@ -29,49 +32,115 @@ QString withDefaultExtension(const QString& path) {
     return namePart.contains('.') ? path : path + QStringLiteral(".TXT");
 }
 
+enum class WriteFailure { None, NoFolder, IsFolder, Refused, DiskFull, Incomplete };
+
 // Written to a temporary file first and renamed over the old one, so that a full disk
 // never leaves a half-written list in place of the old file. Where the folder itself
 // cannot take the temporary file, the file is written in place.
-bool writeBytes(const QString& path, const QByteArray& bytes) {
+WriteFailure writeBytes(const QString& path, const QByteArray& bytes) {
+    if (!QFileInfo(QFileInfo(path).absolutePath()).isDir()) return WriteFailure::NoFolder;
     QSaveFile file(path);
     file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    // Unbuffered, so that every short write is seen here: a buffered QSaveFile commits a
+    // file cut at a file-size limit as if it were whole.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return WriteFailure::Refused;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
+        if (n <= 0) {
+            const bool full = file.error() == QFileDevice::ResourceError;
+            file.cancelWriting();
+            return full ? WriteFailure::DiskFull : WriteFailure::Incomplete;
+        }
+        written += n;
     }
-    return file.commit();
+    if (file.commit()) return WriteFailure::None;
+    return file.error() == QFileDevice::ResourceError ? WriteFailure::DiskFull : WriteFailure::Incomplete;
 }
 
-// The editor cannot be sent a paste keystroke on Linux, so it gets the text as a file:
-// a new temporary file, renamed to end in ".txt" so that the editor treats it as text.
-QString writeEditorFile(const QString& text) {
-    const QString temp = GetTempFileName(QStringLiteral("QLM"));
-    if (temp.isEmpty()) return {};
-    QString target = temp;
-    if (temp.endsWith(QStringLiteral(".TMP"), Qt::CaseInsensitive)) {
-        const QString renamed = temp.left(temp.size() - 4) + QStringLiteral(".txt");
-        // QFile::rename never replaces an existing file, so another file of that name
-        // is left alone and the text goes into the temporary name instead.
-        if (QFile::rename(temp, renamed)) target = renamed;
+void reportSaveFailure(const QString& path, WriteFailure failure) {
+    QString reason;
+    switch (failure) {
+    case WriteFailure::NoFolder: {
+        const QString folder = QFileInfo(path).absolutePath();
+        reason = pick("Den Ordner '", "There is no folder '") + folder + pick("' gibt es nicht.", "'.");
+        break;
     }
-    QFile file(target);
+    case WriteFailure::IsFolder:
+        reason = pick("Ein Ordner trägt diesen Namen.", "A folder has that name.");
+        break;
+    case WriteFailure::Refused:
+        reason = userText(282);
+        break;
+    case WriteFailure::DiskFull:
+        reason = pick("Der Datenträger ist voll.", "The disk is full.");
+        break;
+    case WriteFailure::Incomplete:
+    case WriteFailure::None:
+        reason = pick("Die Datei ließ sich nicht vollständig schreiben.",
+                      "The file could not be written completely.");
+        break;
+    }
+    alertBeep(MB_ICONEXCLAMATION);
+    MessageBox(pick("Die Liste kann nicht in der Datei '", "The list cannot be saved to the file '") + path +
+                   pick("' gesichert werden.", "'.") + QStringLiteral("\n\n") + reason,
+               MB_OK | MB_ICONEXCLAMATION, windowTitleText());
+}
+
+// The files handed to the text editor during this run; they go when the program ends.
+QStringList& editorFiles() {
+    static QStringList files;
+    return files;
+}
+
+// The editor cannot be sent a paste keystroke on Linux, so it gets the text as a file of
+// its own, with a name that no earlier paste has taken and a ".txt" that the editor
+// takes for text.
+QString writeEditorFile(const QString& text) {
+    // Empty when $TMPDIR names no folder; the file must not land in the root instead.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty()) return {};
+    QTemporaryFile file(folder + QStringLiteral("/quillmar-list-XXXXXX.txt"));
+    file.setAutoRemove(false);
+    if (!file.open()) return {};
     const QByteArray bytes = text.toUtf8(); // the desktop's editor reads UTF-8
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-        file.close();
-        QFile::remove(target);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.remove();
         return {};
     }
-    return target;
+    editorFiles() << file.fileName();
+    return file.fileName();
+}
+
+void forgetEditorFile(const QString& path) {
+    QFile::remove(path);
+    editorFiles().removeAll(path);
+}
+
+void reportEditorFailure(const QString& reason) {
+    alertBeep(MB_ICONEXCLAMATION);
+    MessageBox(pick("Die Liste steht in der Zwischenablage, aber ", "The list is on the clipboard, but ") +
+                   reason,
+               MB_OK | MB_ICONEXCLAMATION, windowTitleText());
 }
 
 void putOnClipboard(const QString& text, bool pasteIntoEditor) {
     QGuiApplication::clipboard()->setText(text);
     if (!pasteIntoEditor) return;
     const QString path = writeEditorFile(text);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) {
+        const QString folder = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
+        reportEditorFailure(pick("die Datei für den Texteditor ließ sich im Ordner '",
+                                 "the file for the text editor could not be written in the folder '") +
+                            folder + pick("' nicht schreiben.", "'."));
+        return;
+    }
     const QString argument = path.contains(' ') ? '"' + path + '"' : path;
-    WinExec(QStringLiteral("Notepad ") + argument, SW_SHOWNORMAL);
+    if (WinExec(QStringLiteral("Notepad ") + argument, SW_SHOWNORMAL) >= 32) return;
+    forgetEditorFile(path);
+    reportEditorFailure(pick("es ließ sich kein Texteditor starten, der sie zeigt",
+                             "no text editor could be started to show it") +
+                        QStringLiteral(" (xdg-open, $VISUAL, gedit, mousepad, kate, xed, pluma, leafpad)."));
 }
 
 } // namespace
@@ -87,24 +156,35 @@ void saveListToFile(MainWindow* main) {
     const QString chosen = seam().saveFileName(request);
     if (chosen.isEmpty()) return;
 
-    const WaitPointer wait(true); // pending events run, as before writing the file
     const QString path = withDefaultExtension(chosen);
-
-    unsigned remembered = INVALID_FILE_ATTRIBUTES;
-    const FileStat before = statPath(path);
-    if (before.exists) {
-        if (before.isDirectory) return;
-        remembered = GetFileAttributes(path);
-        if (remembered == 0) remembered = FILE_ATTRIBUTE_ARCHIVE;
-        if (remembered != INVALID_FILE_ATTRIBUTES) SetFileAttributes(path, 0);
+    WriteFailure failure = WriteFailure::None;
+    {
+        const WaitPointer wait(true); // pending events run, as before writing the file
+        unsigned remembered = INVALID_FILE_ATTRIBUTES;
+        const FileStat before = statPath(path);
+        if (before.exists && before.isDirectory) {
+            failure = WriteFailure::IsFolder;
+        } else {
+            if (before.exists) {
+                remembered = GetFileAttributes(path);
+                if (remembered == 0) remembered = FILE_ATTRIBUTE_ARCHIVE;
+                if (remembered != INVALID_FILE_ATTRIBUTES) SetFileAttributes(path, 0);
+            }
+            const QString text = saveFileText(windowTitleText(), QDateTime::currentDateTime(),
+                                              main->locationLine(), main->list()->lines());
+            failure = writeBytes(path, unicodeToAnsi(text));
+            // Also after a failed write: a read-only file must not stay writable.
+            if (remembered != INVALID_FILE_ATTRIBUTES) SetFileAttributes(path, remembered);
+        }
     }
+    // The message shows with the normal pointer.
+    if (failure != WriteFailure::None) reportSaveFailure(path, failure);
+}
 
-    const QString text = saveFileText(windowTitleText(), QDateTime::currentDateTime(), main->locationLine(),
-                                      main->list()->lines());
-    writeBytes(path, unicodeToAnsi(text));
-
-    // Also after a failed write: a read-only file must not stay writable.
-    if (remembered != INVALID_FILE_ATTRIBUTES) SetFileAttributes(path, remembered);
+void removeEditorFiles() {
+    for (const QString& path : std::as_const(editorFiles()))
+        QFile::remove(path);
+    editorFiles().clear();
 }
 
 void copyListToClipboard(MainWindow* main, bool pasteIntoEditor) {

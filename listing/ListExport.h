@@ -7,3 +7,5 @@ class MainWindow;
 void saveListToFile(MainWindow* main);
 void copyListToClipboard(MainWindow* main, bool pasteIntoEditor);
 void copySelectionToClipboard(MainWindow* main, bool pasteIntoEditor);
+// Removes the files that Paste to Notepad handed to the text editor during this run.
+void removeEditorFiles();

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -31,13 +30,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QScreen>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyleFactory>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <array>
@@ -91,6 +90,52 @@ QString applicationDirectory() {
     return dos;
 }
 
+// A line of text that takes the width the window gives it and never asks for more, so
+// that a long pattern or a deep path cannot widen the window: the text is cut to the
+// width, and the whole text is the tooltip while it is cut.
+class FittedLine : public QLabel {
+  public:
+    FittedLine(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    void setLine(const QString& text) {
+        setText(text);
+        refit();
+    }
+    QString shownText() const { return shown_; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        refit();
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) refit();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        style()->drawItemText(&painter, textBox(), Qt::AlignLeft | Qt::AlignVCenter, palette(), isEnabled(),
+                              shown_, foregroundRole());
+    }
+
+  private:
+    QRect textBox() const {
+        const int m = margin();
+        return contentsRect().adjusted(m, m, -m, -m);
+    }
+    void refit() {
+        shown_ = fontMetrics().elidedText(text(), mode_, std::max(0, textBox().width()));
+        setToolTip(shown_ == text() ? QString() : text());
+        update();
+    }
+    Qt::TextElideMode mode_;
+    QString shown_;
+};
+
 } // namespace
 
 MainWindow* mainWindow() {
@@ -99,9 +144,9 @@ MainWindow* mainWindow() {
 
 struct MainWindow::Private {
     QStringList arguments;
-    QLabel* location = nullptr;
+    FittedLine* location = nullptr;
     TabListBox* list = nullptr;
-    QLabel* status = nullptr;
+    FittedLine* status = nullptr;
     ProgressWindow* progress = nullptr;
     QPointer<QStyle> menuBarStyle;
 
@@ -179,7 +224,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    d->location = new QLabel(central);
+    d->location = new FittedLine(Qt::ElideMiddle, central);
     d->location->setObjectName(QStringLiteral("locationLine"));
     d->location->setTextFormat(Qt::PlainText);
     d->location->setAutoFillBackground(true);
@@ -190,6 +235,9 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     layout->addWidget(d->location);
     d->list = new TabListBox(central);
     d->list->setObjectName(QStringLiteral("mainList"));
+    // Ctrl+C and Ctrl+V take every selected line, so the user must be able to select
+    // several; the commands for one line take the current one.
+    d->list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     d->list->viewport()->installEventFilter(this);
     // File names and descriptions need no kerning or ligatures, and without them every
     // width the listing measures costs a third of the time.
@@ -197,7 +245,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     listFont.setStyleStrategy(QFont::PreferNoShaping);
     d->list->setFont(listFont);
     layout->addWidget(d->list, 1);
-    d->status = new QLabel(central);
+    d->status = new FittedLine(Qt::ElideMiddle, central);
     d->status->setObjectName(QStringLiteral("statusLine"));
     d->status->setTextFormat(Qt::PlainText);
     d->status->setAutoFillBackground(true);
@@ -323,10 +371,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 
     bar->addSeparator();
     d->helpMenu = menu("helpMenu");
-    d->help = item(d->helpMenu, "help", QKeySequence(Qt::Key_F1), [] {
-        const QString file = helpFile();
-        if (!file.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    });
+    d->help = item(d->helpMenu, "help", QKeySequence(Qt::Key_F1), [this] { showHelp(); });
     d->helpMenu->addSeparator();
     d->about = item(d->helpMenu, "about", QKeySequence(Qt::Key_F2), [] {});
 
@@ -363,11 +408,12 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 
     refreshMenuBarStyle();
     d->path = systemDirectory();
-    d->location->setText(locationLineFor(d->path, d->pattern));
+    d->location->setLine(locationLineFor(d->path, d->pattern));
     applyLanguage();
 }
 
 MainWindow::~MainWindow() {
+    removeEditorFiles();
     if (d->exchangeStarted) stopDataExchange();
     if (theMainWindow == this) theMainWindow = nullptr;
     menuBar()->setStyle(nullptr);
@@ -421,7 +467,7 @@ QString MainWindow::currentPath() const {
 
 void MainWindow::setCurrentPath(const QString& path) {
     d->path = path;
-    d->location->setText(locationLineFor(d->path, d->pattern));
+    d->location->setLine(locationLineFor(d->path, d->pattern));
 }
 
 QString MainWindow::pattern() const {
@@ -430,7 +476,7 @@ QString MainWindow::pattern() const {
 
 void MainWindow::setPattern(const QString& pattern) {
     d->pattern = pattern;
-    d->location->setText(locationLineFor(d->path, d->pattern));
+    d->location->setLine(locationLineFor(d->path, d->pattern));
 }
 
 void MainWindow::setDirectoryCheck(int item) {
@@ -497,8 +543,8 @@ void MainWindow::listFiles(bool modules) {
 
     d->list->clear();
     d->list->setHorizontalExtent(0);
-    d->status->clear();
-    if (modules) d->location->clear();
+    d->status->setLine(QString());
+    if (modules) d->location->setLine(QString());
 
     ListingRequest rq;
     rq.modulesMode = modules;
@@ -536,11 +582,11 @@ void MainWindow::listFiles(bool modules) {
     // reach the main window again.
     if (wasActive && !isActiveWindow()) activateWindow();
 
-    d->location->setText(d->result.locationLine);
+    d->location->setLine(d->result.locationLine);
     d->list->setLines(d->result.lines);
     if (!d->result.lines.isEmpty()) {
         layoutColumns();
-        d->status->setText(d->result.summary());
+        d->status->setLine(d->result.summary());
     }
     QApplication::restoreOverrideCursor();
 
@@ -658,7 +704,7 @@ void MainWindow::applyLanguage() {
     if (d->list->count() > 0) {
         d->list->replaceLine(0, d->header);
         if (!d->result.lines.isEmpty()) d->result.lines[0] = d->header;
-        d->status->setText(d->result.summary());
+        d->status->setLine(d->result.summary());
         layoutColumns();
     }
 }
@@ -694,6 +740,21 @@ QString MainWindow::helpFile() {
     return QString();
 }
 
+void MainWindow::showHelp() {
+    const QString file = helpFile();
+    if (file.isEmpty()) return;
+    // The page is a document: the desktop's opener shows it in the browser. It is never
+    // started as a program, whatever its permissions say.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
+    alertBeep(MB_ICONEXCLAMATION);
+    MessageBox(pick("Die Hilfeseite '", "The help page '") + file +
+                   pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, das sie "
+                        "öffnet (xdg-open).",
+                        "' cannot be shown: no program to open it could be started (xdg-open)."),
+               MB_OK | MB_ICONEXCLAMATION, windowTitle());
+}
+
 void MainWindow::setHelpFileOverride(const QString& path) {
     helpOverride = path;
 }
@@ -723,6 +784,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         stopDataExchange();
         d->exchangeStarted = false;
     }
+    removeEditorFiles();
     d->shutDown = true;
     event->accept();
 }

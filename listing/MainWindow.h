@@ -73,6 +73,8 @@ class MainWindow : public QMainWindow {
 
   private:
     void refreshMenuBarStyle();
+    // Help (F1): the help page in the desktop's browser, or a message that says why not.
+    void showHelp();
     // Tab stops and horizontal extent of the list for the last listing and the header
     // line of the moment.
     void layoutColumns();

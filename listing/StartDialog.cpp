@@ -7,6 +7,7 @@
 #include "common/Paths.h"
 #include "common/WindowServices.h"
 #include "listing/MainWindow.h"
+#include "platform/Drives.h"
 #include "platform/Seam.h"
 #include "viewers/DirectoryChooser.h"
 
@@ -296,6 +297,21 @@ void StartDialog::view() {
             return;
         }
         path = typed;
+        // A host path is kept as the DOS path of the drive that holds it most deeply, as
+        // the location line, the export and every later listing name directories.
+        if (typed.startsWith(u'/')) {
+            path = dosPathOf(typed);
+            if (path.isEmpty()) {
+                alertBeep(MB_ICONEXCLAMATION);
+                MessageBox(pick("Das Verzeichnis '", "The directory '") + typed +
+                               pick("' liegt auf keinem Laufwerk.", "' is not on any drive."),
+                           MB_OK | MB_ICONEXCLAMATION, pick("Bitte korrigieren", "Please Correct"));
+                directoryField_->setFocus();
+                directoryField_->selectAll();
+                return;
+            }
+            directoryField_->setText(path);
+        }
     }
 
     if (freeSource_) lastChoices.freePattern = newPattern;
@@ -312,6 +328,7 @@ void StartDialog::view() {
 
 void StartDialog::chooseDirectory() {
     ChosenDirectory = directoryField_->text().trimmed();
+    if (ChosenDirectory.startsWith(u'/')) ChosenDirectory = dosPathOf(ChosenDirectory);
     runDirectoryChooser(this);
     if (DirectoryChosenMark == QLatin1String("f")) {
         directoryField_->setText(ChosenDirectory);

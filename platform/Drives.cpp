@@ -455,6 +455,10 @@ void resetDriveState() {
     nameTables().clear();
 }
 
+void rereadDriveTable() {
+    state().drives.reset();
+}
+
 void setMountInfoPath(const QString& path) {
     state().mountInfoPath = path;
 }

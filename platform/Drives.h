@@ -19,6 +19,9 @@ void setPrefixOverride(const QString& hostDir);
 QString prefixDirectory();
 // Forget the chosen prefix and cached drive mappings (tests, after changing the env).
 void resetDriveState();
+// Reads dosdevices/ again at the next look-up, so that a drive added or removed while the
+// program runs is seen; the prefix and the name tables stay.
+void rereadDriveTable();
 
 // Test hooks: where mount information and block-device facts are read from.
 void setMountInfoPath(const QString& path);   // default /proc/self/mountinfo

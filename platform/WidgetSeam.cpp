@@ -11,10 +11,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QStyle>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -96,6 +104,7 @@ class WidgetSeam : public Seam {
         for (size_t i = 0; i < buttons.size(); ++i)
             if (buttons[i].answer == IDCANCEL || buttons.size() == 1) box.setEscapeButton(pushButtons[i]);
 
+        keepTitleReadable(box, title);
         box.exec();
         const QAbstractButton* clicked = box.clickedButton();
         for (size_t i = 0; i < pushButtons.size(); ++i)
@@ -118,16 +127,47 @@ class WidgetSeam : public Seam {
     }
 
   private:
+    // Qt leaves a box only a little wider than its title in the normal font, while window
+    // managers draw titles in bold beside an icon and three buttons, so a long title was
+    // cut: the box is made as wide as messageBoxWidthForTitle says, never wider than
+    // the screen.
+    static void keepTitleReadable(QMessageBox& box, const QString& title) {
+        auto* grid = qobject_cast<QGridLayout*>(box.layout());
+        if (!grid || title.isEmpty()) return;
+        int wanted = messageBoxWidthForTitle(box, title);
+        if (const QScreen* screen = box.screen())
+            wanted = std::min(wanted, screen->availableGeometry().width() - 40);
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
+
     static QString runDialog(const FileDialogRequest& request, bool save) {
         syncQtTranslation();
         QFileDialog dialog(QApplication::activeWindow(), request.title);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        // The dialog's own list, so that the Windows patterns can do the matching.
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
         // Windows file names match patterns regardless of case.
         dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-        const QStringList filters = qtNameFilters(request.filter);
-        if (!filters.isEmpty()) dialog.setNameFilters(filters);
+        const std::vector<WindowsFileFilter> filters = windowsFileFilters(request.filter);
+        if (!filters.empty()) {
+            QStringList shown;
+            for (const WindowsFileFilter& filter : filters)
+                shown << filter.shown;
+            dialog.setNameFilters(shown);
+            // Qt matches the patterns it reads from the shown text; the Windows patterns
+            // may differ from it ("*.*" takes names without a dot too), so they replace
+            // Qt's each time a filter is chosen.
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            auto matchWindowsPatterns = [&dialog, model, shown, filters](const QString& chosen) {
+                const qsizetype index = shown.indexOf(chosen);
+                if (model && index >= 0) model->setNameFilters(filters[size_t(index)].patterns);
+            };
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, matchWindowsPatterns);
+            matchWindowsPatterns(dialog.selectedNameFilter());
+        }
         const QString directory = hostPathForDialog(request.initialDirectory);
         if (!directory.isEmpty()) dialog.setDirectory(directory);
         const QString name = hostPathForDialog(request.initialName);
@@ -140,24 +180,38 @@ class WidgetSeam : public Seam {
 
 } // namespace
 
-QStringList qtNameFilters(const QString& windowsFilter) {
-    QStringList filters;
+int messageBoxWidthForTitle(const QWidget& box, const QString& title) {
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int bar = std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), 20);
+    return QFontMetrics(bold).horizontalAdvance(title) + 5 * bar;
+}
+
+std::vector<WindowsFileFilter> windowsFileFilters(const QString& windowsFilter) {
+    std::vector<WindowsFileFilter> filters;
     const QStringList parts = windowsFilter.split(u'|');
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString description = parts[i].trimmed();
-        // The description's own "(*.TXT)" is replaced by the real patterns.
-        const qsizetype open = description.lastIndexOf(u'(');
-        if (open > 0 && description.endsWith(u')')) description = description.left(open).trimmed();
-        QStringList patterns;
+        WindowsFileFilter filter;
+        const QString description = parts[i].trimmed();
         for (const QString& pattern : parts[i + 1].split(u';', Qt::SkipEmptyParts)) {
-            const QString p = pattern.trimmed().toLower();
-            if (p.isEmpty()) continue;
-            patterns << (p == u"*.*" ? QStringLiteral("*") : p);
+            const QString p = pattern.trimmed();
+            if (!p.isEmpty()) filter.patterns << (p == u"*.*" ? QStringLiteral("*") : p);
         }
-        if (patterns.isEmpty()) patterns << QStringLiteral("*");
-        filters << description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+        if (filter.patterns.isEmpty()) filter.patterns << QStringLiteral("*");
+        // The description is shown as written; one without its own patterns gets them.
+        const bool ownPatterns = description.endsWith(u')') && description.lastIndexOf(u'(') > 0;
+        filter.shown = ownPatterns ? description
+                                   : description + QStringLiteral(" (") + filter.patterns.join(u' ') + u')';
+        filters.push_back(filter);
     }
     return filters;
+}
+
+QStringList qtNameFilters(const QString& windowsFilter) {
+    QStringList shown;
+    for (const WindowsFileFilter& filter : windowsFileFilters(windowsFilter))
+        shown << filter.shown;
+    return shown;
 }
 
 void installWidgetSeam() {

@@ -5,9 +5,24 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
+#include <vector>
+
 // Installs the widget seam for the rest of the run (needs a QApplication).
 void installWidgetSeam();
 
-// A "|"-separated Windows filter ("Text (*.TXT)|*.txt|All (*.*)|*.*") as Qt's name
-// filters ("Text (*.txt)", "All (*)"); patterns lower-cased, "*.*" as "*", ";" as blanks.
+// The width a message box needs to show its whole title: the title in bold, as window
+// managers draw it, with room for the title bar's icon and buttons.
+int messageBoxWidthForTitle(const QWidget& box, const QString& title);
+
+// One filter of a "|"-separated Windows filter ("Text (*.TXT)|*.txt|All (*.*)|*.*"): the
+// description as written (the patterns added in parentheses when it has none of its
+// own) and the patterns that match, without regard to case, with "*.*" as "*".
+struct WindowsFileFilter {
+    QString shown;
+    QStringList patterns;
+};
+std::vector<WindowsFileFilter> windowsFileFilters(const QString& windowsFilter);
+// The shown texts of windowsFileFilters, as Qt's name filters.
 QStringList qtNameFilters(const QString& windowsFilter);

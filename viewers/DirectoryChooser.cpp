@@ -247,6 +247,9 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
         ~Restore() { now(); }
     } restore{oldMode};
 
+    // Drives come and go while the program runs (a medium mounted, a link added to the
+    // prefix): every listing shows the drives of the moment.
+    rereadDriveTable();
     const QChar letter = driveLetterOf(path);
     if (letter.isNull()) return false;
     // A bare drive ("D:", from a drive entry) goes to where the user was on it; a root

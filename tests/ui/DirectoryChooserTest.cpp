@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
+#include "platform/Drives.h"
 #include "platform/Kernel.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
@@ -101,6 +102,7 @@ class DirectoryChooserTest : public QObject {
     void rootStartAfterAnEarlierWalk_data();
     void rootStartAfterAnEarlierWalk();
     void onlyDirectoriesAreEntries();
+    void drivesAreReadForEveryListing();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
@@ -498,6 +500,30 @@ void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
                                                       .arg(c.win95)
                                                       .arg(seen.name())));
     }
+}
+
+// A drive added to the prefix or taken out of it while the chooser is open (a medium
+// mounted, a link made by hand) shows or goes with the next directory listed.
+void DirectoryChooserTest::drivesAreReadForEveryListing() {
+    const QString linkE = prefix->root() + QStringLiteral("/dosdevices/e:");
+    QStringList before, added, removed;
+    whenShown([&](QDialog* dialog) {
+        before = entries(dialog);
+        QVERIFY(QFile::link(driveD->path(), linkE));
+        activate(dialog, QStringLiteral("[..]"), true);
+        added = entries(dialog);
+        QVERIFY(QFile::remove(linkE));
+        activate(dialog, QStringLiteral("[WINDOWS]"), false);
+        removed = entries(dialog);
+        dialog->reject();
+    });
+    runDirectoryChooser(nullptr);
+    QFile::remove(linkE);
+    resetDriveState();
+    QVERIFY2(!before.contains(QStringLiteral("[-e-]")), qPrintable(before.join(' ')));
+    QVERIFY2(added.contains(QStringLiteral("[-e-]")), qPrintable(added.join(' ')));
+    QVERIFY2(!removed.contains(QStringLiteral("[-e-]")), qPrintable(removed.join(' ')));
+    QVERIFY(removed.contains(QStringLiteral("[-d-]")));
 }
 
 QTEST_MAIN(DirectoryChooserTest)

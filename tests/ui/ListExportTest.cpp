@@ -4,6 +4,7 @@
 #include "listing/ListExport.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
+#include "listing/ExportText.h"
 #include "listing/MainWindow.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
@@ -24,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -77,12 +80,15 @@ class ListExportTest : public QObject {
     void overwriteKeepsAttributes_data();
     void overwriteKeepsAttributes();
     void cancelledDialogWritesNothing();
-    void unwritableTargetEndsQuietly_data();
-    void unwritableTargetEndsQuietly();
+    void unwritableTargetIsTold_data();
+    void unwritableTargetIsTold();
     void clipboardText();
     void clipboardTextOfLoadedModules_data();
     void clipboardTextOfLoadedModules();
     void pasteToEditorHandsOverTheSameText();
+    void everyPasteHasItsOwnFileRemovedAtTheEnd();
+    void pasteWithoutAnEditorIsTold_data();
+    void pasteWithoutAnEditorIsTold();
     void selectionKeysCopyTheSelectedLines();
     void selectionWithoutTheHeader();
     void selectionOfAnEmptyListDoesNothing();
@@ -261,24 +267,66 @@ void ListExportTest::cancelledDialogWritesNothing() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
-void ListExportTest::unwritableTargetEndsQuietly_data() {
-    QTest::addColumn<QString>("chosen");
-    QTest::newRow("folder does not exist") << "missing/LISTE.TXT";
-    QTest::newRow("folder is a file") << "plain/LISTE";
-    QTest::newRow("name is a folder") << "folder.d";
+void ListExportTest::unwritableTargetIsTold_data() {
+    QTest::addColumn<QString>("chosen"); // below the test's folder unless absolute
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<bool>("sizeLimit"); // the process may write no more than 64 bytes
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("folder does not exist") << "missing/LISTE.TXT" << false << false << "There is no folder '";
+    QTest::newRow("folder is a file") << "plain/LISTE" << false << false << "There is no folder '";
+    QTest::newRow("name is a folder") << "folder.d" << false << false << "A folder has that name.";
+    QTest::newRow("name is a folder, German")
+        << "folder.d" << true << false << "Ein Ordner trägt diesen Namen.";
+    // Not even root may create a file in /proc.
+    QTest::newRow("folder under /proc") << "/proc/LISTE.TXT" << false << false << "Access denied.";
+    QTest::newRow("file-size limit") << "old.txt" << false << true
+                                     << "The file could not be written completely.";
+    QTest::newRow("file-size limit, German")
+        << "old.txt" << true << true << "Die Datei ließ sich nicht vollständig schreiben.";
 }
 
-void ListExportTest::unwritableTargetEndsQuietly() {
+void ListExportTest::unwritableTargetIsTold() {
     QFETCH(QString, chosen);
+    QFETCH(bool, german);
+    QFETCH(bool, sizeLimit);
+    QFETCH(QString, reason);
     writeText(out->filePath(QStringLiteral("plain")), "not a folder");
+    writeText(out->filePath(QStringLiteral("old.txt")), "the old list");
     QVERIFY(QDir(out->path()).mkdir(QStringLiteral("folder.d")));
-    recorder->fileNames.push_back(out->filePath(chosen));
+    const QStringList before = QDir(out->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+    const QString target = chosen.startsWith('/') ? chosen : out->filePath(chosen);
+    setGermanLanguage(german);
+    recorder->fileNames.push_back(target);
+
+    rlimit oldLimit{};
+    void (*oldHandler)(int) = SIG_DFL;
+    if (sizeLimit) {
+        // Without the signal ignored, the limit would end the test program.
+        oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &oldLimit), 0);
+        rlimit small = oldLimit;
+        small.rlim_cur = 64;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
     saveListToFile(main.get());
-    QVERIFY(!QFile::exists(out->filePath(chosen + QStringLiteral(".TXT"))));
-    QVERIFY(!QFileInfo(out->filePath(chosen)).isFile());
+    if (sizeLimit) {
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+    }
+
+    QCOMPARE(recorder->boxes.size(), size_t(1));
+    const RecordingSeam::Box& box = recorder->boxes[0];
+    QVERIFY2(box.text.contains(QLatin1Char('\'') + target), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QVERIFY(box.text.startsWith(german ? QStringLiteral("Die Liste kann nicht")
+                                       : QStringLiteral("The list cannot")));
+    QCOMPARE(box.type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    QCOMPARE(box.title, windowTitleText());
+    QCOMPARE(recorder->beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
+    // Nothing is lost and nothing is left behind.
+    QCOMPARE(QDir(out->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
     QCOMPARE(readAll(out->filePath(QStringLiteral("plain"))), QByteArray("not a folder"));
-    QVERIFY(recorder->boxes.empty());
-    QVERIFY(recorder->beeps.empty());
+    QCOMPARE(readAll(out->filePath(QStringLiteral("old.txt"))), QByteArray("the old list"));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
 }
 
@@ -348,6 +396,87 @@ void ListExportTest::pasteToEditorHandsOverTheSameText() {
     QCOMPARE(QString::fromUtf8(readAll(handed)), text);
     // Only the renamed file is left, no empty temporary beside it.
     QCOMPARE(QDir(temp.path()).entryList(QDir::Files), QStringList{QFileInfo(handed).fileName()});
+}
+
+void ListExportTest::everyPasteHasItsOwnFileRemovedAtTheEnd() {
+    QTemporaryDir bin;
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    writeText(opener, "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+    QTemporaryDir temp;
+    fixture::ScopedEnv tmpdir("TMPDIR", temp.path().toLocal8Bit());
+
+    QStringList handed;
+    for (int paste = 0; paste < 3; ++paste) {
+        if (paste == 1)
+            copySelectionToClipboard(main.get(), true);
+        else
+            copyListToClipboard(main.get(), true);
+        QCOMPARE(recorder->starts.size(), size_t(paste + 1));
+        const QString file = recorder->starts.back().arguments.value(0);
+        QVERIFY2(file.endsWith(QStringLiteral(".txt")), qPrintable(file));
+        QVERIFY2(!handed.contains(file), qPrintable(file));
+        QCOMPARE(QString::fromUtf8(readAll(file)), QGuiApplication::clipboard()->text());
+        handed << file;
+    }
+    QStringList names;
+    for (const QString& file : handed)
+        names << QFileInfo(file).fileName();
+    names.sort();
+    QCOMPARE(QDir(temp.path()).entryList(QDir::Files, QDir::Name), names);
+
+    QVERIFY(main->close());
+    QVERIFY(QDir(temp.path()).entryList(QDir::Files).isEmpty());
+}
+
+void ListExportTest::pasteWithoutAnEditorIsTold_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<bool>("withOpener"); // an opener that does not start, else no program at all
+    QTest::addColumn<bool>("noTempFolder");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("no editor, English")
+        << false << false << false << "The list is on the clipboard, but no text editor";
+    QTest::newRow("no editor, German")
+        << true << false << false
+        << "Die Liste steht in der Zwischenablage, aber es ließ sich kein Texteditor";
+    QTest::newRow("opener does not start")
+        << false << true << false << "The list is on the clipboard, but no text editor";
+    QTest::newRow("temporary folder missing") << false << true << true
+                                              << "The list is on the clipboard, but the file for the text "
+                                                 "editor could not be written in the folder '";
+}
+
+void ListExportTest::pasteWithoutAnEditorIsTold() {
+    QFETCH(bool, german);
+    QFETCH(bool, withOpener);
+    QFETCH(bool, noTempFolder);
+    QFETCH(QString, told);
+    QTemporaryDir bin;
+    if (withOpener) {
+        const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+        writeText(opener, "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        recorder->startSucceeds = false;
+    }
+    fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+    fixture::ScopedEnv visual("VISUAL");
+    visual.unset();
+    QTemporaryDir temp;
+    const QString tempFolder = noTempFolder ? temp.filePath(QStringLiteral("missing")) : temp.path();
+    fixture::ScopedEnv tmpdir("TMPDIR", tempFolder.toLocal8Bit());
+    setGermanLanguage(german);
+
+    copyListToClipboard(main.get(), true);
+
+    QVERIFY(QGuiApplication::clipboard()->text().startsWith(windowTitleText()));
+    QCOMPARE(recorder->boxes.size(), size_t(1));
+    QVERIFY2(recorder->boxes[0].text.startsWith(told), qPrintable(recorder->boxes[0].text));
+    QVERIFY(recorder->boxes[0].text.contains(noTempFolder ? tempFolder : QStringLiteral("xdg-open")));
+    QCOMPARE(recorder->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    QCOMPARE(recorder->starts.size(), size_t(withOpener && !noTempFolder ? 1 : 0));
+    // The file the editor never got is gone at once.
+    QVERIFY(QDir(temp.path()).entryList(QDir::Files).isEmpty());
 }
 
 void ListExportTest::selectionKeysCopyTheSelectedLines() {

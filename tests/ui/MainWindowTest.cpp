@@ -21,7 +21,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -112,21 +111,12 @@ QString grouped(qint64 value) {
 
 } // namespace
 
-class UrlRecorder : public QObject {
-    Q_OBJECT
-  public:
-    QList<QUrl> urls;
-  public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
-
 class MainWindowTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
-    UrlRecorder urls;
     qint64 dllBytes = 0;
 
     QString systemHost() const { return prefix->driveC() + "/WINDOWS/SYSTEM/"; }
@@ -141,6 +131,15 @@ class MainWindowTest : public QObject {
     static bool checked(MainWindow& w, const char* name) { return action(w, name)->data().toBool(); }
     static void openMenu(MainWindow& w, const char* name) {
         Q_EMIT w.findChild<QMenu*>(QString::fromLatin1(name))->aboutToShow();
+    }
+    // A stand-in for a program of the desktop, on a PATH of the test's own.
+    static QString fakeProgram(const QTemporaryDir& bin, const char* name) {
+        const QString program = bin.filePath(QString::fromLatin1(name));
+        QFile f(program);
+        if (f.open(QIODevice::WriteOnly)) f.write("#!/bin/sh\nexit 0\n");
+        f.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
     }
     std::unique_ptr<MainWindow> shownWindow() {
         auto w = std::make_unique<MainWindow>(QStringList{});
@@ -166,9 +165,6 @@ class MainWindowTest : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &urls, "open"); }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
-
     void init() {
         noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
         noBus->unset();
@@ -192,7 +188,6 @@ class MainWindowTest : public QObject {
         twipsPerPixelX = twipsPerPixelY = 15.0;
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();
-        urls.urls.clear();
     }
 
     void cleanup() {
@@ -604,8 +599,158 @@ class MainWindowTest : public QObject {
         f.close();
         openMenu(*w, "helpMenu");
         QVERIFY(action(*w, "help")->isEnabled());
+        const QString opener = fakeProgram(dir, "xdg-open");
+        fixture::ScopedEnv path("PATH", dir.path().toLocal8Bit());
         QTest::keyClick(w.get(), Qt::Key_F1);
-        QCOMPARE(urls.urls, QList<QUrl>{QUrl::fromLocalFile(page)});
+        QCOMPARE(seam->starts.size(), size_t(1));
+        QCOMPARE(seam->starts[0].program, opener);
+        QCOMPARE(seam->starts[0].arguments, QStringList{page});
+        QVERIFY(seam->boxes.empty());
+    }
+
+    void helpWithoutABrowserIsTold_data() {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("withOpener"); // an opener that does not start, else none at all
+        QTest::addColumn<QString>("told");
+        QTest::newRow("no opener, English") << false << false << "cannot be shown: no program to open it";
+        QTest::newRow("no opener, German") << true << false << "kann nicht angezeigt werden";
+        QTest::newRow("opener does not start") << false << true << "cannot be shown: no program to open it";
+    }
+
+    void helpWithoutABrowserIsTold() {
+        QFETCH(bool, german);
+        QFETCH(bool, withOpener);
+        QFETCH(QString, told);
+        QTemporaryDir bin, pages;
+        if (withOpener) fakeProgram(bin, "xdg-open");
+        seam->startSucceeds = !withOpener;
+        fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+        const QString page = pages.filePath("help.html");
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+        f.close();
+        MainWindow::setHelpFileOverride(page);
+        setGermanLanguage(german);
+        auto w = shownWindow();
+        w->enableCommands(true);
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        QVERIFY2(seam->boxes[0].text.contains(told), qPrintable(seam->boxes[0].text));
+        QVERIFY2(seam->boxes[0].text.contains("'" + page + "'"), qPrintable(seam->boxes[0].text));
+        QVERIFY(seam->boxes[0].text.contains("xdg-open"));
+        QCOMPARE(seam->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+        QCOMPARE(seam->boxes[0].title, w->windowTitle());
+    }
+
+    void longLinesKeepTheWindowSize_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("list");
+        QString longPattern = QStringLiteral("ALPHA.DLL");
+        for (int i = 0; i < 400; ++i)
+            longPattern += QStringLiteral("; NOTHING%1.DLL").arg(i);
+        QString deepPath = QStringLiteral("C:\\WINDOWS\\SYSTEM");
+        for (int i = 0; i < 120; ++i)
+            deepPath += QStringLiteral("\\FOLDER%1").arg(i);
+        QTest::newRow("long pattern") << QString() << longPattern << false;
+        QTest::newRow("deep path") << deepPath << QStringLiteral("*.DLL") << false;
+        QTest::newRow("listing with a long pattern") << QString() << longPattern << true;
+    }
+
+    void longLinesKeepTheWindowSize() {
+        QFETCH(QString, path);
+        QFETCH(QString, pattern);
+        QFETCH(bool, list);
+        auto w = shownWindow();
+        const QSize before = w->size();
+        if (!path.isEmpty()) w->setCurrentPath(path);
+        w->setPattern(pattern);
+        if (list) listAndSettle(*w, false);
+        QTest::qWait(20);
+        QCOMPARE(w->size(), before);
+        QVERIFY(w->minimumSizeHint().width() <= before.width());
+        QVERIFY(w->minimumWidth() <= before.width());
+        for (const char* name : {"locationLine", "statusLine"}) {
+            auto* line = w->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY2(line->width() <= before.width(), name);
+            // Cut on the screen only: the whole text stays the line's text and its tooltip.
+            if (line->fontMetrics().horizontalAdvance(line->text()) > line->width())
+                QCOMPARE(line->toolTip(), line->text());
+        }
+        QVERIFY(w->locationLine().endsWith(pattern.toUpper()));
+        if (list) {
+            QCOMPARE(w->list()->count(), 2);
+            QVERIFY(w->findChild<QLabel*>(QStringLiteral("statusLine"))->text().size() > 400);
+        }
+        // Shorter text again: nothing is cut any more.
+        w->setPattern(QStringLiteral("*.DLL"));
+        w->setCurrentPath(systemDirectory());
+        QCOMPARE(w->size(), before);
+        QVERIFY(w->findChild<QLabel*>(QStringLiteral("locationLine"))->toolTip().isEmpty());
+    }
+
+    void severalLinesAreSelectedByMouseAndKeys() {
+        struct Case {
+            const char* name;
+            std::function<void(TabListBox*, std::function<QPoint(int)>)> select;
+            QList<int> rows;
+            int current;
+        };
+        const std::vector<Case> cases = {
+            {"click, Ctrl+click, Ctrl+click",
+             [](TabListBox* list, auto at) {
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(3));
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(4));
+             },
+             {1, 3, 4},
+             4},
+            {"click, Shift+click",
+             [](TabListBox* list, auto at) {
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(3));
+             },
+             {1, 2, 3},
+             3},
+            {"click, Shift+Down twice",
+             [](TabListBox* list, auto at) {
+                 QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(2));
+                 QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+                 QTest::keyClick(list, Qt::Key_Down, Qt::ShiftModifier);
+             },
+             {2, 3, 4},
+             4},
+        };
+        auto w = listedWindow(QStringLiteral("*.*"));
+        TabListBox* list = w->list();
+        QCOMPARE(list->count(), 6);
+        list->setFocus();
+        auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        for (const Case& c : cases) {
+            list->setSelectedIndex(-1);
+            c.select(list, at);
+            QCOMPARE(list->selectedRows(), c.rows);
+            QApplication::clipboard()->setText(QStringLiteral("before"));
+            QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+            QString expected = headerLine() + QStringLiteral("\r\n");
+            for (int row : c.rows)
+                expected += list->line(row).mid(list->line(row).indexOf('\t') + 1) + QStringLiteral("\r\n");
+            QVERIFY2(QApplication::clipboard()->text() == expected, c.name);
+            // The commands for one line take the current one.
+            QVERIFY2(list->selectedIndex() == c.current, c.name);
+            QSignalSpy activated(list, &TabListBox::lineActivated);
+            QTest::keyClick(list, Qt::Key_Return);
+            QVERIFY2(activated.count() == 1 && activated[0][0].toInt() == c.current, c.name);
+        }
+        // F3 searches on after the current line, not after the first selected one.
+        list->setSelectedIndex(-1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
+        searchText = QStringLiteral(".DLL");
+        QTest::keyClick(w.get(), Qt::Key_F3);
+        QCOMPARE(list->selectedRows(), QList<int>{3});
+        searchText.clear();
     }
 
     void theBuildFolderHoldsTheHelpPageBesideTheProgram() {

@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "listing/MainWindow.h"
+#include "platform/Drives.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,9 +108,14 @@ class StartDialogTest : public QObject {
     void missingDirectory();
     void answers_data();
     void answers();
+    void hostPathsBecomeDosPaths_data();
+    void hostPathsBecomeDosPaths();
+    void hostPathOnNoDriveIsTold_data();
+    void hostPathOnNoDriveIsTold();
     void doubleClickOnChoiceViews();
     void exitClosesMainWindow();
     void browseFillsDirectoryField();
+    void browseStartsAtATypedHostFolder();
     void captionsAndLayout_data();
     void captionsAndLayout();
     void listMenuModulesItem();
@@ -360,6 +367,78 @@ void StartDialogTest::answers() {
     QCOMPARE(main->thirdDirectory(), check == 3 ? path : QString());
 }
 
+void StartDialogTest::hostPathsBecomeDosPaths_data() {
+    QTest::addColumn<QString>("below"); // below drive C's host folder
+    QTest::addColumn<bool>("toolsAsD"); // D: maps C:\TOOLS, so it holds it more deeply
+    QTest::addColumn<QString>("path");
+    QTest::newRow("folder on C") << "/TOOLS" << false << "C:\\TOOLS";
+    QTest::newRow("folder with a trailing slash") << "/TOOLS/" << false << "C:\\TOOLS";
+    QTest::newRow("root of C") << "" << false << "C:\\";
+    QTest::newRow("the deepest drive wins") << "/TOOLS" << true << "D:\\";
+}
+
+void StartDialogTest::hostPathsBecomeDosPaths() {
+    QFETCH(QString, below);
+    QFETCH(bool, toolsAsD);
+    QFETCH(QString, path);
+    if (toolsAsD) prefix->mapDrive(QLatin1Char('D'), prefix->driveC() + QStringLiteral("/TOOLS"));
+    const QString typed = prefix->driveC() + below;
+    QString field;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        pickPattern(d, 8); // VB*.DLL
+        chooseOption(d, "directoryOption");
+        setDirectoryField(d, typed);
+        child<QPushButton>(d, "viewButton")->click();
+        field = child<QLineEdit>(d, "directoryField")->text();
+    });
+    const QString answer = runStartDialog(main.get());
+    if (toolsAsD) {
+        QFile::remove(prefix->root() + QStringLiteral("/dosdevices/d:"));
+        resetDriveState();
+    }
+    QCOMPARE(answer, QStringLiteral("x"));
+    QVERIFY(recorder->boxes.empty());
+    QCOMPARE(main->currentPath(), path);
+    QCOMPARE(main->thirdDirectory(), path);
+    QCOMPARE(main->locationLine(),
+             QLatin1Char(' ') + withTrailingBackslash(path) + QStringLiteral("VB*.DLL"));
+    // The field holds the DOS path too, and the next opening starts from it.
+    QCOMPARE(field, path);
+}
+
+void StartDialogTest::hostPathOnNoDriveIsTold_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("english") << false << "The directory '/usr' is not on any drive.";
+    QTest::newRow("german") << true << "Das Verzeichnis '/usr' liegt auf keinem Laufwerk.";
+}
+
+void StartDialogTest::hostPathOnNoDriveIsTold() {
+    QFETCH(bool, german);
+    QFETCH(QString, text);
+    setGermanLanguage(german);
+    bool stillOpen = false;
+    QString kept;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        pickPattern(d, 0);
+        chooseOption(d, "directoryOption");
+        setDirectoryField(d, QStringLiteral("/usr"));
+        child<QPushButton>(d, "viewButton")->click();
+        stillOpen = d->isVisible();
+        kept = child<QLineEdit>(d, "directoryField")->text();
+        child<QPushButton>(d, "cancelButton")->click();
+    });
+    QCOMPARE(runStartDialog(main.get()), QString());
+    QVERIFY(stillOpen);
+    QCOMPARE(kept, QStringLiteral("/usr"));
+    QCOMPARE(recorder->boxes.size(), size_t(1));
+    QCOMPARE(recorder->boxes[0].text, text);
+    QCOMPARE(recorder->boxes[0].type, 48u);
+    QCOMPARE(recorder->boxes[0].title,
+             german ? QStringLiteral("Bitte korrigieren") : QStringLiteral("Please Correct"));
+    QCOMPARE(main->currentPath(), QStringLiteral("C:\\TOOLS"));
+}
+
 void StartDialogTest::doubleClickOnChoiceViews() {
     whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
         chooseOption(d, "systemOption");
@@ -386,6 +465,23 @@ void StartDialogTest::exitClosesMainWindow() {
               [&](QWidget* d) { child<QPushButton>(d, "exitButton")->click(); });
     QCOMPARE(runStartDialog(main.get()), QString());
     QVERIFY(!main->isVisible());
+}
+
+void StartDialogTest::browseStartsAtATypedHostFolder() {
+    QString startedAt, field;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        setDirectoryField(d, prefix->driveC() + QStringLiteral("/TOOLS"));
+        whenShown(QStringLiteral("directoryChooser"), [&](QWidget* chooser) {
+            startedAt = child<QWidget>(chooser, "pathLabel")->toolTip();
+            child<QPushButton>(chooser, "okButton")->click();
+        });
+        child<QToolButton>(d, "browseButton")->click();
+        field = child<QLineEdit>(d, "directoryField")->text();
+        child<QPushButton>(d, "cancelButton")->click();
+    });
+    runStartDialog(main.get());
+    QCOMPARE(startedAt, QStringLiteral("C:\\TOOLS"));
+    QCOMPARE(field, QStringLiteral("C:\\TOOLS"));
 }
 
 void StartDialogTest::browseFillsDirectoryField() {

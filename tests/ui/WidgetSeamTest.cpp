@@ -6,10 +6,19 @@
 #include "platform/Seam.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFontMetrics>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -67,6 +76,9 @@ class WidgetSeamTest : public QObject {
     void textIsShownAsPlainText();
     void nameFilters_data();
     void nameFilters();
+    void boxIsWideEnoughForItsTitle_data();
+    void boxIsWideEnoughForItsTitle();
+    void saveDialogShowsFiltersAsWrittenAndMatchesAnyCase();
 };
 
 void WidgetSeamTest::initTestCase() {
@@ -154,10 +166,10 @@ void WidgetSeamTest::textIsShownAsPlainText() {
 void WidgetSeamTest::nameFilters_data() {
     QTest::addColumn<QString>("windows");
     QTest::addColumn<QStringList>("qt");
-    QTest::newRow("text and all") << "Textdateien (*.TXT)|*.txt|Alle Dateien (*.*)|*.*"
-                                  << QStringList{"Textdateien (*.txt)", "Alle Dateien (*)"};
-    QTest::newRow("several patterns")
-        << "Programme|*.EXE;*.DLL; *.drv" << QStringList{"Programme (*.exe *.dll *.drv)"};
+    QTest::newRow("text and all, as written") << "Textdateien (*.TXT)|*.txt|Alle Dateien (*.*)|*.*"
+                                              << QStringList{"Textdateien (*.TXT)", "Alle Dateien (*.*)"};
+    QTest::newRow("patterns added where the description has none")
+        << "Programme|*.EXE;*.DLL; *.drv" << QStringList{"Programme (*.EXE *.DLL *.drv)"};
     QTest::newRow("dangling description") << "Text (*.txt)|*.txt|Odd" << QStringList{"Text (*.txt)"};
     QTest::newRow("empty") << "" << QStringList{};
 }
@@ -166,6 +178,94 @@ void WidgetSeamTest::nameFilters() {
     QFETCH(QString, windows);
     QFETCH(QStringList, qt);
     QCOMPARE(qtNameFilters(windows), qt);
+}
+
+void WidgetSeamTest::boxIsWideEnoughForItsTitle_data() {
+    QTest::addColumn<QString>("title");
+    QTest::newRow("long title") << "A title much longer than the short text of the box it stands above";
+    QTest::newRow("German title") << QString::fromUtf8(
+        "Ein Titel, der viel länger ist als der kurze Text darunter");
+    QTest::newRow("title wider than the screen") << QString(400, QLatin1Char('W'));
+}
+
+void WidgetSeamTest::boxIsWideEnoughForItsTitle() {
+    QFETCH(QString, title);
+    int width = 0, titleWidth = 0, screenWidth = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer.stop();
+        width = box->width();
+        titleWidth = messageBoxWidthForTitle(*box, box->windowTitle());
+        screenWidth = box->screen()->availableGeometry().width();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    timer.start();
+    MessageBox(QStringLiteral("OK?"), MB_OK, title);
+    QVERIFY(width > 0);
+    // The bold title of a window manager beside its icon and three buttons, at least
+    // 20 pixels each, fits.
+    QVERIFY(titleWidth >= QFontMetrics(QApplication::font()).horizontalAdvance(title) + 80);
+    QVERIFY2(width >= std::min(titleWidth, screenWidth - 40),
+             qPrintable(QStringLiteral("%1 < %2").arg(width).arg(titleWidth)));
+    QVERIFY(width <= screenWidth);
+}
+
+// The dialog's own list of names, once the folder has been read (or a second has passed).
+QStringList shownNames(QFileDialog* dialog, int expected) {
+    auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    if (!view) return {};
+    QStringList names;
+    const bool complete = QTest::qWaitFor(
+        [&] {
+            names.clear();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < view->model()->rowCount(root); ++row)
+                names << view->model()->index(row, 0, root).data().toString();
+            return names.size() >= expected;
+        },
+        1000);
+    if (!complete) qWarning("the dialog shows %d names", int(names.size()));
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+void WidgetSeamTest::saveDialogShowsFiltersAsWrittenAndMatchesAnyCase() {
+    QTemporaryDir dir;
+    for (const char* name : {"a.txt", "B.TXT", "c.log", "README"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QStringList shownFilters, textNames, allNames;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        timer.stop();
+        auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        for (int i = 0; types && i < types->count(); ++i)
+            shownFilters << types->itemText(i);
+        textNames = shownNames(dialog, 2);
+        if (types) {
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+        }
+        allNames = shownNames(dialog, 4);
+        dialog->reject();
+    });
+    timer.start();
+    FileDialogRequest request;
+    request.title = QStringLiteral("Save List To File");
+    request.filter = QStringLiteral("Textfiles (*.TXT)|*.txt|All Files (*.*)|*.*");
+    request.initialDirectory = dir.path();
+    QCOMPARE(seam().saveFileName(request), QString());
+    QCOMPARE(shownFilters, (QStringList{"Textfiles (*.TXT)", "All Files (*.*)"}));
+    QCOMPARE(textNames, (QStringList{"a.txt", "B.TXT"}));
+    // "*.*" takes every name, with or without a dot, as on Windows.
+    QCOMPARE(allNames, (QStringList{"a.txt", "B.TXT", "c.log", "README"}));
 }
 
 QTEST_MAIN(WidgetSeamTest)
