@@ -11,6 +11,10 @@
 // A link error (the bus refuses the name or the object) shows "DDE Problem:" and an error
 // number: the bus's answer to the name request (3: another program owns the name), or
 // the Qt D-Bus error type when the bus reported an error.
+//
+// The service runs on a connection of its own. A message to it of more than 1 MiB is
+// refused unread, which ends that connection; whenever the bus drops the connection, the
+// service comes back on a new one with its name, its object and its links, quietly.
 #pragma once
 
 #include <QObject>
