@@ -2,6 +2,7 @@
 #include "listing/DataExchange.h"
 
 #include "common/Globals.h"
+#include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "listing/ExportText.h"
@@ -40,6 +41,9 @@ constexpr long maxIncomingMessage = 1L << 20;
 // call of that size left the service holding its name without ever answering again.
 // Only a flood far beyond what any caller needs reaches this limit.
 constexpr long maxUnreleasedBytes = 1L << 30;
+// No D-Bus message may be longer than 128 MiB, header included; an item that long is never
+// put into one, since trying to costs the connection.
+constexpr qsizetype maxItemBytes = (qsizetype(128) << 20) - (qsizetype(64) << 10);
 // A bus that is lost is tried again this often, a second apart, before the service gives up.
 constexpr int reconnectAttempts = 5;
 
@@ -73,9 +77,9 @@ class ExchangeService : public QObject, protected QDBusContext {
     // An empty busAddress means the session bus.
     ExchangeService(MainWindow* main, const QString& busAddress) : main_(main), busAddress_(busAddress) {
         const ListingResult& last = main->lastListing();
-        item_ = last.exportText.isEmpty()
+        setItem(last.exportText.isEmpty()
                     ? exchangeText(main->exchangeLinked(), main->locationLine(), main->list()->lines())
-                    : last.exportText;
+                    : last.exportText);
         watcher_.setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
         connect(&watcher_, &QDBusServiceWatcher::serviceUnregistered, this, &ExchangeService::clientLeft);
         connect(main, &MainWindow::exchangeTextChanged, this, &ExchangeService::renewItem);
@@ -107,7 +111,13 @@ class ExchangeService : public QObject, protected QDBusContext {
     }
 
   public Q_SLOTS:
-    QString GetItem() { return item_; }
+    QString GetItem() {
+        if (itemFits_ || !calledFromDBus()) return item_;
+        sendErrorReply(QDBusError::LimitsExceeded,
+                       pick("Die Liste ist länger, als eine D-Bus-Nachricht sein darf.",
+                            "The list is longer than a D-Bus message may be."));
+        return {};
+    }
 
     void Link() {
         if (!calledFromDBus()) return;
@@ -178,9 +188,15 @@ class ExchangeService : public QObject, protected QDBusContext {
         connectionName_.clear();
     }
 
-    void renewItem(const QString& text) {
+    void setItem(const QString& text) {
         item_ = text;
-        Q_EMIT ItemChanged(text);
+        // Three bytes of UTF-8 at most for each UTF-16 unit: most texts need no count.
+        itemFits_ = text.size() <= maxItemBytes / 3 || text.toUtf8().size() <= maxItemBytes;
+    }
+
+    void renewItem(const QString& text) {
+        setItem(text);
+        if (itemFits_) Q_EMIT ItemChanged(text);
     }
 
     void clientLeft(const QString& name) {
@@ -199,6 +215,7 @@ class ExchangeService : public QObject, protected QDBusContext {
     QDBusServiceWatcher watcher_;
     QSet<QString> clients_;
     QString item_;
+    bool itemFits_ = true;
 };
 
 namespace {

@@ -53,6 +53,7 @@ class DataExchangeTest : public QObject {
     void noBusRunsQuietly();
     void answersAfterAHugeCall_data();
     void answersAfterAHugeCall();
+    void itemTooLongForOneMessage();
 
   private:
     QDBusConnection client(const QString& name);
@@ -271,6 +272,27 @@ void DataExchangeTest::answersAfterAHugeCall() {
     QVERIFY(listener.items.first().contains(QStringLiteral("ONE.DLL")));
     QCOMPARE(call(later, QStringLiteral("GetItem")), listener.items.first());
     QVERIFY(recorder->boxes.empty());
+}
+
+void DataExchangeTest::itemTooLongForOneMessage() {
+    QDBusConnection linked = client(QStringLiteral("linked"));
+    ItemListener listener;
+    QVERIFY(linked.connect(service, path, interface, QStringLiteral("ItemChanged"), &listener,
+                           SLOT(itemChanged(QString))));
+    QCOMPARE(call(linked, QStringLiteral("Link")), QString());
+
+    // Past the 128 MiB that the D-Bus protocol allows for a whole message.
+    Q_EMIT main->exchangeTextChanged(QString(129 << 20, u'x'));
+    QCOMPARE(call(linked, QStringLiteral("GetItem")),
+             QStringLiteral("<error> The list is longer than a D-Bus message may be."));
+    QTest::qWait(100);
+    QVERIFY(listener.items.isEmpty());
+
+    // The next listing is offered and announced as before.
+    main->listFiles(false);
+    QTRY_COMPARE(listener.items.size(), 1);
+    QVERIFY(listener.items.first().contains(QStringLiteral("TWO.DLL")));
+    QCOMPARE(call(linked, QStringLiteral("GetItem")), listener.items.first());
 }
 
 QTEST_MAIN(DataExchangeTest)
