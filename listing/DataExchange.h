@@ -4,7 +4,8 @@
 //
 // Bus name "org.quillmar.Quillmar", object "/org/quillmar/Quillmar/List", interface
 // "org.quillmar.Quillmar.DataExchange":
-//   GetItem() -> s    the current export text
+//   GetItem() -> s    the current export text (the error LimitsExceeded while it is
+//                     longer than one D-Bus message may be; ItemChanged is not sent then)
 //   Link()            the caller subscribes; the link ends when it unlinks or leaves
 //   Unlink()
 //   signal ItemChanged(s), sent after every listing
