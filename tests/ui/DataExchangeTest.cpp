@@ -15,9 +15,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,7 @@ class DataExchangeTest : public QObject {
     void noBusRunsQuietly();
     void answersAfterAHugeCall_data();
     void answersAfterAHugeCall();
+    void answersAfterAFloodWhileBusy();
     void itemTooLongForOneMessage();
 
   private:
@@ -272,6 +276,30 @@ void DataExchangeTest::answersAfterAHugeCall() {
     QVERIFY(listener.items.first().contains(QStringLiteral("ONE.DLL")));
     QCOMPARE(call(later, QStringLiteral("GetItem")), listener.items.first());
     QVERIFY(recorder->boxes.empty());
+}
+
+void DataExchangeTest::answersAfterAFloodWhileBusy() {
+    // Calls the service reads whole, together past the 63 MiB that the bus library holds
+    // unreleased before it stops reading, while the window is busy and frees none of them.
+    QDBusConnection sender = client(QStringLiteral("sender"));
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 120; ++i) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetItem"));
+        message << QString(900 * 1024, u'x');
+        calls.push_back(sender.asyncCall(message, 30000));
+    }
+    QThread::msleep(2000);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        },
+        30000));
+
+    QDBusConnection later = client(QStringLiteral("later"));
+    QTRY_COMPARE_WITH_TIMEOUT(call(later, QStringLiteral("GetItem")),
+                              QStringLiteral("Please click 'Update!'"), 10000);
 }
 
 void DataExchangeTest::itemTooLongForOneMessage() {
