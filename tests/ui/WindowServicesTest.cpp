@@ -762,10 +762,15 @@ void WindowServicesTest::singleInstanceLeavesOthersThingsAlone() {
     activations = 0;
     QObject first, second;
     QVERIFY(checkSingleInstance(&first, &countActivation));
-    QVERIFY(!singleInstanceProblem().isEmpty());
-    QVERIFY(singleInstanceProblem().contains(thing == "file" || thing == "folder" ? name : folder));
-    // Nobody listens, so a second start runs as well instead of ending.
+    const QString english = singleInstanceProblem();
+    QVERIFY(english.contains(thing == "file" || thing == "folder" ? name : folder));
+    // Nobody listens, so a second start runs as well instead of ending; it says so in
+    // the language of the moment.
+    setGermanLanguage(true);
     QVERIFY(checkSingleInstance(&second, &noActivation));
+    setGermanLanguage(false);
+    QVERIFY(singleInstanceProblem().contains(QString::fromUtf8("läuft ohne die Prüfung")));
+    QVERIFY(!english.contains(QString::fromUtf8("läuft")));
     QTest::qWait(50);
     QCOMPARE(activations, 0);
 
