@@ -14,6 +14,8 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -28,13 +30,23 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QSysInfo>
+#include <QTimer>
 #include <QTranslator>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <functional>
 #include <memory>
@@ -154,16 +166,6 @@ QString userTextFallback(int number) {
 }
 
 QString previousStyleName;
-
-QString singleInstanceOverride;
-
-QString singleInstanceName() {
-    if (!singleInstanceOverride.isEmpty()) return singleInstanceOverride;
-    // The runtime folder belongs to the user alone, so no other user can take the name.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists()) return runtime + QStringLiteral("/quillmar-instance");
-    return QStringLiteral("quillmar-%1").arg(getuid());
-}
 
 struct EditState {
     bool editable = false;
@@ -410,40 +412,215 @@ void showEditContextMenu(QPlainTextEdit* box, int button) {
         [box] { box->selectAll(); });
 }
 
+namespace {
+
+QString singleInstanceOverride;
+QString singleInstanceTrouble;
+
+// What a later start sends: one byte, and nothing more is read from it.
+constexpr char handOverByte = 'A';
+// A caller that says nothing is dropped after this long; a real start writes at once.
+constexpr int handOverTimeoutMs = 2000;
+// Callers beyond this many at once are turned away at the door.
+constexpr int maxOpenCallers = 8;
+
+// A real folder, not a link, that this user owns and no one else may enter: nobody else
+// can put a socket there for this program to hand over to.
+bool isPrivateFolder(const QString& folder) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
+}
+
+// A socket that nobody listens at any more, as a crashed instance leaves it, is removed;
+// anything else at the path stays. True when the path is free afterwards.
+bool clearStaleSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    if (lstat(name.constData(), &info) != 0) return errno == ENOENT;
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) return false;
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof(address.sun_path)) return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) return false;
+    // Only a refusal proves that nobody is there; a full queue still has a listener.
+    const bool refused =
+        ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 &&
+        errno == ECONNREFUSED;
+    ::close(probe);
+    return refused && unlink(name.constData()) == 0;
+}
+
+// Where the instances meet: the socket's folder, and the socket path only when the folder
+// is the user's alone. The folder in the temporary folder is made when missing.
+struct InstancePlace {
+    QString folder;
+    QString socket;
+};
+
+InstancePlace singleInstancePlace() {
+    InstancePlace place;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!singleInstanceOverride.isEmpty()) {
+        place.folder = QFileInfo(singleInstanceOverride).path();
+        place.socket = singleInstanceOverride;
+    } else if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) {
+        place.folder = runtime;
+        place.socket = runtime + QStringLiteral("/quillmar-instance");
+    } else {
+        place.folder = QDir::tempPath() + QStringLiteral("/quillmar-%1").arg(getuid());
+        place.socket = place.folder + QStringLiteral("/instance");
+        const QByteArray name = QFile::encodeName(place.folder);
+        // Earlier versions kept their socket at the folder's name.
+        if (mkdir(name.constData(), 0700) != 0 && errno == EEXIST && clearStaleSocket(place.folder))
+            mkdir(name.constData(), 0700);
+    }
+    if (!isPrivateFolder(place.folder)) place.socket.clear();
+    return place;
+}
+
+// Running without the check is better than not running at all, or than handing over to
+// a stranger; the user is told why on standard error.
+bool runWithoutCheck(const QString& text) {
+    singleInstanceTrouble = text;
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    return true;
+}
+
+QString withoutCheckText() {
+    return pick(" Quillmar läuft ohne die Prüfung auf ein schon laufendes Quillmar.",
+                " Quillmar runs without the check for a Quillmar already running.");
+}
+
+// One later start at the door: its first byte is read, then it is closed.
+class HandOverCaller : public QObject {
+  public:
+    HandOverCaller(int descriptor, QObject* parent, std::function<void(bool)> done)
+        : QObject(parent), descriptor_(descriptor), notifier_(descriptor, QSocketNotifier::Read),
+          done_(std::move(done)) {
+        fcntl(descriptor_, F_SETFL, fcntl(descriptor_, F_GETFL) | O_NONBLOCK);
+        connect(&notifier_, &QSocketNotifier::activated, this, &HandOverCaller::readFirstByte);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { finish(false); });
+        timer_.start(handOverTimeoutMs);
+    }
+    ~HandOverCaller() override {
+        notifier_.setEnabled(false);
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+
+  private:
+    void readFirstByte() {
+        char first = 0;
+        const ssize_t got = recv(descriptor_, &first, 1, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+        finish(got == 1 && first == handOverByte);
+    }
+    void finish(bool handOver) {
+        if (descriptor_ < 0) return;
+        notifier_.setEnabled(false);
+        timer_.stop();
+        ::close(descriptor_);
+        descriptor_ = -1;
+        deleteLater();
+        done_(handOver);
+    }
+
+    int descriptor_;
+    QSocketNotifier notifier_;
+    QTimer timer_;
+    std::function<void(bool)> done_;
+};
+
+// Takes the accepted connections itself, so that no caller's bytes are buffered beyond
+// the one the hand-over needs and only the user's own starts are heard.
+class HandOverServer : public QLocalServer {
+  public:
+    HandOverServer(QObject* owner, void (*onActivate)(QObject*))
+        : QLocalServer(owner), owner_(owner), onActivate_(onActivate) {}
+
+  protected:
+    void incomingConnection(quintptr socketDescriptor) override {
+        const int descriptor = int(socketDescriptor);
+        if (openCallers_ >= maxOpenCallers || !socketPeerIsUser(descriptor, geteuid())) {
+            ::close(descriptor);
+            return;
+        }
+        ++openCallers_;
+        new HandOverCaller(descriptor, this, [this](bool handOver) {
+            --openCallers_;
+            if (handOver && onActivate_) onActivate_(owner_);
+        });
+    }
+
+  private:
+    QObject* owner_;
+    void (*onActivate_)(QObject*);
+    int openCallers_ = 0;
+};
+
+} // namespace
+
+bool socketPeerIsUser(int socketDescriptor, unsigned userId) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (getsockopt(socketDescriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof(peer))
+        return false;
+    return peer.uid == userId;
+}
+
 bool checkSingleInstance(QObject* owner, void (*onActivate)(QObject* owner)) {
-    const QString name = singleInstanceName();
+    singleInstanceTrouble.clear();
+    const InstancePlace place = singleInstancePlace();
+    const QString& path = place.socket;
+    if (path.isEmpty())
+        return runWithoutCheck(pick("Quillmar: Der Ordner '%1' gehört nicht allein diesem Benutzer (ein "
+                                    "anderer Besitzer, Zugriff für andere oder eine Verknüpfung).",
+                                    "Quillmar: the folder '%1' is not this user's alone (another owner, "
+                                    "access for others, or a link).")
+                                   .arg(place.folder) +
+                               withoutCheckText());
     {
         QLocalSocket probe;
-        probe.connectToServer(name);
+        probe.connectToServer(path);
         if (probe.waitForConnected(500)) {
-            probe.write("A", 1);
+            if (!socketPeerIsUser(int(probe.socketDescriptor()), geteuid()))
+                return runWithoutCheck(
+                    pick("Quillmar: An '%1' antwortet ein Programm eines anderen Benutzers.",
+                         "Quillmar: a program of another user answers at '%1'.")
+                        .arg(path) +
+                    withoutCheckText());
+            probe.write(&handOverByte, 1);
             probe.waitForBytesWritten(500);
             probe.disconnectFromServer();
             return false;
         }
     }
-    // Nobody answers: whatever is left at the name is a socket of a crashed instance.
-    QLocalServer::removeServer(name);
-    auto* server = new QLocalServer(owner);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(name)) {
-        // Running without the check is better than not running at all.
+    if (!clearStaleSocket(path))
+        return runWithoutCheck(pick("Quillmar: '%1' ist kein verlassener Socket und bleibt, wie es ist.",
+                                    "Quillmar: '%1' is no abandoned socket and is left as it is.")
+                                   .arg(path) +
+                               withoutCheckText());
+    auto* server = new HandOverServer(owner, onActivate);
+    if (!server->listen(path)) {
+        const QString reason = server->errorString();
         delete server;
-        return true;
+        return runWithoutCheck(pick("Quillmar: Der Socket '%1' lässt sich nicht anlegen (%2).",
+                                    "Quillmar: the socket '%1' cannot be made (%2).")
+                                   .arg(path, reason) +
+                               withoutCheckText());
     }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, owner, onActivate] {
-        while (QLocalSocket* caller = server->nextPendingConnection()) {
-            QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
-            caller->readAll();
-            if (caller->state() == QLocalSocket::UnconnectedState) caller->deleteLater();
-            if (onActivate) onActivate(owner);
-        }
-    });
     return true;
 }
 
 void setSingleInstanceName(const QString& name) {
     singleInstanceOverride = name;
+}
+
+QString singleInstanceProblem() {
+    return singleInstanceTrouble;
 }
 
 WaitPointer::WaitPointer(bool processEvents) {

@@ -64,12 +64,21 @@ void showEditContextMenu(QLineEdit* box, int button);
 void showEditContextMenu(QPlainTextEdit* box, int button);
 
 // False when another instance runs: its window has been brought back and this one must end.
-// The first instance listens for later starts and calls onActivate for each.
+// The first instance listens for later starts and calls onActivate for each. The socket
+// lies in a folder that only the user may enter ($XDG_RUNTIME_DIR, else "quillmar-<user
+// id>" in the temporary folder, made with mode 0700); where there is no such folder, or a
+// program of another user answers, the program runs without the check and says why on
+// standard error. Only a start of the same user is heard, and only its first byte is read.
 class QObject;
 bool checkSingleInstance(QObject* owner, void (*onActivate)(QObject* owner));
-// Test hook: the local socket name the instances meet at (empty: the per-user default,
-// in $XDG_RUNTIME_DIR when set, else "quillmar-<user id>" in the temporary folder).
+// Test hook: the socket path the instances meet at (empty: the per-user default); its
+// folder must pass the same test as the default one.
 void setSingleInstanceName(const QString& name);
+// Why the last check ran without the single instance, as told on standard error; empty
+// when it did not.
+QString singleInstanceProblem();
+// True when the process at the other end of a connected local socket runs as userId.
+bool socketPeerIsUser(int socketDescriptor, unsigned userId);
 
 // The hourglass pointer for the time of a command; every way out puts the normal pointer
 // back. With processEvents, pending events run once the pointer is set, so that it shows.

@@ -4,13 +4,18 @@
 //
 // Bus name "org.quillmar.Quillmar", object "/org/quillmar/Quillmar/List", interface
 // "org.quillmar.Quillmar.DataExchange":
-//   GetItem() -> s    the current export text
+//   GetItem() -> s    the current export text (the error LimitsExceeded while it is
+//                     longer than one D-Bus message may be; ItemChanged is not sent then)
 //   Link()            the caller subscribes; the link ends when it unlinks or leaves
 //   Unlink()
 //   signal ItemChanged(s), sent after every listing
 // A link error (the bus refuses the name or the object) shows "DDE Problem:" and an error
 // number: the bus's answer to the name request (3: another program owns the name), or
 // the Qt D-Bus error type when the bus reported an error.
+//
+// The service runs on a connection of its own. A message to it of more than 1 MiB is
+// refused unread, which ends that connection; whenever the bus drops the connection, the
+// service comes back on a new one with its name, its object and its links, quietly.
 #pragma once
 
 #include <QObject>

@@ -15,9 +15,12 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -51,6 +54,10 @@ class DataExchangeTest : public QObject {
     void commandLineClientFetchesTheItem();
     void refusedNameIsReported();
     void noBusRunsQuietly();
+    void answersAfterAHugeCall_data();
+    void answersAfterAHugeCall();
+    void answersAfterAFloodWhileBusy();
+    void itemTooLongForOneMessage();
 
   private:
     QDBusConnection client(const QString& name);
@@ -231,6 +238,89 @@ void DataExchangeTest::noBusRunsQuietly() {
     QVERIFY(!startDataExchange(main.get(), QStringLiteral("unix:path=/nonexistent/quillmar-bus")));
     QVERIFY(recorder->boxes.empty());
     QVERIFY(recorder->beeps.empty());
+}
+
+void DataExchangeTest::answersAfterAHugeCall_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("size"); // characters of the one string argument
+    // Past the 63 MiB that the bus library holds unreleased before it stops reading.
+    QTest::newRow("65 MiB to GetItem") << "GetItem" << 65 * 1024 * 1024;
+    QTest::newRow("65 MiB to a method it lacks") << "Erase" << 65 * 1024 * 1024;
+    // Small for the bus library, yet more than the service reads of any message.
+    QTest::newRow("2 MiB to Link") << "Link" << 2 * 1024 * 1024;
+}
+
+void DataExchangeTest::answersAfterAHugeCall() {
+    QFETCH(QString, method);
+    QFETCH(int, size);
+    QDBusConnection linked = client(QStringLiteral("linked"));
+    ItemListener listener;
+    QVERIFY(linked.connect(service, path, interface, QStringLiteral("ItemChanged"), &listener,
+                           SLOT(itemChanged(QString))));
+    QCOMPARE(call(linked, QStringLiteral("Link")), QString());
+
+    QDBusConnection sender = client(QStringLiteral("sender"));
+    QDBusMessage huge = QDBusMessage::createMethodCall(service, path, interface, method);
+    huge << QString(size, u'x');
+    QDBusPendingCall pending = sender.asyncCall(huge, 30000);
+    QVERIFY(QTest::qWaitFor([&] { return pending.isFinished(); }, 30000));
+    QVERIFY(pending.isError());
+
+    // Another client is answered again, and the link and its notices go on.
+    QDBusConnection later = client(QStringLiteral("later"));
+    QTRY_COMPARE_WITH_TIMEOUT(call(later, QStringLiteral("GetItem")),
+                              QStringLiteral("Please click 'Update!'"), 10000);
+    QVERIFY(main->exchangeLinked());
+    main->listFiles(false);
+    QTRY_COMPARE(listener.items.size(), 1);
+    QVERIFY(listener.items.first().contains(QStringLiteral("ONE.DLL")));
+    QCOMPARE(call(later, QStringLiteral("GetItem")), listener.items.first());
+    QVERIFY(recorder->boxes.empty());
+}
+
+void DataExchangeTest::answersAfterAFloodWhileBusy() {
+    // Calls the service reads whole, together past the 63 MiB that the bus library holds
+    // unreleased before it stops reading, while the window is busy and frees none of them.
+    QDBusConnection sender = client(QStringLiteral("sender"));
+    std::vector<QDBusPendingCall> calls;
+    for (int i = 0; i < 120; ++i) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetItem"));
+        message << QString(900 * 1024, u'x');
+        calls.push_back(sender.asyncCall(message, 30000));
+    }
+    QThread::msleep(2000);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return std::all_of(calls.begin(), calls.end(),
+                               [](const QDBusPendingCall& c) { return c.isFinished(); });
+        },
+        30000));
+
+    QDBusConnection later = client(QStringLiteral("later"));
+    QTRY_COMPARE_WITH_TIMEOUT(call(later, QStringLiteral("GetItem")),
+                              QStringLiteral("Please click 'Update!'"), 10000);
+}
+
+void DataExchangeTest::itemTooLongForOneMessage() {
+    QDBusConnection linked = client(QStringLiteral("linked"));
+    ItemListener listener;
+    QVERIFY(linked.connect(service, path, interface, QStringLiteral("ItemChanged"), &listener,
+                           SLOT(itemChanged(QString))));
+    QCOMPARE(call(linked, QStringLiteral("Link")), QString());
+
+    // Past the 128 MiB that the D-Bus protocol allows for a whole message.
+    Q_EMIT main->exchangeTextChanged(QString(129 << 20, u'x'));
+    QCOMPARE(call(linked, QStringLiteral("GetItem")),
+             QStringLiteral("<error> The list is longer than a D-Bus message may be."));
+    QTest::qWait(100);
+    QVERIFY(listener.items.isEmpty());
+
+    // The next listing is offered and announced as before.
+    main->listFiles(false);
+    QTRY_COMPARE(listener.items.size(), 1);
+    QVERIFY(listener.items.first().contains(QStringLiteral("TWO.DLL")));
+    QCOMPARE(call(linked, QStringLiteral("GetItem")), listener.items.first());
 }
 
 QTEST_MAIN(DataExchangeTest)

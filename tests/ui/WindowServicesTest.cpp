@@ -11,7 +11,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,7 +26,17 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -72,6 +85,82 @@ QList<bool> commandsEnabled(const MenuSeen& seen) {
 
 void noActivation(QObject*) {}
 
+sockaddr_un socketAddress(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(),
+                std::min(sizeof(address.sun_path) - 1, size_t(name.size())));
+    return address;
+}
+
+// A non-blocking connection to the socket at path, as any program could open it; -1 when
+// nobody listens there.
+int connectRaw(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = socketAddress(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
+// True once the other end has closed the connection.
+bool closedByPeer(int fd) {
+    char byte = 0;
+    const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+    return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// What a crashed instance leaves behind: a socket at the path that nobody listens at.
+bool leaveStaleSocket(const QString& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = socketAddress(path);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+// Sets an environment variable for the time of a test and puts the old value back.
+class EnvironmentGuard {
+  public:
+    EnvironmentGuard(const char* name, const QByteArray& value) : name_(name) {
+        had_ = qEnvironmentVariableIsSet(name);
+        old_ = qgetenv(name);
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvironmentGuard() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+  private:
+    const char* name_;
+    bool had_ = false;
+    QByteArray old_;
+};
+
 int activations = 0;
 QObject* activatedOwner = nullptr;
 void countActivation(QObject* owner) {
@@ -114,6 +203,16 @@ class WindowServicesTest : public QObject {
     void editMenuOnlyForTheRightButton();
     void singleInstance();
     void singleInstanceAfterACrash();
+    void singleInstanceLeavesOthersThingsAlone_data();
+    void singleInstanceLeavesOthersThingsAlone();
+    void singleInstanceDefaultFolder_data();
+    void singleInstanceDefaultFolder();
+    void floodIsCutShort_data();
+    void floodIsCutShort();
+    void silentCallersAreDropped();
+    void peerCredentials_data();
+    void peerCredentials();
+    void noHandOverToAnotherUser();
 
   private:
     fixture::TestPrefix* prefix = nullptr;
@@ -616,16 +715,281 @@ void WindowServicesTest::singleInstanceAfterACrash() {
     QTemporaryDir dir;
     const QString name = dir.filePath("instance");
     setSingleInstanceName(name);
-    // What a crashed instance leaves behind: something at the name that nobody answers.
-    {
-        QFile leftOver(name);
-        QVERIFY(leftOver.open(QIODevice::WriteOnly));
-    }
+    QVERIFY(leaveStaleSocket(name));
+    QVERIFY(S_ISSOCK(modeOf(name)));
     activations = 0;
     QObject first, second;
     QVERIFY(checkSingleInstance(&first, &countActivation));
+    QCOMPARE(singleInstanceProblem(), QString());
     QVERIFY(!checkSingleInstance(&second, &noActivation));
     QTRY_COMPARE(activations, 1);
+    setSingleInstanceName({});
+}
+
+void WindowServicesTest::singleInstanceLeavesOthersThingsAlone_data() {
+    // What stands at the socket's place, under a folder of the test's own.
+    QTest::addColumn<QString>("thing");
+    QTest::newRow("folder open to its group") << "group folder";
+    QTest::newRow("folder open to others") << "others folder";
+    QTest::newRow("folder that is a link") << "link";
+    QTest::newRow("folder of another user") << "foreign folder";
+    QTest::newRow("regular file at the socket path") << "file";
+    QTest::newRow("folder at the socket path") << "folder";
+}
+
+void WindowServicesTest::singleInstanceLeavesOthersThingsAlone() {
+    QFETCH(QString, thing);
+    QTemporaryDir dir;
+    const QString real = dir.filePath("real");
+    QVERIFY(QDir().mkdir(real));
+    QVERIFY(chmod(QFile::encodeName(real).constData(), 0700) == 0);
+    QString folder = real;
+    if (thing == "group folder" || thing == "others folder") {
+        QVERIFY(chmod(QFile::encodeName(real).constData(), thing == "group folder" ? 0750 : 0701) == 0);
+    } else if (thing == "link") {
+        folder = dir.filePath("link");
+        QVERIFY(QFile::link(real, folder));
+    } else if (thing == "foreign folder") {
+        if (geteuid() != 0) QSKIP("only root can give a folder to another user");
+        QVERIFY(chown(QFile::encodeName(real).constData(), 65534, 65534) == 0);
+    }
+    const QString name = folder + "/instance";
+    if (thing == "file") QVERIFY(writeBytes(name, "kept as it is"));
+    if (thing == "folder") QVERIFY(QDir().mkdir(name));
+    const mode_t folderMode = modeOf(folder);
+    setSingleInstanceName(name);
+
+    activations = 0;
+    QObject first, second;
+    QVERIFY(checkSingleInstance(&first, &countActivation));
+    const QString english = singleInstanceProblem();
+    QVERIFY(english.contains(thing == "file" || thing == "folder" ? name : folder));
+    // Nobody listens, so a second start runs as well instead of ending; it says so in
+    // the language of the moment.
+    setGermanLanguage(true);
+    QVERIFY(checkSingleInstance(&second, &noActivation));
+    setGermanLanguage(false);
+    QVERIFY(singleInstanceProblem().contains(QString::fromUtf8("läuft ohne die Prüfung")));
+    QVERIFY(!english.contains(QString::fromUtf8("läuft")));
+    QTest::qWait(50);
+    QCOMPARE(activations, 0);
+
+    QCOMPARE(modeOf(folder), folderMode);
+    if (thing == "file")
+        QCOMPARE(fileBytes(name), QByteArray("kept as it is"));
+    else if (thing == "folder")
+        QVERIFY(S_ISDIR(modeOf(name)));
+    else
+        QVERIFY(QDir(real)
+                    .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    setSingleInstanceName({});
+}
+
+void WindowServicesTest::singleInstanceDefaultFolder_data() {
+    // What is at "quillmar-<uid>" in the temporary folder before the start; without a
+    // runtime folder unless named.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("nothing: a private folder is made") << "nothing" << true;
+    QTest::newRow("a private folder") << "private folder" << true;
+    QTest::newRow("a socket an earlier version left") << "stale socket" << true;
+    QTest::newRow("a folder open to others") << "open folder" << false;
+    QTest::newRow("a link to a private folder") << "link" << false;
+    QTest::newRow("a regular file") << "file" << false;
+    QTest::newRow("a private runtime folder") << "runtime" << true;
+    QTest::newRow("a runtime folder open to others") << "open runtime" << false;
+}
+
+void WindowServicesTest::singleInstanceDefaultFolder() {
+    QFETCH(QString, before);
+    QFETCH(bool, used);
+    QTemporaryDir temp;
+    const QString runtimeFolder = temp.filePath("runtime");
+    const bool runtime = before.endsWith("runtime");
+    if (runtime) {
+        QVERIFY(QDir().mkdir(runtimeFolder));
+        QVERIFY(chmod(QFile::encodeName(runtimeFolder).constData(), before == "runtime" ? 0700 : 0755) == 0);
+    }
+    EnvironmentGuard runtimeGuard("XDG_RUNTIME_DIR",
+                                  runtime ? QFile::encodeName(runtimeFolder) : QByteArray());
+    EnvironmentGuard tempGuard("TMPDIR", QFile::encodeName(temp.path()));
+    const QString folder = temp.filePath(QStringLiteral("quillmar-%1").arg(getuid()));
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (before == "private folder") QVERIFY(mkdir(folderName.constData(), 0700) == 0);
+    if (before == "open folder") {
+        QVERIFY(mkdir(folderName.constData(), 0700) == 0);
+        QVERIFY(chmod(folderName.constData(), 0755) == 0);
+    }
+    if (before == "link") {
+        QVERIFY(mkdir(QFile::encodeName(temp.filePath("elsewhere")).constData(), 0700) == 0);
+        QVERIFY(QFile::link(temp.filePath("elsewhere"), folder));
+    }
+    if (before == "stale socket") QVERIFY(leaveStaleSocket(folder));
+    if (before == "file") QVERIFY(writeBytes(folder, "kept as it is"));
+    const mode_t modeBefore = modeOf(folder);
+
+    setSingleInstanceName({});
+    activations = 0;
+    QObject first, second;
+    QVERIFY(checkSingleInstance(&first, &countActivation));
+    QCOMPARE(singleInstanceProblem().isEmpty(), used);
+    QCOMPARE(!checkSingleInstance(&second, &noActivation), used);
+    if (used) QTRY_COMPARE(activations, 1);
+    if (runtime) {
+        QCOMPARE(QFileInfo::exists(runtimeFolder + "/quillmar-instance"), used);
+        QVERIFY(!QFileInfo::exists(folder));
+    } else if (used) {
+        QCOMPARE(modeOf(folder) & 07777, mode_t(0700));
+        QVERIFY(S_ISDIR(modeOf(folder)));
+        QVERIFY(S_ISSOCK(modeOf(folder + "/instance")));
+    } else {
+        QCOMPARE(modeOf(folder), modeBefore);
+        if (before == "file") QCOMPARE(fileBytes(folder), QByteArray("kept as it is"));
+        QVERIFY(QDir(temp.filePath("elsewhere")).isEmpty());
+    }
+}
+
+void WindowServicesTest::floodIsCutShort_data() {
+    QTest::addColumn<char>("first"); // the flood's first byte
+    QTest::addColumn<int>("expected");
+    QTest::newRow("a hand-over followed by a flood") << 'A' << 1;
+    QTest::newRow("a flood of other bytes") << 'x' << 0;
+}
+
+void WindowServicesTest::floodIsCutShort() {
+    QFETCH(char, first);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    setSingleInstanceName(dir.filePath("instance"));
+    activations = 0;
+    QObject owner;
+    QVERIFY(checkSingleInstance(&owner, &countActivation));
+    const int fd = connectRaw(dir.filePath("instance"));
+    QVERIFY(fd >= 0);
+
+    // The caller keeps writing until the connection is closed on it; what it could write
+    // is all that may ever be held for it, in the server or in the system's buffers.
+    const qint64 flood = 32 << 20;
+    std::vector<char> chunk(64 << 10, 'x');
+    chunk[0] = first;
+    qint64 written = 0;
+    bool closed = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!closed && written < flood && clock.elapsed() < 20000) {
+        const ssize_t sent = send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            written += sent;
+            chunk[0] = 'x';
+        } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            QTest::qWait(1);
+        } else {
+            closed = true;
+        }
+    }
+    ::close(fd);
+    QVERIFY2(closed, qPrintable(QString::number(written)));
+    QVERIFY2(written < 4 << 20, qPrintable(QString::number(written)));
+    QTest::qWait(50);
+    QCOMPARE(activations, expected);
+    setSingleInstanceName({});
+}
+
+void WindowServicesTest::silentCallersAreDropped() {
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    setSingleInstanceName(name);
+    activations = 0;
+    QObject first, second;
+    QVERIFY(checkSingleInstance(&first, &countActivation));
+
+    // Many callers at once that say nothing: most are turned away at once, the rest when
+    // their time is up, and none brings the window back.
+    std::vector<int> callers;
+    for (int i = 0; i < 40; ++i) {
+        const int fd = connectRaw(name);
+        QVERIFY(fd >= 0);
+        callers.push_back(fd);
+    }
+    auto closedCount = [&] {
+        return int(std::count_if(callers.begin(), callers.end(), [](int fd) { return closedByPeer(fd); }));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(closedCount() >= 30, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(closedCount(), 40, 10000);
+    for (int fd : callers)
+        ::close(fd);
+    QCOMPARE(activations, 0);
+
+    // A real start is heard again afterwards.
+    QVERIFY(!checkSingleInstance(&second, &noActivation));
+    QTRY_COMPARE(activations, 1);
+    setSingleInstanceName({});
+}
+
+void WindowServicesTest::peerCredentials_data() {
+    QTest::addColumn<QString>("socket"); // "pair": a connected pair; "pipe": no socket; "closed"
+    QTest::addColumn<int>("userOffset"); // asked for: this process's user + offset
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the same user") << "pair" << 0 << true;
+    QTest::newRow("the next user") << "pair" << 1 << false;
+    QTest::newRow("the user before") << "pair" << -1 << false;
+    QTest::newRow("a pipe, not a socket") << "pipe" << 0 << false;
+    QTest::newRow("a closed descriptor") << "closed" << 0 << false;
+}
+
+void WindowServicesTest::peerCredentials() {
+    QFETCH(QString, socket);
+    QFETCH(int, userOffset);
+    QFETCH(bool, accepted);
+    int fds[2] = {-1, -1};
+    if (socket == "pipe")
+        QVERIFY(pipe(fds) == 0);
+    else
+        QVERIFY(socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0);
+    if (socket == "closed") {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+    const unsigned user = unsigned(int(geteuid()) + userOffset);
+    QCOMPARE(socketPeerIsUser(fds[0], user), accepted);
+    if (socket != "closed") {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+void WindowServicesTest::noHandOverToAnotherUser() {
+    if (geteuid() != 0) QSKIP("only root can listen as another user");
+    QTemporaryDir dir;
+    const QString name = dir.filePath("instance");
+    // A socket bound here, but listened at by a process of another user: the system then
+    // names that user as the one who answers.
+    const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = socketAddress(name);
+    QVERIFY(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+        _exit(listen(listener, 4) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    setSingleInstanceName(name);
+    QObject owner;
+    QVERIFY(checkSingleInstance(&owner, &noActivation));
+    QVERIFY(singleInstanceProblem().contains(name));
+    // The stranger was told nothing.
+    const int accepted = accept(listener, nullptr, nullptr);
+    QVERIFY(accepted >= 0);
+    char byte = 0;
+    QCOMPARE(recv(accepted, &byte, 1, MSG_DONTWAIT), ssize_t(0));
+    ::close(accepted);
+    ::close(listener);
+    QVERIFY(S_ISSOCK(modeOf(name)));
     setSingleInstanceName({});
 }
 
