@@ -18,10 +18,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -574,4 +578,105 @@ TEST_F(ListingTest, AFolderThatCannotBeReadSaysSo) {
         EXPECT_EQ(code, 0);
     }
     ::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0755);
+}
+
+namespace {
+
+// quillmar --list over the test prefix, with the arguments passed byte for byte.
+fixture::RawRun runList(const fixture::TestPrefix& prefix, const std::vector<QByteArray>& more,
+                        const fixture::ChildOptions& options = {}) {
+    std::vector<QByteArray> args{"--list", "--prefix", QFile::encodeName(prefix.root())};
+    args.insert(args.end(), more.begin(), more.end());
+    const std::vector<QByteArray> env{"LANG=C.UTF-8", "HOME=" + QFile::encodeName(prefix.root())};
+    return fixture::runRaw(QUILLMAR_BINARY, args, env, options);
+}
+
+// Control bytes a terminal acts on: C0 but line feed and tab, DEL, and the C1 controls
+// as UTF-8 writes them (0xC2 0x80..0x9F).
+bool hasTerminalControl(const QByteArray& out) {
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const uint8_t b = uint8_t(out[i]);
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < out.size() && uint8_t(out[i + 1]) >= 0x80 && uint8_t(out[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ListingTest, CommandLineListsHostileNamesAndPrintsNoControlCharacter) {
+    const std::vector<std::pair<QByteArray, QString>> names = {
+        {"\xDC"
+         "ber.dll",
+         QString::fromUtf8("ÜBER.DLL")},
+        {"\xFF.dll", QString::fromUtf8("Ÿ.DLL")},
+        {"x\x81.dll", "X?.DLL"},
+        {"esc\x1B]0;t\x07\t.dll", "ESC?]0;T??.DLL"},
+        {"stra\xC3\x9F"
+         "e.dll",
+         QString::fromUtf8("STRAßE.DLL")},
+    };
+    for (const auto& [bytes, shown] : names)
+        prefix.writeCRaw("Names/" + bytes, neNamed("MOD", "Desc\x1B[2J\x9B"
+                                                          "1m\x07\tend"));
+    prefix.writeCRaw("Names/title.dll", fixture::hashBangTitleFile("#!2x", 77 + 5, "Ti\x1Btle", "Hello"));
+    // The same folder through a host path that is no UTF-8 on the command line.
+    const QByteArray latinFolder = QFile::encodeName(prefix.driveC()) + "/Gr\xFC\xDF"
+                                                                        "e";
+    ASSERT_EQ(::symlink((QFile::encodeName(prefix.driveC()) + "/Names").constData(), latinFolder.constData()),
+              0);
+
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> args;
+        QString location;
+    };
+    const std::vector<Case> cases = {
+        {"DOS path", {"--lang", "en", "C:\\NAMES"}, "C:\\NAMES\\*.DLL"},
+        {"host path in Latin-1 bytes", {"--lang", "en", latinFolder}, QString::fromUtf8("C:\\GRÜßE\\*.DLL")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixture::RawRun text = runList(prefix, c.args);
+        ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+        const QString out = QString::fromUtf8(text.out);
+        EXPECT_TRUE(out.contains(c.location)) << text.out.toStdString();
+        for (const auto& [bytes, shown] : names)
+            EXPECT_TRUE(out.contains('\t' + shown + '\t')) << shown.toStdString();
+        EXPECT_EQ(out.count('\n'), 4 + 1 + int(names.size()) + 1); // title, location, header, files
+        EXPECT_FALSE(hasTerminalControl(text.out));
+        for (const QString& line : out.split('\n').mid(4, int(names.size()) + 1))
+            EXPECT_EQ(line.count('\t'), 5) << line.toStdString(); // the first column is not exported
+
+        std::vector<QByteArray> json = c.args;
+        json.push_back("--json");
+        const fixture::RawRun js = runList(prefix, json);
+        ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
+        EXPECT_FALSE(js.out.contains("\\u0000"));
+        const QJsonArray array = QJsonDocument::fromJson(js.out).array();
+        ASSERT_EQ(array.size(), qsizetype(names.size()) + 1);
+        for (const QJsonValue& v : array) {
+            const QJsonObject o = v.toObject();
+            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description"})
+                EXPECT_FALSE(hasControl(o[key].toString())) << key << " " << o[key].toString().toStdString();
+            // The path names the file again.
+            EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << o["path"].toString().toStdString();
+        }
+    }
+}
+
+TEST_F(ListingTest, CommandLineFailsWithTheMessageForAFolderThatCannotBeRead) {
+    prefix.writeC("WINDOWS/Locked/a.dll", fixture::dosFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.root()).constData(), 0755), 0);
+    // Root reads a folder of mode 000 all the same, so the program runs as another user.
+    const fixture::RawRun r = runList(prefix, {"--lang", "de", "C:\\WINDOWS\\LOCKED"}, {.asOtherUser = true});
+    ::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0755);
+    if (r.exitCode == fixture::kNoOtherUser) GTEST_SKIP() << "root cannot become another user here";
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QString::fromUtf8("quillmar: Das Verzeichnis 'C:\\WINDOWS\\LOCKED' kann nicht gelesen werden.\n"));
+    EXPECT_TRUE(r.out.isEmpty());
 }
