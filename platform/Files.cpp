@@ -231,6 +231,33 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     return out;
 }
 
+std::optional<QStringList> listSubdirectories(const QString& directory) {
+    struct stat st {};
+    const QString host = resolveExisting(directory, st);
+    if (host.isEmpty() || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const QByteArray hostBytes = encodeHostPath(host);
+    // A folder that can be listed but not entered would show names that lead nowhere.
+    if (::access(hostBytes.constData(), R_OK | X_OK) != 0) return std::nullopt;
+    DIR* d = ::opendir(hostBytes.constData());
+    if (!d) return std::nullopt;
+    const int dirFd = ::dirfd(d);
+    QStringList out;
+    while (const dirent* e = ::readdir(d)) {
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        if (e->d_type != DT_DIR) {
+            // Pipes, sockets, files and dangling links are no folders; links to folders are.
+            if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+            struct stat target {};
+            if (::fstatat(dirFd, raw, &target, 0) != 0 || !S_ISDIR(target.st_mode)) continue;
+        }
+        out.append(decodeHostName(raw, qsizetype(std::strlen(raw))));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), lessByName);
+    return out;
+}
+
 QStringList listMatchingFiles(const QString& directory, const QString& patterns) {
     return readMatchingFiles(directory, patterns).names;
 }

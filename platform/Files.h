@@ -74,6 +74,10 @@ struct MatchingFiles {
     bool unreadable = false;
 };
 MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns);
+// Names of the folders in a directory (DOS or host path), links to folders included,
+// hidden ones too, sorted as listMatchingFiles sorts; names are decoded as host names
+// are. nullopt when the directory does not exist or cannot be read and entered.
+std::optional<QStringList> listSubdirectories(const QString& directory);
 
 // Creates a new empty file in $TMPDIR (default /tmp) named prefix + unique number +
 // ".TMP" and returns its host path; empty on failure. unique != 0 names the file with

@@ -7,12 +7,11 @@
 #include "common/Paths.h"
 #include "common/WindowServices.h"
 #include "platform/Drives.h"
+#include "platform/Files.h"
 #include "platform/Kernel.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -266,15 +265,10 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     }
     const std::optional<QString> host = hostPathOf(path);
     if (!host) return false;
-    const QFileInfo info(*host);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
-    // The system flag brings hidden system folders, but also pipes, sockets and dangling
-    // links, which are no directories and get no entry.
-    QStringList names;
-    const QFileInfoList found = QDir(*host).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : found)
-        if (entry.isDir()) names << entry.fileName();
+    // Through the engine, so that folder names that are no UTF-8 are listed and lead on.
+    const std::optional<QStringList> subdirectories = listSubdirectories(*host);
+    if (!subdirectories) return false;
+    const QStringList& names = *subdirectories;
 
     const bool root = path.size() <= 3;
     if (!root) path.chop(1);

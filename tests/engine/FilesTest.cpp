@@ -372,3 +372,28 @@ TEST_F(FilesTest, AFolderThatCannotBeReadIsToldApartFromAnEmptyOne) {
     }
     ::chmod(QFile::encodeName(prefix.driveC() + "/Locked").constData(), 0755);
 }
+
+TEST_F(FilesTest, SubdirectoriesAreListedByTheirBytes) {
+    prefix.writeCRaw("Tree/Gr\xFC\xDF"
+                     "e/a.dll",
+                     fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/utf-\xC3\xA4/a.dll", fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/.hidden/a.dll", fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/file.dll", fixture::Bytes().text("MZ"));
+    const QString tree = prefix.driveC() + "/Tree";
+    QFile::link(tree + "/.hidden", tree + "/link");
+    QFile::link(tree + "/missing", tree + "/dead");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree + "/pipe").constData(), 0600), 0);
+
+    const QStringList expected = {".hidden", QString::fromUtf8("Grüße"), "link", QString::fromUtf8("utf-ä")};
+    EXPECT_EQ(listSubdirectories("C:\\TREE"), std::optional<QStringList>(expected));
+    EXPECT_EQ(listSubdirectories(tree), std::optional<QStringList>(expected));
+    // Each name leads on into its folder.
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(listMatchingFiles("C:\\TREE\\" + name, "*.DLL"), QStringList{"a.dll"});
+        EXPECT_TRUE(statPath("C:\\TREE\\" + name).isDirectory);
+    }
+    EXPECT_EQ(listSubdirectories("C:\\TREE\\FILE.DLL"), std::nullopt);
+    EXPECT_EQ(listSubdirectories("C:\\NOWHERE"), std::nullopt);
+}
