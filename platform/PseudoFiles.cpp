@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -19,19 +20,20 @@ bool forEachLine(const QString& hostPath, qsizetype maxLine,
                  const std::function<void(QByteArrayView)>& onLine) {
     const int fd = ::open(encodeHostPath(hostPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    QByteArray chunk(qsizetype(kChunk), '\0');
+    // Left uninitialised: the module list reads one such file per process.
+    const std::unique_ptr<char[]> chunk(new char[kChunk]);
     QByteArray line;      // the start of a line that goes on in the next chunk
     bool tooLong = false; // the line in progress is passed over up to its end
     bool ok = true;
     for (;;) {
-        const ssize_t n = ::read(fd, chunk.data(), kChunk);
+        const ssize_t n = ::read(fd, chunk.get(), kChunk);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ok = false;
             break;
         }
         if (n == 0) break;
-        const char* p = chunk.constData();
+        const char* p = chunk.get();
         qsizetype start = 0;
         for (qsizetype i = 0; i < qsizetype(n); ++i) {
             if (p[i] != '\n') continue;

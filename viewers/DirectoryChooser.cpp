@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
+#include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Kernel.h"
@@ -287,7 +288,8 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     }
     if (list_->count() > 0) list_->setCurrentRow(0);
 
-    shown_ = path.toUpper();
+    // One character at a time: "STRASSE" would name no folder when it is chosen.
+    shown_ = AnsiUpper(path);
     pathLabel_->setPath(shown_);
     lastDirectoryOfDrive.insert(letter, shown_);
     return true;
