@@ -680,3 +680,69 @@ TEST_F(ListingTest, CommandLineFailsWithTheMessageForAFolderThatCannotBeRead) {
         QString::fromUtf8("quillmar: Das Verzeichnis 'C:\\WINDOWS\\LOCKED' kann nicht gelesen werden.\n"));
     EXPECT_TRUE(r.out.isEmpty());
 }
+
+TEST_F(ListingTest, LoadedModulesWhoseNamesAreNoUtf8AreListedAndRead) {
+    const QByteArray latin = prefix.writeCRaw("WINDOWS/\xDC"
+                                              "ber.dll",
+                                              neNamed("UEBER", "Translator"));
+    const QByteArray sharp = prefix.writeCRaw("WINDOWS/stra\xC3\x9F"
+                                              "e.exe",
+                                              neWithVersion());
+    fixture::ProcTree proc;
+    proc.addRawMapsLines(100, {fixture::ProcTree::rawMapsLine(1, "r-xp", latin),
+                               fixture::ProcTree::rawMapsLine(2, "r-xp", sharp)});
+    proc.addRawMapsLines(101, {fixture::ProcTree::rawMapsLine(1, "r-xp", latin)});
+    setProcRoot(proc.root());
+    invalidateModuleSnapshot();
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.modulesMode = true;
+    const ListingResult r = engine.run(rq);
+    setProcRoot(QString());
+    invalidateModuleSnapshot();
+
+    ASSERT_EQ(r.entryCount(), 2);
+    EXPECT_EQ(r.facts[0].name, QString::fromUtf8("C:\\WINDOWS\\STRAßE.EXE"));
+    EXPECT_EQ(r.facts[0].version, "3.10.0.103");
+    EXPECT_EQ(r.facts[1].name, QString::fromUtf8("C:\\WINDOWS\\ÜBER.DLL"));
+    EXPECT_EQ(r.facts[1].marker, "002");
+    EXPECT_EQ(r.facts[1].moduleName, "UEBER");
+    EXPECT_TRUE(r.facts[1].description.startsWith("Translator"));
+    EXPECT_EQ(r.totalBytes, uint64_t(QFileInfo(QFile::decodeName(sharp)).size()) +
+                                uint64_t(neNamed("UEBER", "Translator").size()));
+}
+
+TEST_F(ListingTest, CommandLinePatternsKeepTheirBytes) {
+    for (const char* name : {"stra\xC3\x9F"
+                             "e.dll",
+                             "strasse.dll", "\xDF.dll"})
+        prefix.writeCRaw(QByteArray("Sharp/") + name, fixture::dosFile());
+    struct Case {
+        const char* what;
+        QByteArray pattern;
+        QString location;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8",
+         "*\xC3\x9F*",
+         QString::fromUtf8("C:\\SHARP\\*ß*"),
+         {QString::fromUtf8("STRAßE.DLL"), QString::fromUtf8("ß.DLL")}},
+        {"Latin-1",
+         "*\xDF*",
+         QString::fromUtf8("C:\\SHARP\\*ß*"),
+         {QString::fromUtf8("STRAßE.DLL"), QString::fromUtf8("ß.DLL")}},
+        {"SS", "*SS*", "C:\\SHARP\\*SS*", {"STRASSE.DLL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixture::RawRun r = runList(prefix, {"--lang", "en", "C:\\SHARP", c.pattern});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        EXPECT_EQ(lines.value(2), c.location);
+        QStringList shown;
+        for (const QString& line : lines.mid(5))
+            if (!line.isEmpty()) shown << line.section('\t', 2, 2);
+        EXPECT_EQ(shown, c.shown);
+    }
+}
