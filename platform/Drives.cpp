@@ -162,9 +162,9 @@ std::optional<Lookup> lookupName(const QString& dir, const QByteArray& dirBytes,
 }
 
 QString defaultOwnPrefix() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    QString data = decodeHostPath(qgetenv("XDG_DATA_HOME"));
     if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        QString home = qEnvironmentVariable("HOME");
+        QString home = decodeHostPath(qgetenv("HOME"));
         if (home.isEmpty()) home = QDir::homePath();
         data = home + "/.local/share";
     }
@@ -174,12 +174,19 @@ QString defaultOwnPrefix() {
 // Lays out a new prefix only when it has no dosdevices/ yet, so that a drive the user
 // removed on purpose is not brought back.
 void createOwnPrefix(const QString& dir) {
-    QDir root(dir);
-    if (QFileInfo(root.filePath("dosdevices")).isDir()) return;
-    root.mkpath("drive_c/WINDOWS/SYSTEM");
-    root.mkpath("dosdevices");
-    QFile::link("../drive_c", root.filePath("dosdevices/c:"));
-    QFile::link("/", root.filePath("dosdevices/z:"));
+    if (isHostDirectory(dir + "/dosdevices")) return;
+    // Made through the host-name encoder, so that a home folder named in Latin-1 bytes
+    // gets the prefix inside it rather than a UTF-8 twin beside it.
+    const QByteArray root = encodeHostPath(dir);
+    for (const QByteArray& sub : {QByteArray("/drive_c/WINDOWS/SYSTEM"), QByteArray("/dosdevices")}) {
+        const QByteArray path = root + sub;
+        for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+            ::mkdir((slash < 0 ? path : path.left(slash)).constData(), 0755);
+            if (slash < 0) break;
+        }
+    }
+    ::symlink("../drive_c", (root + "/dosdevices/c:").constData());
+    ::symlink("/", (root + "/dosdevices/z:").constData());
 }
 
 QString choosePrefix() {
