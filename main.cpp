@@ -3,11 +3,12 @@
 #include "listing/CommandLine.h"
 #include "listing/MainWindow.h"
 #include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/WidgetSeam.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -26,28 +27,30 @@ QString prefixArgument(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Decoded as file names are, so that a folder or pattern given in Latin-1 bytes keeps
+    // them (Qt's own argument list would turn such bytes into U+FFFD).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << decodeHostPath(QByteArray(argv[i]));
     // The listing on standard output must run where there is no display at all, so it
     // never creates the widget application.
     if (isCommandLineMode(arguments)) {
         QCoreApplication app(argc, argv);
-        return runCommandLine(app.arguments(), stdout, stderr);
+        return runCommandLine(arguments, stdout, stderr);
     }
 
     QApplication app(argc, argv);
-    const QString prefix = prefixArgument(app.arguments());
+    const QString prefix = prefixArgument(arguments);
     if (!prefix.isEmpty()) {
-        if (!QFileInfo(prefix).isDir()) {
+        if (!statPath(absoluteHostPath(prefix)).isDirectory) {
             std::fprintf(stderr, "quillmar: the prefix folder '%s' does not exist\n", qPrintable(prefix));
             return 2;
         }
-        setPrefixOverride(QFileInfo(prefix).absoluteFilePath());
+        setPrefixOverride(absoluteHostPath(prefix));
     }
     detectLanguage();
     installWidgetSeam();
-    MainWindow window(app.arguments());
+    MainWindow window(arguments);
     if (!window.start()) return 0;
     // The start dialog's Exit! has already closed the window.
     if (!window.isVisible()) return 0;

@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "common/TabListBox.h"
 #include "platform/ByteReader.h"
+#include "platform/HostNames.h"
 #include "platform/Seam.h"
 
 #include <QApplication>
@@ -428,14 +429,14 @@ constexpr int maxOpenCallers = 8;
 // can put a socket there for this program to hand over to.
 bool isPrivateFolder(const QString& folder) {
     struct stat info {};
-    if (lstat(QFile::encodeName(folder).constData(), &info) != 0) return false;
+    if (lstat(encodeHostPath(folder).constData(), &info) != 0) return false;
     return S_ISDIR(info.st_mode) && info.st_uid == geteuid() && (info.st_mode & 077) == 0;
 }
 
 // A socket that nobody listens at any more, as a crashed instance leaves it, is removed;
 // anything else at the path stays. True when the path is free afterwards.
 bool clearStaleSocket(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = encodeHostPath(path);
     struct stat info {};
     if (lstat(name.constData(), &info) != 0) return errno == ENOENT;
     if (!S_ISSOCK(info.st_mode) || info.st_uid != geteuid()) return false;
@@ -472,7 +473,7 @@ InstancePlace singleInstancePlace() {
     } else {
         place.folder = QDir::tempPath() + QStringLiteral("/quillmar-%1").arg(getuid());
         place.socket = place.folder + QStringLiteral("/instance");
-        const QByteArray name = QFile::encodeName(place.folder);
+        const QByteArray name = encodeHostPath(place.folder);
         // Earlier versions kept their socket at the folder's name.
         if (mkdir(name.constData(), 0700) != 0 && errno == EEXIST && clearStaleSocket(place.folder))
             mkdir(name.constData(), 0700);

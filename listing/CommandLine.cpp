@@ -7,8 +7,9 @@
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/HostNames.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -114,11 +115,11 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         return 2;
     }
     if (!o.prefix.isEmpty()) {
-        if (!QFileInfo(o.prefix).isDir()) {
+        if (!statPath(absoluteHostPath(o.prefix)).isDirectory) {
             print(err, "quillmar: the prefix folder '" + o.prefix + "' does not exist\n");
             return 2;
         }
-        setPrefixOverride(QFileInfo(o.prefix).absoluteFilePath());
+        setPrefixOverride(absoluteHostPath(o.prefix));
     }
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
@@ -130,8 +131,9 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         if (dir.isEmpty()) {
             dir = systemDirectory();
         } else if (!isDosPath(dir)) {
-            const QString host = QFileInfo(dir).absoluteFilePath();
-            if (!QFileInfo(host).isDir()) {
+            // Host paths keep their bytes: a folder named in Latin-1 is found as it is.
+            const QString host = absoluteHostPath(dir);
+            if (!statPath(host).isDirectory) {
                 print(err, "quillmar: the directory '" + dir + "' does not exist\n");
                 return 2;
             }
@@ -155,6 +157,10 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
 
     ListingEngine engine;
     const ListingResult r = engine.run(rq);
+    if (r.directoryUnreadable && r.entryCount() == 0) {
+        print(err, "quillmar: " + r.notFoundMessage + "\n");
+        return 2;
+    }
     if (r.nothingFound || r.entryCount() == 0) {
         print(err,
               r.nothingFound

@@ -9,6 +9,7 @@
 #include "inspect/FileKind.h"
 #include "inspect/VersionText.h"
 #include "listing/ExportText.h"
+#include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
@@ -26,16 +27,37 @@ struct SourceEntry {
     uint16_t usage = 0;
 };
 
-// A list line is tab-separated and the export writes one line per file: control
-// characters, which Linux file names and hostile module names may hold, are shown as "?"
-// so that they cannot split a line or shift its columns. The path keeps the real name.
+// C0 controls, DEL, and the C1 controls U+0080..U+009F. Code page 1252 maps its bytes
+// 0x80..0x9F to printable characters (€, „, ...); only the five bytes it leaves undefined
+// decode to C1 controls.
+bool isControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// A list line is tab-separated, the export writes one line per file, and the command
+// line prints both on a terminal: control characters, which Linux file names and
+// hostile files may hold, are shown as "?" so that they can neither split a line, shift
+// its columns nor steer the terminal (ESC, BEL, BS). The path keeps the real name.
 QString withoutControls(QString text) {
     for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('?');
+        if (isControl(c.unicode())) c = QLatin1Char('?');
     return text;
 }
 
-QString sizeTotalText(uint32_t total) {
+// Texts read from the file (descriptions, versions): a line break or tab becomes a blank,
+// as the text reads on, every other control character "?".
+QString textWithoutControls(QString text) {
+    for (QChar& c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\r' || u == '\n' || u == '\t')
+            c = QLatin1Char(' ');
+        else if (isControl(u))
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
+QString sizeTotalText(uint64_t total) {
     return "  (" + formatGrouped(total, false) + " Bytes)";
 }
 
@@ -68,7 +90,7 @@ QString sizeText(uint64_t length, bool graphical) {
 }
 
 QString locationLineFor(const QString& directory, const QString& pattern) {
-    return ' ' + withTrailingBackslash(directory).toUpper() + pattern.toUpper();
+    return ' ' + withoutControls(AnsiUpper(withTrailingBackslash(directory)) + AnsiUpper(pattern));
 }
 
 QString ListingResult::summary() const {
@@ -94,7 +116,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             if (name.size() > 8 || name.contains('.')) continue;
             SourceEntry e;
             e.path = stripAtNul(me.szExePath);
-            e.shownName = e.path.toUpper();
+            e.shownName = AnsiUpper(e.path);
             e.usage = me.wcUsage;
             sources.push_back(e);
         }
@@ -102,11 +124,13 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
         const QString dir = withTrailingBackslash(rq.directory);
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
-        for (const QString& name : listMatchingFiles(rq.directory, rq.pattern)) {
+        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
+        r.directoryUnreadable = matching.unreadable;
+        for (const QString& name : matching.names) {
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
-            e.shownName = name.toUpper();
+            e.shownName = AnsiUpper(name);
             sources.push_back(e);
         }
     }
@@ -120,11 +144,17 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     pump();
 
     const int count = int(sources.size());
-    const QString upperPattern = rq.pattern.toUpper();
+    const QString upperPattern = withoutControls(AnsiUpper(rq.pattern));
     if (!rq.modulesMode && count == 0) {
         r.nothingFound = true;
-        r.notFoundMessage = germanLanguage ? "Keine '" + upperPattern + "'-Datei gefunden."
-                                           : "No '" + upperPattern + "'-file found.";
+        if (r.directoryUnreadable) {
+            const QString dir = withoutControls(rq.directory);
+            r.notFoundMessage = germanLanguage ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
+                                               : "The directory '" + dir + "' cannot be read.";
+        } else {
+            r.notFoundMessage = germanLanguage ? "Keine '" + upperPattern + "'-Datei gefunden."
+                                               : "No '" + upperPattern + "'-file found.";
+        }
         r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;
     }
@@ -176,13 +206,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
                                                                          : QStringLiteral("--");
         f.size = length;
         f.sizeText = sizeText(f.size, rq.graphicalSize);
-        r.totalBytes += uint32_t(f.size);
+        r.totalBytes += f.size;
         f.name = withoutControls(src.shownName);
         f.moduleName = withoutControls(f.moduleName);
-        // The description is the rest of the line, so its tabs do no harm; a line break
-        // would split the line.
-        f.description.replace(QLatin1Char('\r'), QLatin1Char(' '))
-            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        f.version = textWithoutControls(f.version);
+        f.description = textWithoutControls(f.description);
         widen(r.widestSize, f.sizeText);
         widen(r.widestName, f.name);
         widen(r.widestModuleName, f.moduleName);

@@ -16,7 +16,7 @@ struct FileFacts {
     int number = 0;
     QString marker;   // "×", "o", two blanks, or the usage count as three digits
     QString sizeText; // "000,000,000" picture or a bar of "|"
-    QString name;     // upper case: file name, or the module's full path
+    QString name;     // upper case (AnsiUpper): file name, or the module's full path
     QString version;
     QString moduleName;
     QString description;
@@ -37,7 +37,8 @@ QString paddedNumber(int number);
 // File length as "000,000,000", or bars when graphical: round(length / 20000 + 1),
 // halves to even; lengths beyond 32 bits give the bar of the largest 32-bit length.
 QString sizeText(uint64_t length, bool graphical);
-// Blank, the directory with a trailing "\" in upper case, the pattern in upper case.
+// Blank, the directory with a trailing "\" in upper case, the pattern in upper case
+// (AnsiUpper: one character at a time), control characters shown as "?".
 QString locationLineFor(const QString& directory, const QString& pattern);
 
 struct ListingRequest {
@@ -66,13 +67,16 @@ struct ListingResult {
     std::vector<FileFacts> facts; // one per line after the header
     QString locationLine;
     QString summaryGerman, summaryEnglish;
-    uint32_t totalBytes = 0; // 32-bit sum, as the list keeps it
+    uint64_t totalBytes = 0; // 64-bit, so that files of 4 GiB and more count
     int widestSize = 0, widestName = 0, widestModuleName = 0, widestVersion = 0, widestDescription = 0;
     std::array<int, 6> tabStops{}; // dialog units
     int horizontalExtent = 0;      // pixels
     bool nothingFound = false;     // directory mode without a matching file
-    QString notFoundMessage;       // in the language of the moment
-    QString exportText;            // the data-exchange text
+    // The directory (or its rest) could not be read: no read permission, an I/O error.
+    // With no file listed, notFoundMessage says so instead of "nothing found".
+    bool directoryUnreadable = false;
+    QString notFoundMessage; // in the language of the moment
+    QString exportText;      // the data-exchange text
     int entryCount() const { return lines.isEmpty() ? 0 : int(lines.size()) - 1; }
     QString summary() const; // of the language of the moment
 };

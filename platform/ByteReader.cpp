@@ -2,7 +2,7 @@
 // cached head or pread, and windows whose every check is written so it cannot overflow.
 #include "platform/ByteReader.h"
 
-#include <QFile>
+#include "platform/HostNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -38,7 +38,7 @@ bool preadAll(int fd, uint64_t offset, uint8_t* dst, size_t n) {
 
 std::shared_ptr<FileSource> FileSource::open(const QString& hostPath) {
     if (hostPath.isEmpty()) return nullptr;
-    const QByteArray name = QFile::encodeName(hostPath);
+    const QByteArray name = encodeHostPath(hostPath);
     // O_NONBLOCK so that a FIFO given by mistake cannot hang the open; the type check
     // below refuses it anyway.
     int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

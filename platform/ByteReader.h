@@ -16,7 +16,7 @@
 // once at open, so that the header fields of a file cost a single read.
 class FileSource {
   public:
-    // hostPath is a path of the host file system. Returns null when the entry is missing,
+    // hostPath is a host path (bytes through encodeHostPath). Returns null when the entry is missing,
     // is no regular file, or cannot be opened for reading.
     static std::shared_ptr<FileSource> open(const QString& hostPath);
     ~FileSource();

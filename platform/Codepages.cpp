@@ -166,3 +166,50 @@ QString oemToUnicode(const QByteArray& bytes) {
         dst[i] = QChar(oemChar(uint8_t(bytes[i])));
     return out;
 }
+
+QString AnsiUpper(const QString& text) {
+    QString out = text;
+    const qsizetype n = out.size();
+    QChar* p = out.data();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i].unicode();
+        if (c < 0x80) {
+            if (c >= 'a' && c <= 'z') p[i] = QChar(char16_t(c - 0x20));
+            continue;
+        }
+        if (c <= 0xFF) {
+            // The Latin-1 half: à..þ have their capitals 0x20 below, except the
+            // division sign; ÿ's capital is 1252's 0x9F. ß and µ have none.
+            if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+                p[i] = QChar(char16_t(c - 0x20));
+            else if (c == 0xFF)
+                p[i] = QChar(char16_t(0x0178));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < n && p[i + 1].isLowSurrogate()) {
+            const char32_t cp = QChar::surrogateToUcs4(c, p[i + 1].unicode());
+            const char32_t up = QChar::toUpper(cp);
+            if (QChar::requiresSurrogates(up)) {
+                p[i] = QChar(QChar::highSurrogate(up));
+                p[i + 1] = QChar(QChar::lowSurrogate(up));
+            }
+            ++i;
+            continue;
+        }
+        bool ansi = false;
+        ansiByte(c, ansi);
+        if (ansi) {
+            // š, œ, ž: the small letters of 1252's upper half have their capitals there.
+            if (c == 0x0161)
+                p[i] = QChar(char16_t(0x0160));
+            else if (c == 0x0153)
+                p[i] = QChar(char16_t(0x0152));
+            else if (c == 0x017E)
+                p[i] = QChar(char16_t(0x017D));
+            continue;
+        }
+        const char32_t up = QChar::toUpper(char32_t(c));
+        if (!QChar::requiresSurrogates(up)) p[i] = QChar(char16_t(up));
+    }
+    return out;
+}

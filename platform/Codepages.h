@@ -15,3 +15,9 @@ QByteArray unicodeToAnsi(const QString& text);
 // the closest ANSI character, or "_" when there is none.
 void OemToAnsi(QByteArray& bytes);
 QString oemToUnicode(const QByteArray& bytes);
+// Upper case one character at a time, never changing the length, as Windows upper-cases
+// ANSI names: "ß", "µ" and the other characters without a capital of their own in code
+// page 1252 stay as they are ("straße.dll" -> "STRAßE.DLL", not "STRASSE.DLL"), and "ÿ"
+// becomes "Ÿ". Characters outside code page 1252 take their simple Unicode capital
+// when it is one character of the same length.
+QString AnsiUpper(const QString& text);

@@ -3,6 +3,8 @@
 #include "platform/Drives.h"
 
 #include "platform/ByteReader.h"
+#include "platform/HostNames.h"
+#include "platform/PseudoFiles.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -48,7 +50,7 @@ struct NameTable {
     int64_t size = 0;
     int64_t scannedNs = 0;
     QHash<QString, QString> byFolded; // folded name -> first exact name in sorted order
-    QSet<QString> exact;
+    QHash<QString, QByteArray> exact; // name -> its bytes on disk
 };
 
 constexpr int kMaxCachedDirectories = 4096;
@@ -69,48 +71,48 @@ int64_t mtimeNsOf(const struct stat& st) {
 }
 
 bool statHost(const QString& path, struct stat& st) {
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::stat(encodeHostPath(path).constData(), &st) == 0;
 }
 bool lstatHost(const QString& path, struct stat& st) {
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return ::lstat(encodeHostPath(path).constData(), &st) == 0;
+}
+bool statBytes(const QByteArray& path, struct stat& st) {
+    return ::stat(path.constData(), &st) == 0;
+}
+bool lstatBytes(const QByteArray& path, struct stat& st) {
+    return ::lstat(path.constData(), &st) == 0;
 }
 bool isHostDirectory(const QString& path) {
     struct stat st {};
     return statHost(path, st) && S_ISDIR(st.st_mode);
 }
 
-std::optional<QString> readLink(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    QByteArray buf(4096, '\0');
-    const ssize_t n = ::readlink(name.constData(), buf.data(), size_t(buf.size()));
-    if (n < 0 || n >= buf.size()) return std::nullopt;
-    buf.truncate(qsizetype(n));
-    return QFile::decodeName(buf);
-}
-
 QString joinHost(const QString& dir, const QString& name) {
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
+QByteArray joinBytes(const QByteArray& dir, const QByteArray& name) {
+    return dir.endsWith('/') ? dir + name : dir + '/' + name;
+}
+
 QString absoluteClean(const QString& path) {
-    if (path.isEmpty()) return path;
-    QString p = QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path));
-    if (p.size() > 1 && p.endsWith('/')) p.chop(1);
-    return p;
+    return absoluteHostPath(path);
 }
 
 enum class Lookup { NoFolder, Missing, Found };
 
 // Looks name up in dir's name table: the exact name if it is there, else the first name
-// in sorted order that matches without regard to case. With build false a folder that
-// has no table yet is not read: the caller asks the file system for the exact name
-// first, which is cheaper where names are spelt right.
-std::optional<Lookup> lookupName(const QString& dir, const QString& name, bool build, QString& found) {
+// in sorted order that matches without regard to case; foundBytes is the entry's name
+// as the file system spells it. With build false a folder that has no table yet is not
+// read: the caller asks the file system for the exact name first, which is cheaper
+// where names are spelt right.
+std::optional<Lookup> lookupName(const QString& dir, const QByteArray& dirBytes, const QString& name,
+                                 bool build, QString& found, QByteArray& foundBytes) {
     QHash<QString, NameTable>& tables = nameTables();
     auto it = tables.find(dir);
     if (it == tables.end() && !build) return std::nullopt;
     struct stat st {};
-    if (!statHost(dir, st) || !S_ISDIR(st.st_mode)) return Lookup::NoFolder;
+    if (!statBytes(dirBytes, st) || !S_ISDIR(st.st_mode)) return Lookup::NoFolder;
     const int64_t mtime = mtimeNsOf(st);
     bool fresh = it != tables.end() && it->dev == st.st_dev && it->ino == st.st_ino && it->mtimeNs == mtime &&
                  it->size == int64_t(st.st_size);
@@ -126,38 +128,43 @@ std::optional<Lookup> lookupName(const QString& dir, const QString& name, bool b
         table.mtimeNs = mtime;
         table.size = int64_t(st.st_size);
         table.scannedNs = nowNs();
-        QStringList names;
-        if (DIR* d = ::opendir(QFile::encodeName(dir).constData())) {
+        std::vector<std::pair<QString, QByteArray>> names;
+        if (DIR* d = ::opendir(dirBytes.constData())) {
             while (dirent* e = ::readdir(d)) {
                 const char* n = e->d_name;
                 if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-                names.append(QFile::decodeName(QByteArray(n)));
+                QByteArray bytes(n);
+                names.emplace_back(decodeHostName(bytes), std::move(bytes));
             }
             ::closedir(d);
         }
+        // Two spellings of one text (UTF-8 and 1252 bytes) keep the one that sorts first.
         std::sort(names.begin(), names.end());
-        table.byFolded.reserve(names.size());
-        table.exact.reserve(names.size());
-        for (const QString& n : names) {
-            table.exact.insert(n);
+        table.byFolded.reserve(qsizetype(names.size()));
+        table.exact.reserve(qsizetype(names.size()));
+        for (const auto& [n, bytes] : names) {
+            if (!table.exact.contains(n)) table.exact.insert(n, bytes);
             const QString folded = n.toCaseFolded();
             if (!table.byFolded.contains(folded)) table.byFolded.insert(folded, n);
         }
         if (it == tables.end() && tables.size() >= kMaxCachedDirectories) tables.clear();
         it = tables.insert(dir, std::move(table));
     }
-    if (it->exact.contains(name)) {
+    if (const auto e = it->exact.constFind(name); e != it->exact.cend()) {
         found = name;
+        foundBytes = *e;
         return Lookup::Found;
     }
     found = it->byFolded.value(name.toCaseFolded());
-    return found.isEmpty() ? Lookup::Missing : Lookup::Found;
+    if (found.isEmpty()) return Lookup::Missing;
+    foundBytes = it->exact.value(found);
+    return Lookup::Found;
 }
 
 QString defaultOwnPrefix() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    QString data = decodeHostPath(qgetenv("XDG_DATA_HOME"));
     if (data.isEmpty() || !QDir::isAbsolutePath(data)) {
-        QString home = qEnvironmentVariable("HOME");
+        QString home = decodeHostPath(qgetenv("HOME"));
         if (home.isEmpty()) home = QDir::homePath();
         data = home + "/.local/share";
     }
@@ -167,22 +174,29 @@ QString defaultOwnPrefix() {
 // Lays out a new prefix only when it has no dosdevices/ yet, so that a drive the user
 // removed on purpose is not brought back.
 void createOwnPrefix(const QString& dir) {
-    QDir root(dir);
-    if (QFileInfo(root.filePath("dosdevices")).isDir()) return;
-    root.mkpath("drive_c/WINDOWS/SYSTEM");
-    root.mkpath("dosdevices");
-    QFile::link("../drive_c", root.filePath("dosdevices/c:"));
-    QFile::link("/", root.filePath("dosdevices/z:"));
+    if (isHostDirectory(dir + "/dosdevices")) return;
+    // Made through the host-name encoder, so that a home folder named in Latin-1 bytes
+    // gets the prefix inside it rather than a UTF-8 twin beside it.
+    const QByteArray root = encodeHostPath(dir);
+    for (const QByteArray& sub : {QByteArray("/drive_c/WINDOWS/SYSTEM"), QByteArray("/dosdevices")}) {
+        const QByteArray path = root + sub;
+        for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+            ::mkdir((slash < 0 ? path : path.left(slash)).constData(), 0755);
+            if (slash < 0) break;
+        }
+    }
+    ::symlink("../drive_c", (root + "/dosdevices/c:").constData());
+    ::symlink("/", (root + "/dosdevices/z:").constData());
 }
 
 QString choosePrefix() {
     DriveState& s = state();
     if (!s.prefixOverride.isEmpty()) return absoluteClean(s.prefixOverride);
     for (const char* var : {"QUILLMAR_PREFIX", "WINEPREFIX"}) {
-        const QString v = qEnvironmentVariable(var);
+        const QString v = decodeHostPath(qgetenv(var));
         if (!v.isEmpty()) return absoluteClean(v);
     }
-    QString home = qEnvironmentVariable("HOME");
+    QString home = decodeHostPath(qgetenv("HOME"));
     if (home.isEmpty()) home = QDir::homePath();
     if (!home.isEmpty() && isHostDirectory(home + "/.wine/dosdevices")) return absoluteClean(home + "/.wine");
     const QString own = defaultOwnPrefix();
@@ -202,7 +216,7 @@ const std::vector<std::pair<QChar, QString>>& driveTable() {
             if (!lstatHost(link, st)) continue;
             QString target;
             if (S_ISLNK(st.st_mode)) {
-                const std::optional<QString> t = readLink(link);
+                const std::optional<QString> t = readHostLink(link);
                 if (!t || t->isEmpty()) continue;
                 target = QDir::isAbsolutePath(*t) ? *t : devices + '/' + *t;
             } else if (S_ISDIR(st.st_mode)) {
@@ -242,14 +256,21 @@ std::optional<Resolved> resolveDos(const QString& path) {
     if (!target) return std::nullopt;
     Resolved r;
     r.letter = path[0].toUpper();
+    const QByteArray targetBytes = encodeHostPath(*target);
     // The drive's folder is known to be there once anything below it is; only when a
     // lookup fails is it asked about on its own.
     bool rootPresent = false;
     auto checkRoot = [&] {
-        if (!rootPresent) rootPresent = isHostDirectory(*target);
+        if (!rootPresent) {
+            struct stat st {};
+            rootPresent = statBytes(targetBytes, st) && S_ISDIR(st.st_mode);
+        }
         return rootPresent;
     };
+    // Each host component as text and as the bytes the file system knows it by, so that
+    // a name that is no UTF-8 is reached again by its own bytes.
     QStringList hostParts;
+    QList<QByteArray> hostBytes;
     bool missing = false;   // once a component is missing, the rest is kept as written
     bool haveLstat = false; // r.st holds lstat() of the path so far
     QStringList parts;
@@ -265,45 +286,61 @@ std::optional<Resolved> resolveDos(const QString& path) {
             dir = joinHost(dir, h);
         return dir;
     };
+    auto bytesSoFar = [&] {
+        QByteArray dir = targetBytes;
+        for (const QByteArray& h : hostBytes)
+            dir = joinBytes(dir, h);
+        return dir;
+    };
     for (const QString& part : parts) {
         if (part == ".") continue;
         if (part == "..") {
             if (!hostParts.isEmpty()) {
                 hostParts.removeLast();
+                hostBytes.removeLast();
                 r.components.removeLast();
             }
             // Back in a folder that exists, names are matched on disk again.
-            missing = !lstatHost(hostSoFar(), r.st);
+            missing = !lstatBytes(bytesSoFar(), r.st);
             haveLstat = !missing;
             if (missing && !checkRoot()) return std::nullopt;
             rootPresent = rootPresent || !missing;
             continue;
         }
         const QString dir = hostSoFar();
+        const QByteArray dirBytes = bytesSoFar();
         QString name = part;
+        QByteArray nameBytes;
         haveLstat = false;
         if (!missing) {
             // A folder read before answers from its table; others are asked for the
             // exact name first and read only when that fails.
             QString found;
-            std::optional<Lookup> result = lookupName(dir, part, false, found);
+            QByteArray foundBytes;
+            std::optional<Lookup> result = lookupName(dir, dirBytes, part, false, found, foundBytes);
             if (!result) {
-                if (lstatHost(joinHost(dir, part), r.st)) {
+                const QByteArray exact = encodeHostNameIn(dirBytes, part);
+                if (lstatBytes(joinBytes(dirBytes, exact), r.st)) {
                     haveLstat = true;
                     result = Lookup::Found;
                     found = part;
+                    foundBytes = exact;
                 } else {
-                    result = lookupName(dir, part, true, found);
+                    result = lookupName(dir, dirBytes, part, true, found, foundBytes);
                 }
             }
             if (*result == Lookup::NoFolder && hostParts.isEmpty()) return std::nullopt; // drive not ready
             if (*result != Lookup::NoFolder) rootPresent = true;
-            if (*result == Lookup::Found)
+            if (*result == Lookup::Found) {
                 name = found;
-            else
+                nameBytes = foundBytes;
+            } else {
                 missing = true;
+            }
         }
+        if (nameBytes.isEmpty()) nameBytes = name.toUtf8(); // a new name is written as UTF-8
         hostParts.append(name);
+        hostBytes.append(nameBytes);
         r.components.append(name);
     }
     if (!checkRoot()) return std::nullopt;
@@ -312,14 +349,14 @@ std::optional<Resolved> resolveDos(const QString& path) {
         if (haveLstat && !S_ISLNK(r.st.st_mode))
             r.found = true;
         else
-            r.found = statHost(r.host, r.st);
+            r.found = statBytes(bytesSoFar(), r.st);
     }
     return r;
 }
 
-QString unescapeOctal(const QString& field) {
-    if (!field.contains('\\')) return field;
-    QByteArray in = field.toUtf8();
+// Mount points are written with blanks, tabs, newlines and backslashes as "\\ooo"; the
+// name's own bytes are decoded as every host name is.
+QString unescapeOctal(QByteArrayView in) {
     QByteArray out;
     out.reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
@@ -331,7 +368,7 @@ QString unescapeOctal(const QString& field) {
             out.append(in[i]);
         }
     }
-    return QString::fromUtf8(out);
+    return decodeHostPath(out);
 }
 
 // Kernel pseudo-files report a size of 0, so they are read with a capped stream read
@@ -340,6 +377,22 @@ QByteArray readPseudoFile(const QString& path, qint64 cap) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray();
     return f.read(cap);
+}
+
+// Root, mount point and source of a line each hold a path of up to PATH_MAX bytes,
+// escaped.
+constexpr qsizetype kMaxMountInfoLine = 256 + 3 * 4 * 4096;
+
+QList<QByteArrayView> splitFields(QByteArrayView line) {
+    QList<QByteArrayView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ' ') {
+            out.append(line.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
 }
 
 struct MountEntry {
@@ -353,11 +406,11 @@ struct MountEntry {
 std::optional<MountEntry> mountOf(const QString& hostPath) {
     const QString file =
         state().mountInfoPath.isEmpty() ? QStringLiteral("/proc/self/mountinfo") : state().mountInfoPath;
-    const QByteArray text = readPseudoFile(file, 16 * 1024 * 1024);
     std::optional<MountEntry> best;
-    for (const QByteArray& rawLine : text.split('\n')) {
-        const QList<QByteArray> f = rawLine.split(' ');
-        if (f.size() < 10) continue;
+    // A host with thousands of mounts writes megabytes here: read line by line.
+    forEachLine(file, kMaxMountInfoLine, [&](QByteArrayView rawLine) {
+        const QList<QByteArrayView> f = splitFields(rawLine);
+        if (f.size() < 10) return;
         qsizetype sep = -1;
         for (qsizetype i = 6; i < f.size(); ++i) {
             if (f[i] == "-") {
@@ -365,21 +418,21 @@ std::optional<MountEntry> mountOf(const QString& hostPath) {
                 break;
             }
         }
-        if (sep < 0 || sep + 2 >= f.size()) continue;
+        if (sep < 0 || sep + 2 >= f.size()) return;
         MountEntry e;
-        e.mountPoint = unescapeOctal(QString::fromUtf8(f[4]));
+        e.mountPoint = unescapeOctal(f[4]);
         e.fsType = QString::fromUtf8(f[sep + 1]);
-        e.source = unescapeOctal(QString::fromUtf8(f[sep + 2]));
+        e.source = unescapeOctal(f[sep + 2]);
         const bool contains =
             e.mountPoint == "/" || hostPath == e.mountPoint || hostPath.startsWith(e.mountPoint + '/');
-        if (!contains) continue;
+        if (!contains) return;
         if (!best || e.mountPoint.size() >= best->mountPoint.size()) best = e;
-    }
+    });
     return best;
 }
 
 QString canonicalOr(const QString& path) {
-    const QString c = QFileInfo(path).canonicalFilePath();
+    const QString c = canonicalHostPath(path);
     return c.isEmpty() ? path : c;
 }
 
@@ -418,7 +471,7 @@ bool removableDevice(const QString& source) {
 
 // Names under /dev/disk/by-label escape bytes as "\xHH" (a blank is "\x20").
 QString decodeLabel(const QString& name) {
-    const QByteArray in = QFile::encodeName(name);
+    const QByteArray in = name.toUtf8();
     QByteArray out;
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] == '\\' && i + 3 < in.size() && (in[i + 1] == 'x' || in[i + 1] == 'X')) {
@@ -432,7 +485,7 @@ QString decodeLabel(const QString& name) {
         }
         out.append(in[i]);
     }
-    return QString::fromUtf8(out);
+    return decodeHostName(out);
 }
 
 } // namespace
@@ -518,7 +571,7 @@ QString dosPathSpeltAsOnDisk(const QString& path) {
 QString dosPathOf(const QString& hostPath) {
     if (hostPath.isEmpty()) return QString();
     QStringList hosts{absoluteClean(hostPath)};
-    const QString canonical = QFileInfo(hosts[0]).canonicalFilePath();
+    const QString canonical = canonicalHostPath(hosts[0]);
     if (!canonical.isEmpty() && canonical != hosts[0]) hosts.append(canonical);
 
     QChar bestLetter;
@@ -527,7 +580,7 @@ QString dosPathOf(const QString& hostPath) {
     for (const DriveMapping& m : driveMappings()) {
         if (!m.present) continue;
         QStringList targets{m.target};
-        const QString ct = QFileInfo(m.target).canonicalFilePath();
+        const QString ct = canonicalHostPath(m.target);
         if (!ct.isEmpty() && ct != m.target) targets.append(ct);
         for (const QString& t : targets) {
             for (const QString& h : hosts) {
@@ -582,7 +635,7 @@ QString volumeLabel(QChar letter) {
     const QStringList names =
         QDir(byLabel).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names) {
-        const std::optional<QString> t = readLink(byLabel + '/' + name);
+        const std::optional<QString> t = readHostLink(byLabel + '/' + name);
         if (!t) continue;
         const QString device = canonicalOr(absoluteClean(QDir::isAbsolutePath(*t) ? *t : byLabel + '/' + *t));
         // The links name device nodes directly below /dev, so the node's name decides

@@ -1,6 +1,9 @@
 // The DOS namespace on Linux: a Wine-style prefix whose dosdevices/ folder maps drive
 // letters to host folders, DOS paths resolved to host paths (exact name first, else
 // case-insensitively, first in sorted order) and back, drive types and volume labels.
+// Host names are bytes: every name read from the file system is decoded, and every path
+// handed to it encoded, through platform/HostNames.h; the case-insensitive name table of
+// a folder keeps each entry's own bytes, so a name that is no UTF-8 resolves to its file.
 #pragma once
 
 #include <QString>

@@ -3,13 +3,11 @@
 #include "platform/Files.h"
 
 #include "platform/Drives.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "platform/HostNames.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -96,14 +94,14 @@ unsigned GetFileAttributes(const QString& path) {
     struct stat st {};
     const QString host = resolveExisting(path, st);
     if (host.isEmpty()) return INVALID_FILE_ATTRIBUTES;
-    const QByteArray name = QFile::encodeName(host);
+    const QByteArray name = encodeHostPath(host);
     unsigned attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
     if (const std::optional<unsigned> stored = readDosAttrib(name)) {
         attributes |= *stored & kXattrBits;
     } else {
-        if (QFileInfo(host).fileName().startsWith('.')) attributes |= FILE_ATTRIBUTE_HIDDEN;
+        if (host.section('/', -1).startsWith('.')) attributes |= FILE_ATTRIBUTE_HIDDEN;
         if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
     }
     return attributes;
@@ -112,7 +110,7 @@ unsigned GetFileAttributes(const QString& path) {
 bool SetFileAttributes(const QString& path, unsigned attributes) {
     const QString host = resolve(path);
     if (host.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(host);
+    const QByteArray name = encodeHostPath(host);
     struct stat st {};
     if (::stat(name.constData(), &st) != 0) return false;
     const mode_t mode = st.st_mode & 07777;
@@ -193,20 +191,30 @@ QStringList splitPatterns(const QString& patterns) {
     return out;
 }
 
-QStringList listMatchingFiles(const QString& directory, const QString& patterns) {
+MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns) {
+    MatchingFiles out;
     const QStringList wanted = splitPatterns(patterns);
     const QString host = resolve(directory);
-    if (wanted.isEmpty() || host.isEmpty()) return {};
-    const QByteArray dirName = QFile::encodeName(host);
-    DIR* d = ::opendir(dirName.constData());
-    if (!d) return {};
+    if (wanted.isEmpty() || host.isEmpty()) return out;
+    DIR* d = ::opendir(encodeHostPath(host).constData());
+    if (!d) {
+        // A folder that is gone is simply empty; one that is there but refuses to be
+        // read is told as such.
+        out.unreadable = errno != ENOENT && errno != ENOTDIR;
+        return out;
+    }
     const int dirFd = ::dirfd(d);
-    QStringList out;
-    while (dirent* e = ::readdir(d)) {
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            out.unreadable = errno != 0;
+            break;
+        }
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
         if (e->d_type == DT_DIR) continue;
-        const QString name = QFile::decodeName(QByteArray(raw));
+        const QString name = decodeHostName(raw, qsizetype(std::strlen(raw)));
         if (std::none_of(wanted.begin(), wanted.end(),
                          [&](const QString& p) { return matchesDosPattern(name, p); }))
             continue;
@@ -216,15 +224,46 @@ QStringList listMatchingFiles(const QString& directory, const QString& patterns)
             struct stat st {};
             if (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
         }
-        out.append(name);
+        out.names.append(name);
+    }
+    ::closedir(d);
+    std::sort(out.names.begin(), out.names.end(), lessByName);
+    return out;
+}
+
+std::optional<QStringList> listSubdirectories(const QString& directory) {
+    struct stat st {};
+    const QString host = resolveExisting(directory, st);
+    if (host.isEmpty() || !S_ISDIR(st.st_mode)) return std::nullopt;
+    const QByteArray hostBytes = encodeHostPath(host);
+    // A folder that can be listed but not entered would show names that lead nowhere.
+    if (::access(hostBytes.constData(), R_OK | X_OK) != 0) return std::nullopt;
+    DIR* d = ::opendir(hostBytes.constData());
+    if (!d) return std::nullopt;
+    const int dirFd = ::dirfd(d);
+    QStringList out;
+    while (const dirent* e = ::readdir(d)) {
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        if (e->d_type != DT_DIR) {
+            // Pipes, sockets, files and dangling links are no folders; links to folders are.
+            if (e->d_type != DT_LNK && e->d_type != DT_UNKNOWN) continue;
+            struct stat target {};
+            if (::fstatat(dirFd, raw, &target, 0) != 0 || !S_ISDIR(target.st_mode)) continue;
+        }
+        out.append(decodeHostName(raw, qsizetype(std::strlen(raw))));
     }
     ::closedir(d);
     std::sort(out.begin(), out.end(), lessByName);
     return out;
 }
 
+QStringList listMatchingFiles(const QString& directory, const QString& patterns) {
+    return readMatchingFiles(directory, patterns).names;
+}
+
 QString GetTempFileName(const QString& prefix, unsigned unique) {
-    QString dir = qEnvironmentVariable("TMPDIR");
+    QString dir = decodeHostPath(qgetenv("TMPDIR"));
     if (dir.isEmpty()) dir = QStringLiteral("/tmp");
     if (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
     auto nameFor = [&](unsigned number) {
@@ -237,7 +276,7 @@ QString GetTempFileName(const QString& prefix, unsigned unique) {
         const unsigned number = ((start + i) & 0xFFFF) == 0 ? 1 : ((start + i) & 0xFFFF);
         const QString path = nameFor(number);
         const int fd =
-            ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            ::open(encodeHostPath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;

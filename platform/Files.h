@@ -63,7 +63,21 @@ QStringList splitPatterns(const QString& patterns);
 // unique and sorted by name without regard to case (equal ones by their exact bytes).
 // Directories, links to directories and dangling links are left out; FIFOs, sockets
 // and devices are listed (the opener refuses them without blocking).
+// Names are decoded as every host name is (platform/HostNames.h): a name that is no
+// UTF-8 is listed with its bytes read as code page 1252 and opens its file again.
 QStringList listMatchingFiles(const QString& directory, const QString& patterns);
+// The same, and whether the folder refused to be read (no read permission, an I/O
+// error): then names holds what was read before the failure. A folder that does not
+// exist is no failure here; it holds no names.
+struct MatchingFiles {
+    QStringList names;
+    bool unreadable = false;
+};
+MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns);
+// Names of the folders in a directory (DOS or host path), links to folders included,
+// hidden ones too, sorted as listMatchingFiles sorts; names are decoded as host names
+// are. nullopt when the directory does not exist or cannot be read and entered.
+std::optional<QStringList> listSubdirectories(const QString& directory);
 
 // Creates a new empty file in $TMPDIR (default /tmp) named prefix + unique number +
 // ".TMP" and returns its host path; empty on failure. unique != 0 names the file with

@@ -2,12 +2,13 @@
 // /proc-like folder and kept as a short-lived snapshot in a stable order.
 #include "platform/Modules.h"
 
+#include "platform/Codepages.h"
 #include "platform/Drives.h"
+#include "platform/HostNames.h"
+#include "platform/PseudoFiles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -56,47 +57,45 @@ QByteArray unescapeNewlines(QByteArray path) {
     return path;
 }
 
+// The longest maps line kept: the columns before the name and a path of PATH_MAX bytes
+// with every byte escaped.
+constexpr qsizetype kMaxMapsLine = 128 + 4 * 4096;
+
 // Executable file mappings of one process; nullopt when its maps cannot be read (a
-// process of another user, or one that ended meanwhile).
+// process of another user, or one that ended meanwhile). The maps file of a large
+// process runs to many megabytes, so it is streamed and only the executable mappings
+// are kept.
 std::optional<QSet<QString>> mappedFilesOf(const QString& pidDir) {
-    QFile maps(pidDir + "/maps");
-    if (!maps.open(QIODevice::ReadOnly)) return std::nullopt;
-    // The size of a pseudo-file is 0, so the read is capped instead of sized.
-    const QByteArray text = maps.read(64 * 1024 * 1024);
-    if (text.isEmpty() && maps.error() != QFile::NoError) return std::nullopt;
     QSet<QString> files;
-    for (const QByteArray& line : text.split('\n')) {
+    const bool read = forEachLine(pidDir + "/maps", kMaxMapsLine, [&](QByteArrayView line) {
         // address perms offset dev inode pathname; the name may hold blanks.
         qsizetype pos = 0;
-        QByteArray perms;
+        QByteArrayView perms;
         for (int field = 0; field < 5; ++field) {
             while (pos < line.size() && line[pos] == ' ')
                 ++pos;
             const qsizetype start = pos;
             while (pos < line.size() && line[pos] != ' ')
                 ++pos;
-            if (field == 1) perms = line.mid(start, pos - start);
+            if (field == 1) perms = line.sliced(start, pos - start);
         }
         while (pos < line.size() && line[pos] == ' ')
             ++pos;
-        if (!perms.contains('x') || pos >= line.size() || line[pos] != '/') continue;
-        const QByteArray path = line.mid(pos);
-        if (path.endsWith(kDeleted)) continue;
-        files.insert(QFile::decodeName(unescapeNewlines(path)));
-    }
-    QByteArray exe(4096, '\0');
-    const ssize_t n =
-        ::readlink(QFile::encodeName(pidDir + "/exe").constData(), exe.data(), size_t(exe.size()));
-    if (n > 0 && n < exe.size()) {
-        exe.truncate(qsizetype(n));
-        if (exe.startsWith('/') && !exe.endsWith(kDeleted)) files.insert(QFile::decodeName(exe));
+        if (!perms.contains('x') || pos >= line.size() || line[pos] != '/') return;
+        const QByteArrayView path = line.sliced(pos);
+        if (path.endsWith(kDeleted)) return;
+        files.insert(decodeHostPath(unescapeNewlines(path.toByteArray())));
+    });
+    if (!read) return std::nullopt;
+    if (const std::optional<QString> exe = readHostLink(pidDir + "/exe")) {
+        if (exe->startsWith('/') && !exe->endsWith(QLatin1String(kDeleted))) files.insert(*exe);
     }
     return files;
 }
 
 QString moduleNameOf(const QString& hostPath) {
-    const QString file = QFileInfo(hostPath).fileName();
-    return file.section('.', 0, 0).toUpper().left(9);
+    const QString file = hostPath.section('/', -1);
+    return AnsiUpper(file.section('.', 0, 0)).left(9);
 }
 
 uint32_t pathHash(const QString& path) {

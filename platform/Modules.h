@@ -1,7 +1,9 @@
 // Loaded modules and tasks. The system's module list is the set of files mapped
 // executable by the processes the user may see (/proc/<pid>/maps and /proc/<pid>/exe).
-// Module name: the file's upper-case name up to its first "." (at most 9 characters);
-// usage count: how many processes map it; a nonzero handle; its DOS path.
+// Module name: the file's name up to its first "." upper-cased by AnsiUpper (at most 9
+// characters); usage count: how many processes map it; a nonzero handle; its DOS path.
+// A maps file is read line by line (it runs to megabytes for a large process), and
+// paths are decoded as every host name is (platform/HostNames.h).
 // Processes whose maps cannot be read are passed over; mappings of deleted files, and
 // files that no drive shows or whose DOS path is longer than 255 characters, are left
 // out. The handle is derived from the file's path, so it stays the same from one

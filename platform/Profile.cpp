@@ -5,6 +5,7 @@
 
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
+#include "platform/HostNames.h"
 #include "platform/Kernel.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ constexpr ssize_t kMaxXattrSize = 64 * 1024;
 // Host paths become bytes here and nowhere else in this file; from here on a path is
 // the bytes the file system knows, also as the key of the kept files.
 QByteArray hostBytes(const QString& hostPath) {
-    return QFile::encodeName(hostPath);
+    return encodeHostPath(hostPath);
 }
 
 struct Parsed {

@@ -6,13 +6,13 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
+#include "platform/Codepages.h"
 #include "platform/Drives.h"
+#include "platform/Files.h"
 #include "platform/Kernel.h"
 
 #include <QDialog>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -269,15 +269,10 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     }
     const std::optional<QString> host = hostPathOf(path);
     if (!host) return false;
-    const QFileInfo info(*host);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) return false;
-    // The system flag brings hidden system folders, but also pipes, sockets and dangling
-    // links, which are no directories and get no entry.
-    QStringList names;
-    const QFileInfoList found = QDir(*host).entryInfoList(
-        QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& entry : found)
-        if (entry.isDir()) names << entry.fileName();
+    // Through the engine, so that folder names that are no UTF-8 are listed and lead on.
+    const std::optional<QStringList> subdirectories = listSubdirectories(*host);
+    if (!subdirectories) return false;
+    const QStringList& names = *subdirectories;
 
     const bool root = path.size() <= 3;
     if (!root) path.chop(1);
@@ -296,7 +291,8 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     }
     if (list_->count() > 0) list_->setCurrentRow(0);
 
-    shown_ = path.toUpper();
+    // One character at a time: "STRASSE" would name no folder when it is chosen.
+    shown_ = AnsiUpper(path);
     pathLabel_->setPath(shown_);
     lastDirectoryOfDrive.insert(letter, shown_);
     return true;

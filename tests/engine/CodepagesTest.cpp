@@ -1,6 +1,7 @@
 // Tests of the code page conversions: every ANSI byte round-trips, the charts' special
 // rows come out right, and OEM text turns into the ANSI bytes a German user expects.
 #include "platform/Codepages.h"
+#include "tests/fixtures/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -97,4 +98,32 @@ TEST(Codepages, OemToUnicode) {
     EXPECT_EQ(oemToUnicode("\xE3\xEC\xFB"), QString::fromUtf8("π∞√"));
     EXPECT_EQ(oemToUnicode("\x9E\xFF"), QString::fromUtf8("₧\u00A0"));
     EXPECT_EQ(oemToUnicode(QByteArray()), QString());
+}
+
+TEST(Codepages, AnsiUpperKeepsTheLengthAndTheLettersWithoutCapital) {
+    struct Case {
+        const char* text;
+        const char* upper;
+    };
+    const std::vector<Case> cases = {
+        {"user.exe", "USER.EXE"}, {"straße.dll", "STRAßE.DLL"}, // no "SS": the shown name must still name the
+                                                                // file
+        {"µ.dll", "µ.DLL"},                                     // the micro sign, not a Greek capital
+        {"*ß*", "*ß*"},           {"àéîõüþ÷", "ÀÉÎÕÜÞ÷"},       {"ÿšœž", "ŸŠŒŽ"},
+        {"ªº¹²", "ªº¹²"},         {"αβγ.ttf", "ΑΒΓ.TTF"}, // outside 1252: the simple capital
+        {"ﬁ.dll", "ﬁ.DLL"},                               // a ligature has no one-character capital
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = QString::fromUtf8(c.text);
+        const QString upper = AnsiUpper(text);
+        EXPECT_EQ(upper, QString::fromUtf8(c.upper));
+        EXPECT_EQ(upper.size(), text.size());
+    }
+    // Every byte's character keeps a byte of 1252 when upper-cased, so a shown name can
+    // be written back in the file's own code page.
+    for (int b = 1; b < 0x100; ++b) {
+        const QString one = ansiToUnicode(QByteArray(1, char(b)));
+        EXPECT_EQ(ansiToUnicode(unicodeToAnsi(AnsiUpper(one))), AnsiUpper(one)) << b;
+    }
 }

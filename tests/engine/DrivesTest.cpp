@@ -1,6 +1,7 @@
 // Drive letters: which prefix is chosen, how DOS paths map to host paths and back, and
 // what drive types and volume labels the mount and block-device facts give.
 #include "platform/Drives.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -8,6 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -396,3 +400,51 @@ TEST(VolumeLabels, FromLabelFileElseFromDiskByLabel) {
 }
 
 } // namespace
+
+TEST(DrivesWithHostNames, APrefixAndADriveNamedInLatin1BytesWork) {
+    PrefixEnvironment env;
+    QTemporaryDir tmp;
+    const QByteArray base = QFile::encodeName(tmp.path());
+    const QByteArray home = base + "/J\xFCrgen";
+    ASSERT_EQ(::mkdir(home.constData(), 0755), 0);
+    env.home.set(home);
+    resetDriveState();
+    // The own prefix is laid out inside the home folder as its bytes name it.
+    const QString homeText = tmp.path() + QString::fromUtf8("/Jürgen");
+    EXPECT_EQ(prefixDirectory(), homeText + "/.local/share/quillmar");
+    struct stat st {};
+    EXPECT_EQ(::stat((home + "/.local/share/quillmar/drive_c/WINDOWS/SYSTEM").constData(), &st), 0);
+    EXPECT_NE(::stat((base + "/J\xC3\xBCrgen").constData(), &st), 0); // no UTF-8 twin
+
+    // A drive whose folder is named in Latin-1, with a label, a file and a mount of its own.
+    const QByteArray target = base + "/Laufwerk\xDC";
+    ASSERT_EQ(::mkdir(target.constData(), 0755), 0);
+    touch(QFile::decodeName(base) + "/plain.txt");
+    ASSERT_EQ(::rename((base + "/plain.txt").constData(), (target + "/Daten.TXT").constData()), 0);
+    {
+        QFile label(QFile::decodeName(base) + "/label");
+        ASSERT_TRUE(label.open(QIODevice::WriteOnly));
+        label.write("Archiv\n");
+    }
+    ASSERT_EQ(::rename((base + "/label").constData(), (target + "/.windows-label").constData()), 0);
+    const QByteArray link = home + "/.local/share/quillmar/dosdevices/e:";
+    ASSERT_EQ(::symlink(target.constData(), link.constData()), 0);
+    FakeSystem sys;
+    {
+        QFile mounts(sys.dir.path() + "/mountinfo");
+        ASSERT_TRUE(mounts.open(QIODevice::WriteOnly));
+        mounts.write("1 1 8:1 / / rw - ext4 /dev/vda1 rw\n");
+        mounts.write("2 1 8:2 / " + target + " ro - iso9660 /dev/sr0 ro\n");
+    }
+    resetDriveState();
+
+    const QString targetText = tmp.path() + QString::fromUtf8("/LaufwerkÜ");
+    const std::optional<DriveMapping> e = driveMapping('E');
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->target, targetText);
+    EXPECT_TRUE(e->present);
+    EXPECT_EQ(hostPathOf("E:\\DATEN.TXT"), std::optional<QString>(targetText + "/Daten.TXT"));
+    EXPECT_EQ(dosPathOf(targetText + "/Daten.TXT"), "E:\\Daten.TXT");
+    EXPECT_EQ(volumeLabel('E'), "Archiv");
+    EXPECT_EQ(GetDriveType('E' - 'A'), unsigned(DRIVE_CDROM));
+}

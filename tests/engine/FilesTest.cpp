@@ -2,6 +2,8 @@
 // opener and its reuse scope, attributes kept in user.DOSATTRIB, temporary files.
 #include "platform/Files.h"
 #include "platform/Drives.h"
+#include "tests/fixtures/ChildProcess.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -281,3 +283,117 @@ TEST(TempFiles, CreatedUniqueInTmpdir) {
 }
 
 } // namespace
+
+TEST_F(FilesTest, NamesThatAreNoUtf8AreListedAndOpenAgain) {
+    struct Case {
+        const char* what;
+        QByteArray bytes; // the name on disk
+        QString listed;   // as the listing gives it
+    };
+    const std::vector<Case> cases = {
+        {"Latin-1 U umlaut",
+         "\xDC"
+         "BER.DLL",
+         QString::fromUtf8("ÜBER.DLL")},
+        {"y diaeresis", "\xFF.dll", QString::fromUtf8("ÿ.dll")},
+        {"undefined in 1252", "x\x81.dll", QString("x") + QChar(0x81) + ".dll"},
+        {"valid then invalid UTF-8", "caf\xC3\xA9\xFF.dll", QString::fromUtf8("cafÃ©ÿ.dll")},
+        {"UTF-8",
+         "stra\xC3\x9F"
+         "e.dll",
+         QString::fromUtf8("straße.dll")},
+        {"escape and tab", "esc\x1B\t.dll", QString("esc\x1B\t.dll")},
+    };
+    for (const Case& c : cases)
+        prefix.writeCRaw("Bytes/" + c.bytes, fixture::Bytes().text(c.bytes.toStdString()));
+    const QStringList listed = listMatchingFiles("C:\\BYTES", "*.DLL");
+    EXPECT_EQ(listed.size(), qsizetype(cases.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(listed.contains(c.listed));
+        // Reached again by its own bytes: the file holds its name.
+        const QString path = "C:\\BYTES\\" + c.listed;
+        const ByteReader r = openFileReader(path);
+        ASSERT_TRUE(r.valid());
+        EXPECT_EQ(r.bytesAvailable(0, 64), c.bytes);
+        EXPECT_TRUE(statPath(path).exists);
+        EXPECT_NE(GetFileAttributes(path), INVALID_FILE_ATTRIBUTES);
+        EXPECT_TRUE(SetFileAttributes(path, FILE_ATTRIBUTE_ARCHIVE));
+        // Without regard to case, as every DOS path.
+        EXPECT_TRUE(openFileReader("C:\\bytes\\" + c.listed.toLower()).valid());
+    }
+}
+
+TEST_F(FilesTest, PatternsKeepSharpS) {
+    for (const char* n : {"straße.dll", "strasse.dll", "STRASSE.DLL", "µ.dll"})
+        touch(prefix.driveC() + "/Sharp/" + QString::fromUtf8(n));
+    struct Case {
+        const char* pattern;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"*ß*", {QString::fromUtf8("straße.dll")}},
+        {"*SS*", {"STRASSE.DLL", "strasse.dll"}},
+        {"STRAßE.DLL", {QString::fromUtf8("straße.dll")}},
+        {"µ.*", {QString::fromUtf8("µ.dll")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(listMatchingFiles("C:\\SHARP", QString::fromUtf8(c.pattern)), c.names);
+    }
+}
+
+TEST_F(FilesTest, AFolderThatCannotBeReadIsToldApartFromAnEmptyOne) {
+    touch(prefix.driveC() + "/Locked/a.dll");
+    touch(prefix.driveC() + "/Open/a.dll");
+    QDir().mkpath(prefix.driveC() + "/Empty");
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.driveC() + "/Locked").constData(), 0), 0);
+    // Root reads a folder of mode 000 all the same, so the reads run as another user.
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.root()).constData(), 0755), 0);
+    struct Case {
+        const char* directory;
+        bool unreadable;
+        int names;
+    };
+    const std::vector<Case> cases = {
+        {"C:\\LOCKED", true, 0},
+        {"C:\\OPEN", false, 1},
+        {"C:\\EMPTY", false, 0},
+        {"C:\\MISSING", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.directory);
+        const int code = fixture::inChild({.asOtherUser = true}, [&] {
+            const MatchingFiles m = readMatchingFiles(c.directory, "*.*");
+            return (m.unreadable == c.unreadable && m.names.size() == c.names) ? 0 : 1;
+        });
+        if (code == fixture::kNoOtherUser) GTEST_SKIP() << "root cannot become another user here";
+        EXPECT_EQ(code, 0);
+    }
+    ::chmod(QFile::encodeName(prefix.driveC() + "/Locked").constData(), 0755);
+}
+
+TEST_F(FilesTest, SubdirectoriesAreListedByTheirBytes) {
+    prefix.writeCRaw("Tree/Gr\xFC\xDF"
+                     "e/a.dll",
+                     fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/utf-\xC3\xA4/a.dll", fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/.hidden/a.dll", fixture::Bytes().text("MZ"));
+    prefix.writeCRaw("Tree/file.dll", fixture::Bytes().text("MZ"));
+    const QString tree = prefix.driveC() + "/Tree";
+    QFile::link(tree + "/.hidden", tree + "/link");
+    QFile::link(tree + "/missing", tree + "/dead");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tree + "/pipe").constData(), 0600), 0);
+
+    const QStringList expected = {".hidden", QString::fromUtf8("Grüße"), "link", QString::fromUtf8("utf-ä")};
+    EXPECT_EQ(listSubdirectories("C:\\TREE"), std::optional<QStringList>(expected));
+    EXPECT_EQ(listSubdirectories(tree), std::optional<QStringList>(expected));
+    // Each name leads on into its folder.
+    for (const QString& name : expected) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(listMatchingFiles("C:\\TREE\\" + name, "*.DLL"), QStringList{"a.dll"});
+        EXPECT_TRUE(statPath("C:\\TREE\\" + name).isDirectory);
+    }
+    EXPECT_EQ(listSubdirectories("C:\\TREE\\FILE.DLL"), std::nullopt);
+    EXPECT_EQ(listSubdirectories("C:\\NOWHERE"), std::nullopt);
+}

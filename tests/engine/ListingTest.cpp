@@ -3,7 +3,9 @@
 #include "common/Language.h"
 #include "common/NumberFormat.h"
 #include "listing/ExportText.h"
+#include "platform/Files.h"
 #include "platform/Modules.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #if __has_include("tests/fixtures/ProcTree.h")
@@ -13,8 +15,17 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -165,7 +176,7 @@ TEST_F(ListingTest, PatternListGivesOneAlphabeticalRun) {
     EXPECT_EQ(r.locationLine, " C:\\WINDOWS\\*.EXE; *.DLL");
 }
 
-TEST_F(ListingTest, ControlCharactersCannotSplitALine) {
+TEST_F(ListingTest, ControlCharactersCannotSplitALineOrAColumn) {
     fixture::NeSpec s;
     s.moduleName = "MOD\tX";
     s.description = "Tab\tstays,\r\nbreaks do not";
@@ -178,7 +189,7 @@ TEST_F(ListingTest, ControlCharactersCannotSplitALine) {
     ASSERT_EQ(r.facts.size(), 1u);
     EXPECT_EQ(r.facts[0].name, "TAB?AND?LINE.DLL");
     EXPECT_EQ(r.facts[0].moduleName, "MOD?X");
-    EXPECT_EQ(r.facts[0].description, "Tab\tstays,  breaks do not");
+    EXPECT_EQ(r.facts[0].description, "Tab stays,  breaks do not");
     // The path still names the file, and the line keeps its seven columns up to the
     // description, which is the rest of the line.
     EXPECT_EQ(r.facts[0].hostPath, host);
@@ -358,3 +369,380 @@ TEST(ListLineTest, NumbersSizesAndBars) {
 }
 
 } // namespace
+
+namespace {
+
+// No character of the C0 set, DEL or the C1 set.
+bool hasControl(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
+    });
+}
+
+fixture::Bytes neNamed(const std::string& moduleName, const std::string& description) {
+    fixture::NeSpec s;
+    s.moduleName = moduleName;
+    s.description = description;
+    return fixture::neFile(s);
+}
+
+} // namespace
+
+TEST_F(ListingTest, NamesThatAreNoUtf8AreListedCountedAndReadAgain) {
+    struct Case {
+        const char* what;
+        QByteArray bytes; // the name on disk
+        QString shown;    // the list's name column
+    };
+    const std::vector<Case> cases = {
+        {"Latin-1 U umlaut",
+         "\xDC"
+         "ber.dll",
+         QString::fromUtf8("ÜBER.DLL")},
+        {"y diaeresis", "\xFF.dll", QString::fromUtf8("Ÿ.DLL")},
+        {"undefined in 1252", "x\x81.dll", "X?.DLL"},
+        {"valid then invalid UTF-8", "caf\xC3\xA9\xFF.dll", QString::fromUtf8("CAFÃ©Ÿ.DLL")},
+        {"escape and tab", "esc\x1B\t.dll", "ESC??.DLL"},
+        {"sharp s",
+         "stra\xC3\x9F"
+         "e.dll",
+         QString::fromUtf8("STRAßE.DLL")},
+        {"micro sign", "\xC2\xB5.dll", QString::fromUtf8("µ.DLL")},
+    };
+    uint64_t total = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const fixture::Bytes file = neNamed("MOD" + std::to_string(i), "Description " + std::to_string(i));
+        total += file.size();
+        prefix.writeCRaw("Names/" + cases[i].bytes, file);
+    }
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\NAMES";
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.entryCount(), int(cases.size()));
+    EXPECT_EQ(r.totalBytes, total);
+    EXPECT_TRUE(r.summaryEnglish.startsWith(QString::number(cases.size()) + " [*.DLL]-Files"));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto f = std::find_if(r.facts.begin(), r.facts.end(),
+                                    [&](const FileFacts& x) { return x.name == c.shown; });
+        ASSERT_NE(f, r.facts.end());
+        // The probe read the file by its own bytes.
+        EXPECT_EQ(f->kind, "NE");
+        EXPECT_EQ(f->moduleName, "MOD" + QString::number(i));
+        EXPECT_TRUE(f->description.startsWith("Description " + QString::number(i)));
+        EXPECT_EQ(f->hostPath.toUtf8().isEmpty(), false);
+        EXPECT_TRUE(openFileReader(f->path).valid());
+        EXPECT_TRUE(openFileReader(f->hostPath).valid());
+    }
+}
+
+TEST_F(ListingTest, ThePatternAndTheFolderAreUpperCasedOneCharacterAtATime) {
+    prefix.writeC(QString::fromUtf8("WINDOWS/Straße/straße.dll"), fixture::dosFile());
+    prefix.writeC(QString::fromUtf8("WINDOWS/Straße/strasse.dll"), fixture::dosFile());
+    setGermanLanguage(true);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = QString::fromUtf8("C:\\WINDOWS\\Straße");
+    rq.pattern = QString::fromUtf8("*ß*");
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.entryCount(), 1);
+    EXPECT_EQ(r.facts[0].name, QString::fromUtf8("STRAßE.DLL"));
+    EXPECT_EQ(r.locationLine, QString::fromUtf8(" C:\\WINDOWS\\STRAßE\\*ß*"));
+    EXPECT_TRUE(r.summaryGerman.startsWith(QString::fromUtf8("1 [*ß*]-Datei")));
+    // The shown name names the file.
+    EXPECT_TRUE(openFileReader(QString::fromUtf8("C:\\WINDOWS\\STRAßE\\") + r.facts[0].name).valid());
+}
+
+TEST_F(ListingTest, NoControlCharacterOfAFileReachesTheList) {
+    fixture::VersionInfo v;
+    v.tables.push_back({"040904E4", {{"FileDescription", "Ver\x1B[2Jsion\x81\x9D\tdesc"}}});
+    v.translations.push_back({0x0409, 0x04E4});
+    fixture::NeSpec withVersion;
+    withVersion.moduleName = "VER\x07";
+    withVersion.description = "Plain";
+    withVersion.version = v;
+    fixture::PeSpec pe;
+    pe.versions.push_back({0x0409, v});
+    struct Case {
+        const char* name;
+        fixture::Bytes bytes;
+        const char* kept; // a visible part that must survive
+    };
+    const std::vector<Case> cases = {
+        {"NEDESC.DLL", neNamed("MOD", "Title\x1B]0;owned\x07\x08\x7F|\r\n\tend"), "owned"},
+        {"NEVER.DLL", fixture::neFile(withVersion), "sion"},
+        {"PEVER.DLL", fixture::peFile(pe), "desc"},
+        {"FONT.DLL",
+         fixture::trueTypeFile({{3, 1, 0x0409, 1,
+                                 fixture::utf16be("Fam\x1B"
+                                                  "ily\x9B"
+                                                  "2J")},
+                                {3, 1, 0x0409, 2, fixture::utf16be("Bo\x85ld")},
+                                {3, 1, 0x0409, 4, fixture::utf16be("Full\tName\x07")}}),
+         "ily"},
+        {"GROUP.DLL", fixture::groupFile("Zubeh\xF6r\x1B[31m\x9D"), "Zubeh"},
+        {"TITLE.DLL", fixture::hashBangTitleFile("#!2x", 77 + 5, "Ti\x1Btle", "Hello"), "Hello"},
+    };
+    for (const Case& c : cases)
+        prefix.writeC(QString("WINDOWS/Ctl/") + c.name, c.bytes);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS\\CTL";
+    rq.ddeLinked = true;
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.entryCount(), int(cases.size()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto f = std::find_if(r.facts.begin(), r.facts.end(),
+                                    [&](const FileFacts& x) { return x.name == c.name; });
+        ASSERT_NE(f, r.facts.end());
+        for (const QString& text :
+             {f->name, f->marker, f->sizeText, f->version, f->moduleName, f->description})
+            EXPECT_FALSE(hasControl(text)) << text.toStdString();
+        EXPECT_TRUE(f->description.contains(QLatin1String(c.kept))) << f->description.toStdString();
+        // Seven columns, the description last: no tab of a file adds one.
+        EXPECT_EQ(listLine(*f).count('\t'), 6);
+    }
+    EXPECT_EQ(r.exportText.count('\n'), 3 + int(cases.size()));
+    EXPECT_FALSE(hasControl(QString(r.exportText).remove("\r\n").remove('\t')));
+}
+
+TEST_F(ListingTest, TotalsCountFilesOf4GiBAndMore) {
+    struct Case {
+        const char* what;
+        std::vector<uint64_t> sizes;
+        uint64_t total;
+    };
+    const uint64_t gib = 1024ull * 1024 * 1024;
+    const std::vector<Case> cases = {
+        {"one file of 4 GiB", {4 * gib}, 4 * gib},
+        {"16 GB together", {4 * gib, 4 * gib, 4 * gib, 4 * gib + 1}, 16 * gib + 1},
+        {"past 4 GiB together", {3 * gib, 2 * gib, 7}, 5 * gib + 7},
+    };
+    setGermanLanguage(false);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.what);
+        const QString dir = prefix.driveC() + "/Big" + QString::number(k);
+        QDir().mkpath(dir);
+        for (size_t i = 0; i < c.sizes.size(); ++i) {
+            // Sparse: the length costs no disk space.
+            QFile f(dir + "/f" + QString::number(i) + ".bin");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(qint64(c.sizes[i])));
+        }
+        ListingEngine engine;
+        ListingRequest rq;
+        rq.directory = "C:\\BIG" + QString::number(k);
+        rq.pattern = "*.bin";
+        const ListingResult r = engine.run(rq);
+        ASSERT_EQ(r.entryCount(), int(c.sizes.size()));
+        EXPECT_EQ(r.totalBytes, c.total);
+        EXPECT_TRUE(r.summaryEnglish.endsWith("  (" + formatGrouped(c.total, false) + " Bytes)"))
+            << r.summaryEnglish.toStdString();
+        EXPECT_TRUE(formatGrouped(c.total, false).size() > 11); // more than 32 bits of digits
+    }
+}
+
+TEST_F(ListingTest, AFolderThatCannotBeReadSaysSo) {
+    prefix.writeC("WINDOWS/Locked/a.dll", fixture::dosFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.root()).constData(), 0755), 0);
+    struct Case {
+        bool german;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {true, "Das Verzeichnis 'C:\\WINDOWS\\LOCKED' kann nicht gelesen werden."},
+        {false, "The directory 'C:\\WINDOWS\\LOCKED' cannot be read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        // Root reads a folder of mode 000 all the same, so the listing runs as another user.
+        const int code = fixture::inChild({.asOtherUser = true}, [&] {
+            setGermanLanguage(c.german);
+            ListingEngine engine;
+            ListingRequest rq;
+            rq.directory = "C:\\WINDOWS\\LOCKED";
+            const ListingResult r = engine.run(rq);
+            const bool ok = r.directoryUnreadable && r.nothingFound && r.lines.isEmpty() &&
+                            r.notFoundMessage == QString::fromUtf8(c.message);
+            if (!ok) std::fprintf(stderr, "%s\n", qPrintable(r.notFoundMessage));
+            return ok ? 0 : 1;
+        });
+        if (code == fixture::kNoOtherUser) GTEST_SKIP() << "root cannot become another user here";
+        EXPECT_EQ(code, 0);
+    }
+    ::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0755);
+}
+
+namespace {
+
+// quillmar --list over the test prefix, with the arguments passed byte for byte.
+fixture::RawRun runList(const fixture::TestPrefix& prefix, const std::vector<QByteArray>& more,
+                        const fixture::ChildOptions& options = {}) {
+    std::vector<QByteArray> args{"--list", "--prefix", QFile::encodeName(prefix.root())};
+    args.insert(args.end(), more.begin(), more.end());
+    const std::vector<QByteArray> env{"LANG=C.UTF-8", "HOME=" + QFile::encodeName(prefix.root())};
+    return fixture::runRaw(QUILLMAR_BINARY, args, env, options);
+}
+
+// Control bytes a terminal acts on: C0 but line feed and tab, DEL, and the C1 controls
+// as UTF-8 writes them (0xC2 0x80..0x9F).
+bool hasTerminalControl(const QByteArray& out) {
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const uint8_t b = uint8_t(out[i]);
+        if ((b < 0x20 && b != '\n' && b != '\t') || b == 0x7F) return true;
+        if (b == 0xC2 && i + 1 < out.size() && uint8_t(out[i + 1]) >= 0x80 && uint8_t(out[i + 1]) <= 0x9F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ListingTest, CommandLineListsHostileNamesAndPrintsNoControlCharacter) {
+    const std::vector<std::pair<QByteArray, QString>> names = {
+        {"\xDC"
+         "ber.dll",
+         QString::fromUtf8("ÜBER.DLL")},
+        {"\xFF.dll", QString::fromUtf8("Ÿ.DLL")},
+        {"x\x81.dll", "X?.DLL"},
+        {"esc\x1B]0;t\x07\t.dll", "ESC?]0;T??.DLL"},
+        {"stra\xC3\x9F"
+         "e.dll",
+         QString::fromUtf8("STRAßE.DLL")},
+    };
+    for (const auto& [bytes, shown] : names)
+        prefix.writeCRaw("Names/" + bytes, neNamed("MOD", "Desc\x1B[2J\x9B"
+                                                          "1m\x07\tend"));
+    prefix.writeCRaw("Names/title.dll", fixture::hashBangTitleFile("#!2x", 77 + 5, "Ti\x1Btle", "Hello"));
+    // The same folder through a host path that is no UTF-8 on the command line.
+    const QByteArray latinFolder = QFile::encodeName(prefix.driveC()) + "/Gr\xFC\xDF"
+                                                                        "e";
+    ASSERT_EQ(::symlink((QFile::encodeName(prefix.driveC()) + "/Names").constData(), latinFolder.constData()),
+              0);
+
+    struct Case {
+        const char* what;
+        std::vector<QByteArray> args;
+        QString location;
+    };
+    const std::vector<Case> cases = {
+        {"DOS path", {"--lang", "en", "C:\\NAMES"}, "C:\\NAMES\\*.DLL"},
+        {"host path in Latin-1 bytes", {"--lang", "en", latinFolder}, QString::fromUtf8("C:\\GRÜßE\\*.DLL")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixture::RawRun text = runList(prefix, c.args);
+        ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+        const QString out = QString::fromUtf8(text.out);
+        EXPECT_TRUE(out.contains(c.location)) << text.out.toStdString();
+        for (const auto& [bytes, shown] : names)
+            EXPECT_TRUE(out.contains('\t' + shown + '\t')) << shown.toStdString();
+        EXPECT_EQ(out.count('\n'), 4 + 1 + int(names.size()) + 1); // title, location, header, files
+        EXPECT_FALSE(hasTerminalControl(text.out));
+        for (const QString& line : out.split('\n').mid(4, int(names.size()) + 1))
+            EXPECT_EQ(line.count('\t'), 5) << line.toStdString(); // the first column is not exported
+
+        std::vector<QByteArray> json = c.args;
+        json.push_back("--json");
+        const fixture::RawRun js = runList(prefix, json);
+        ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
+        EXPECT_FALSE(js.out.contains("\\u0000"));
+        const QJsonArray array = QJsonDocument::fromJson(js.out).array();
+        ASSERT_EQ(array.size(), qsizetype(names.size()) + 1);
+        for (const QJsonValue& v : array) {
+            const QJsonObject o = v.toObject();
+            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description"})
+                EXPECT_FALSE(hasControl(o[key].toString())) << key << " " << o[key].toString().toStdString();
+            // The path names the file again.
+            EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << o["path"].toString().toStdString();
+        }
+    }
+}
+
+TEST_F(ListingTest, CommandLineFailsWithTheMessageForAFolderThatCannotBeRead) {
+    prefix.writeC("WINDOWS/Locked/a.dll", fixture::dosFile());
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(prefix.root()).constData(), 0755), 0);
+    // Root reads a folder of mode 000 all the same, so the program runs as another user.
+    const fixture::RawRun r = runList(prefix, {"--lang", "de", "C:\\WINDOWS\\LOCKED"}, {.asOtherUser = true});
+    ::chmod(QFile::encodeName(prefix.driveC() + "/WINDOWS/Locked").constData(), 0755);
+    if (r.exitCode == fixture::kNoOtherUser) GTEST_SKIP() << "root cannot become another user here";
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(
+        QString::fromUtf8(r.err),
+        QString::fromUtf8("quillmar: Das Verzeichnis 'C:\\WINDOWS\\LOCKED' kann nicht gelesen werden.\n"));
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_F(ListingTest, LoadedModulesWhoseNamesAreNoUtf8AreListedAndRead) {
+    const QByteArray latin = prefix.writeCRaw("WINDOWS/\xDC"
+                                              "ber.dll",
+                                              neNamed("UEBER", "Translator"));
+    const QByteArray sharp = prefix.writeCRaw("WINDOWS/stra\xC3\x9F"
+                                              "e.exe",
+                                              neWithVersion());
+    fixture::ProcTree proc;
+    proc.addRawMapsLines(100, {fixture::ProcTree::rawMapsLine(1, "r-xp", latin),
+                               fixture::ProcTree::rawMapsLine(2, "r-xp", sharp)});
+    proc.addRawMapsLines(101, {fixture::ProcTree::rawMapsLine(1, "r-xp", latin)});
+    setProcRoot(proc.root());
+    invalidateModuleSnapshot();
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.modulesMode = true;
+    const ListingResult r = engine.run(rq);
+    setProcRoot(QString());
+    invalidateModuleSnapshot();
+
+    ASSERT_EQ(r.entryCount(), 2);
+    EXPECT_EQ(r.facts[0].name, QString::fromUtf8("C:\\WINDOWS\\STRAßE.EXE"));
+    EXPECT_EQ(r.facts[0].version, "3.10.0.103");
+    EXPECT_EQ(r.facts[1].name, QString::fromUtf8("C:\\WINDOWS\\ÜBER.DLL"));
+    EXPECT_EQ(r.facts[1].marker, "002");
+    EXPECT_EQ(r.facts[1].moduleName, "UEBER");
+    EXPECT_TRUE(r.facts[1].description.startsWith("Translator"));
+    EXPECT_EQ(r.totalBytes, uint64_t(QFileInfo(QFile::decodeName(sharp)).size()) +
+                                uint64_t(neNamed("UEBER", "Translator").size()));
+}
+
+TEST_F(ListingTest, CommandLinePatternsKeepTheirBytes) {
+    for (const char* name : {"stra\xC3\x9F"
+                             "e.dll",
+                             "strasse.dll", "\xDF.dll"})
+        prefix.writeCRaw(QByteArray("Sharp/") + name, fixture::dosFile());
+    struct Case {
+        const char* what;
+        QByteArray pattern;
+        QString location;
+        QStringList shown;
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8",
+         "*\xC3\x9F*",
+         QString::fromUtf8("C:\\SHARP\\*ß*"),
+         {QString::fromUtf8("STRAßE.DLL"), QString::fromUtf8("ß.DLL")}},
+        {"Latin-1",
+         "*\xDF*",
+         QString::fromUtf8("C:\\SHARP\\*ß*"),
+         {QString::fromUtf8("STRAßE.DLL"), QString::fromUtf8("ß.DLL")}},
+        {"SS", "*SS*", "C:\\SHARP\\*SS*", {"STRASSE.DLL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fixture::RawRun r = runList(prefix, {"--lang", "en", "C:\\SHARP", c.pattern});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = QString::fromUtf8(r.out).split('\n');
+        EXPECT_EQ(lines.value(2), c.location);
+        QStringList shown;
+        for (const QString& line : lines.mid(5))
+            if (!line.isEmpty()) shown << line.section('\t', 2, 2);
+        EXPECT_EQ(shown, c.shown);
+    }
+}

@@ -1,13 +1,18 @@
 // The loaded-module list over a fake /proc: names, usage counts, handles, the walk and
 // the lookup by name.
 #include "platform/Modules.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/ProcTree.h"
+#include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -151,3 +156,76 @@ TEST_F(ModulesTest, RootFromEnvironmentAndEmptyRoot) {
 }
 
 } // namespace
+
+namespace {
+
+size_t virtualMemoryBytes() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmSize:"))
+            return size_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
+    return 0;
+}
+
+bool hasModule(const std::vector<MODULEENTRY>& entries, const QString& name, const QString& path) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const MODULEENTRY& e) { return e.szModule == name && e.szExePath == path; });
+}
+
+} // namespace
+
+TEST_F(ModulesTest, HugeMapsFilesAreReadToTheirEnd) {
+    const qint64 mib = 1024 * 1024;
+    // Behind 65 MiB of other mappings, as a large process writes them.
+    proc.addMapsAfterHole(200, 65 * mib,
+                          {fixture::ProcTree::rawMapsLine(1, "r-xp", QFile::encodeName(user)),
+                           fixture::ProcTree::rawMapsLine(2, "rw-p", QFile::encodeName(gdi))});
+    // A line longer than any real one is passed over whole, and the next counts.
+    proc.addRawMapsLines(201, {fixture::ProcTree::rawMapsLine(1, "r-xp", "/" + QByteArray(200000, 'x')),
+                               fixture::ProcTree::rawMapsLine(2, "r-xp", QFile::encodeName(longName))});
+    invalidateModuleSnapshot();
+    const std::vector<MODULEENTRY> entries = walk();
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(hasModule(entries, "USER", "C:\\WINDOWS\\SYSTEM\\user.exe"));
+    EXPECT_TRUE(hasModule(entries, "LONGMODUL", "C:\\WINDOWS\\longmodulename.dll"));
+    EXPECT_FALSE(hasModule(entries, "GDI", "C:\\WINDOWS\\SYSTEM\\GDI.EXE")); // not executable
+
+    // Under an address-space limit far below the file's length the walk still works.
+    const size_t limit = virtualMemoryBytes() + 24 * mib;
+    ASSERT_GT(limit, size_t(24 * mib));
+    const int code = fixture::inChild({.addressSpace = rlim_t(limit)}, [&] {
+        invalidateModuleSnapshot();
+        try {
+            const std::vector<MODULEENTRY> limited = walk();
+            return hasModule(limited, "USER", "C:\\WINDOWS\\SYSTEM\\user.exe") ? 0 : 1;
+        } catch (...) {
+            return 2;
+        }
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(ModulesTest, ModuleFilesWhoseNamesAreNoUtf8AreListed) {
+    const QByteArray latin = prefix.writeCRaw("WINDOWS/\xDC"
+                                              "bersetz.dll",
+                                              fixture::Bytes().text("MZ"));
+    const QByteArray newline = prefix.writeCRaw("WINDOWS/two\nlines.dll", fixture::Bytes().text("MZ"));
+    QByteArray escaped = newline;
+    escaped.replace("\n", "\\012");
+    proc.addRawMapsLines(300, {fixture::ProcTree::rawMapsLine(1, "r-xp", latin),
+                               fixture::ProcTree::rawMapsLine(2, "r-xp", escaped)});
+    proc.addRawMapsLines(301, {}); // a process that runs the file and maps nothing else
+    ASSERT_EQ(::symlink(latin.constData(), QFile::encodeName(proc.root() + "/301/exe").constData()), 0);
+    invalidateModuleSnapshot();
+    const std::vector<MODULEENTRY> entries = walk();
+    ASSERT_EQ(entries.size(), 2u);
+    const QString path = QString::fromUtf8("C:\\WINDOWS\\Übersetz.dll");
+    const auto latinEntry = std::find_if(entries.begin(), entries.end(),
+                                         [&](const MODULEENTRY& e) { return e.szExePath == path; });
+    ASSERT_NE(latinEntry, entries.end());
+    EXPECT_EQ(latinEntry->szModule, QString::fromUtf8("ÜBERSETZ"));
+    EXPECT_EQ(latinEntry->wcUsage, 2); // mapped by one process, run by another
+    EXPECT_NE(GetModuleHandle(QString::fromUtf8("übersetz.dll")), 0u);
+    EXPECT_TRUE(hasModule(entries, "TWO\nLINES", "C:\\WINDOWS\\two\nlines.dll"));
+}

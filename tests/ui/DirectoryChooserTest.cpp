@@ -103,6 +103,8 @@ class DirectoryChooserTest : public QObject {
     void rootStartAfterAnEarlierWalk();
     void onlyDirectoriesAreEntries();
     void drivesAreReadForEveryListing();
+    void namesThatAreNoUtf8LeadOn_data();
+    void namesThatAreNoUtf8LeadOn();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
@@ -524,6 +526,42 @@ void DirectoryChooserTest::drivesAreReadForEveryListing() {
     QVERIFY2(added.contains(QStringLiteral("[-e-]")), qPrintable(added.join(' ')));
     QVERIFY2(!removed.contains(QStringLiteral("[-e-]")), qPrintable(removed.join(' ')));
     QVERIFY(removed.contains(QStringLiteral("[-d-]")));
+}
+
+void DirectoryChooserTest::namesThatAreNoUtf8LeadOn_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("Latin-1 bytes") << QString::fromUtf8("[Grüße]")
+                                   << QString::fromUtf8("C:\\GAMES\\NAMES\\GRÜßE");
+    QTest::newRow("UTF-8 sharp s") << QString::fromUtf8("[Straße]")
+                                   << QString::fromUtf8("C:\\GAMES\\NAMES\\STRAßE");
+}
+
+void DirectoryChooserTest::namesThatAreNoUtf8LeadOn() {
+    QFETCH(QString, entry);
+    QFETCH(QString, chosen);
+    const QByteArray names = QFile::encodeName(prefix->driveC()) + "/Games/NAMES";
+    ::mkdir(names.constData(), 0755);
+    ::mkdir((names + "/Gr\xFC\xDF"
+                     "e")
+                .constData(),
+            0755);
+    ::mkdir((names + "/Stra\xC3\x9F"
+                     "e")
+                .constData(),
+            0755);
+    ChosenDirectory = QStringLiteral("C:\\GAMES\\NAMES");
+    QStringList seen;
+    whenShown([&](QDialog* d) {
+        seen = entries(d);
+        activate(d, entry, false);
+        button(d, "okButton")->click();
+    });
+    runDirectoryChooser(nullptr);
+    QVERIFY2(seen.contains(entry), qPrintable(seen.join(' ')));
+    // The chosen directory is upper-cased one character at a time and still names the folder.
+    QCOMPARE(ChosenDirectory, chosen);
+    QVERIFY(directoryExists(ChosenDirectory));
 }
 
 QTEST_MAIN(DirectoryChooserTest)

@@ -1,0 +1,47 @@
+// Host file names are bytes; the program's texts are Unicode. This is the one pair of
+// conversions between them, used by every system call the engine makes on a host path.
+//
+// Decoding, one path component at a time: a component that is valid UTF-8 is read as
+// UTF-8 (a byte-order mark included); any other component (a Latin-1 or code page 437
+// name from an old archive) is read one byte per character as code page 1252, through
+// ansiToUnicode, which keeps every byte, so that the name is shown readably and can be
+// turned back into its bytes. Names that are pure ASCII cost a copy and nothing more.
+//
+// Encoding, one component at a time: ASCII components are taken as they are. Any other
+// component is written as UTF-8, unless that entry does not exist while the code page
+// 1252 bytes of the same text do; then those bytes are taken. So a decoded name reaches
+// its file again, and a name typed as "Ü.DLL" also opens a file whose name holds the
+// byte 0xDC. A new file gets a UTF-8 name. When a folder holds both spellings of one
+// text, the UTF-8 entry is the one reached.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
+// beyond U+10FFFF).
+bool isValidUtf8(const char* bytes, qsizetype n);
+
+// One component (no "/") or a whole path, decoded component by component.
+QString decodeHostName(const char* bytes, qsizetype n);
+QString decodeHostName(const QByteArray& bytes);
+QString decodeHostPath(const QByteArray& bytes);
+
+// The bytes of a host path (absolute or relative to the current folder), as the
+// system calls take them.
+QByteArray encodeHostPath(const QString& path);
+// The bytes of one name inside the folder whose bytes are given.
+QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name);
+
+// The current folder, decoded; empty when it cannot be read.
+QString currentHostDirectory();
+// An absolute, cleaned host path ("." and ".." applied as text, no trailing "/"); a
+// relative path is taken from the current folder.
+QString absoluteHostPath(const QString& path);
+// The path with every link resolved; empty when it does not exist.
+QString canonicalHostPath(const QString& path);
+// The target of a symbolic link, decoded; nullopt when it is no link or cannot be read.
+std::optional<QString> readHostLink(const QString& path);
