@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -27,6 +28,9 @@ QString prefixArgument(const QStringList& arguments) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write must fail with EFBIG, which every writer reports,
+    // instead of the signal ending the program with the file half written.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Decoded as file names are, so that a folder or pattern given in Latin-1 bytes keeps
     // them (Qt's own argument list would turn such bytes into U+FFFD).
     QStringList arguments;
