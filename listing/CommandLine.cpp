@@ -45,18 +45,30 @@ int finish(FILE* out, FILE* err, int code) {
 
 QString usageText() {
     return QStringLiteral(
-        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [DIR] [PATTERN]");
+        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]");
 }
 
-// Parses the words after the program name; an error text when they are off.
+// Parses the words after the program name; an error text when they are off. A word
+// that looks like an option but is none is refused rather than taken for a directory,
+// so that a mistyped switch never lists the wrong place; "--" lets a directory or
+// pattern that starts with "-" through.
 QString parse(const QStringList& args, Options& o) {
+    bool optionsEnded = false;
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (optionsEnded) {
+            o.positional.append(a);
+            continue;
+        }
         auto value = [&](QString& into) -> bool {
             if (i + 1 >= args.size()) return false;
             into = args[++i];
             return true;
         };
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
         if (a == "--list") continue;
         if (a == "--modules")
             o.modules = true;
@@ -74,12 +86,16 @@ QString parse(const QStringList& args, Options& o) {
             else if (!value(o.prefix))
                 return QStringLiteral("--prefix needs a folder");
             if (o.prefix.isEmpty()) return QStringLiteral("--prefix needs a folder");
-        } else if (a.startsWith("--")) {
+        } else if (a.startsWith('-')) {
             return "unknown option " + a;
         } else {
             o.positional.append(a);
         }
     }
+    // The loaded modules are one list of their own: a directory or pattern beside them
+    // would be silently ignored.
+    if (o.modules && !o.positional.isEmpty())
+        return "--modules takes no directory or pattern: " + o.positional.join(' ');
     if (o.positional.size() > 2) return "too many arguments: " + o.positional.mid(2).join(' ');
     return QString();
 }
@@ -103,7 +119,12 @@ QJsonObject factsObject(const FileFacts& f) {
 } // namespace
 
 bool isCommandLineMode(const QStringList& arguments) {
-    return arguments.contains(QStringLiteral("--list"));
+    // After "--" a word "--list" is a directory or pattern, not the switch.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--")) return false;
+        if (arguments[i] == QLatin1String("--list")) return true;
+    }
+    return false;
 }
 
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {

@@ -137,6 +137,51 @@ TEST_F(CommandLineTest, ExitCodes) {
     }
 }
 
+// Words that look like options but are none, and positional words beside --modules, are
+// refused with the usage line; after "--" every word is a directory or pattern.
+TEST_F(CommandLineTest, OptionsAndPositionalWords) {
+    prefix.writeC("WINDOWS/SYSTEM/-old.dll", fixture::dosFile());
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* errContains; // nullptr: nothing on standard error
+        const char* outContains; // nullptr: nothing on standard output
+    } cases[] = {
+        {{"-x"}, 2, "unknown option -x; usage: quillmar --list", nullptr},
+        {{"-"}, 2, "unknown option -; usage: quillmar --list", nullptr},
+        {{"-OLD"}, 2, "unknown option -OLD; usage: quillmar --list", nullptr},
+        {{"C:\\WINDOWS\\SYSTEM", "-*.DLL"}, 2, "unknown option -*.DLL; usage: quillmar --list", nullptr},
+        {{"--", "C:\\WINDOWS\\SYSTEM", "-*.DLL"}, 0, nullptr, "\t-OLD.DLL\t--\t--\t<DOS application>\n"},
+        {{"--", "C:\\WINDOWS\\SYSTEM", "-*.EXE"}, 1, "No '-*.EXE'-file found.", nullptr},
+        {{"--", "--json"}, 2, "the directory '--json' does not exist", nullptr},
+        {{"--modules", "C:\\WINDOWS\\SYSTEM"},
+         2,
+         "--modules takes no directory or pattern: C:\\WINDOWS\\SYSTEM; usage: quillmar --list",
+         nullptr},
+        {{"C:\\WINDOWS\\SYSTEM", "*.DLL", "--modules"},
+         2,
+         "--modules takes no directory or pattern",
+         nullptr},
+        {{"--modules", "--", "*.DLL"}, 2, "--modules takes no directory or pattern: *.DLL", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const ProgramRun r = runQuillmar(base() << "--lang"
+                                                << "en" << k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
+        if (k.errContains) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        if (k.outContains)
+            EXPECT_TRUE(r.out.contains(QString::fromUtf8(k.outContains))) << r.out.toStdString();
+        else
+            EXPECT_EQ(r.out, "");
+    }
+}
+
 TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     const QStringList forms[] = {{}, {"--json"}};
