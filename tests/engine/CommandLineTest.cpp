@@ -19,13 +19,13 @@ struct ProgramRun {
 };
 
 ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
-                       const QString& stdoutFile = QString()) {
+                       const QString& stdoutFile = QString(), const QString& lang = "C.UTF-8") {
     QProcess p;
     if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
         env.remove(v);
-    env.insert("LANG", "C.UTF-8");
+    env.insert("LANG", lang);
     if (!home.isEmpty()) {
         env.insert("HOME", home);
         env.insert("XDG_DATA_HOME", home + "/.local/share");
@@ -154,6 +154,7 @@ TEST_F(CommandLineTest, OptionsAndPositionalWords) {
         {{"--", "C:\\WINDOWS\\SYSTEM", "-*.DLL"}, 0, nullptr, "\t-OLD.DLL\t--\t--\t<DOS application>\n"},
         {{"--", "C:\\WINDOWS\\SYSTEM", "-*.EXE"}, 1, "No '-*.EXE'-file found.", nullptr},
         {{"--", "--json"}, 2, "the directory '--json' does not exist", nullptr},
+        {{"--", "--list"}, 2, "the directory '--list' does not exist", nullptr},
         {{"--modules", "C:\\WINDOWS\\SYSTEM"},
          2,
          "--modules takes no directory or pattern: C:\\WINDOWS\\SYSTEM; usage: quillmar --list",
@@ -179,6 +180,42 @@ TEST_F(CommandLineTest, OptionsAndPositionalWords) {
             EXPECT_TRUE(r.out.contains(QString::fromUtf8(k.outContains))) << r.out.toStdString();
         else
             EXPECT_EQ(r.out, "");
+    }
+}
+
+// Messages about the command line come in the language of --lang, wherever it stands,
+// else of the host locale; those about the directory in the listing's language.
+TEST_F(CommandLineTest, MessagesInTheUsersLanguage) {
+    struct Case {
+        QStringList args;
+        const char* hostLang;
+        const char* errContains;
+    } cases[] = {
+        {{"--lang", "de", "-x"},
+         "C.UTF-8",
+         "quillmar: unbekannte Option -x; Aufruf: quillmar --list [--modules]"},
+        {{"-x", "--lang=de"}, "C.UTF-8", "quillmar: unbekannte Option -x; Aufruf:"},
+        {{"-x"}, "de_DE.UTF-8", "quillmar: unbekannte Option -x; Aufruf:"},
+        {{"-x", "--lang", "en"}, "de_DE.UTF-8", "quillmar: unknown option -x; usage:"},
+        {{"--lang", "fr"}, "de_AT.UTF-8", "unbekannte Sprache 'fr' (de oder en); Aufruf:"},
+        {{"--lang", "de", "--modules", "*.DLL"},
+         "C.UTF-8",
+         "quillmar: --modules nimmt kein Verzeichnis und kein Muster: *.DLL; Aufruf:"},
+        {{"--lang", "de", "a", "b", "c"}, "C.UTF-8", "quillmar: zu viele Argumente: c; Aufruf:"},
+        {{"--lang", "de", "--prefix", "/nonexistent-prefix-of-quillmar"},
+         "C.UTF-8",
+         "quillmar: der Präfix-Ordner '/nonexistent-prefix-of-quillmar' existiert nicht"},
+        {{"--lang", "de", "C:\\NOWHERE"},
+         "C.UTF-8",
+         "quillmar: das Verzeichnis 'C:\\NOWHERE' existiert nicht"},
+        {{"--lang", "de", "/usr"}, "C.UTF-8", "quillmar: das Verzeichnis '/usr' liegt auf keinem Laufwerk"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString() + " LANG=" + k.hostLang);
+        const ProgramRun r = runQuillmar(base() + k.args, QString(), QString(), k.hostLang);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
     }
 }
 
