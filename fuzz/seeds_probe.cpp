@@ -30,8 +30,13 @@ SeedList probeSeeds() {
     fixture::LeSpec le;
     le.version = v;
 
+    // e_lfanew with a high word: only its low word finds the header.
+    fixture::Bytes neHighWord = fixture::neFile(neVersion);
+    neHighWord.putU16le(0x3E, 0x0001);
+
     return {
         {"ne.dll", fixture::neFile(ne)},
+        {"ne_lfanew_high_word.dll", neHighWord},
         {"ne_version.dll", fixture::neFile(neVersion)},
         {"ne_open_resource_table.dll", fixture::neFile(neOpenTable)},
         {"ne_names_past_end.dll", nePastEnd},

@@ -14,8 +14,13 @@ SeedList versionSeeds() {
     fixture::VersionInfo untranslated = v;
     untranslated.translations.clear();
 
+    fixture::VersionInfo noFixedPart = v;
+    noFixedPart.fixedPart = false;
+
     fixture::NeSpec ne;
     ne.version = v;
+    fixture::NeSpec neNoFixedPart;
+    neNoFixedPart.version = noFixedPart;
     fixture::PeSpec pe;
     pe.versions = {{0x0409, v}, {0x0407, v}, {0x0000, untranslated}};
     fixture::PeSpec pe64 = pe;
@@ -27,6 +32,7 @@ SeedList versionSeeds() {
 
     return {
         {"ne_version.dll", fixture::neFile(ne)},
+        {"ne_no_fixed_part.dll", fixture::neFile(neNoFixedPart)},
         {"pe32_languages.dll", fixture::peFile(pe)},
         {"pe32plus_languages.dll", fixture::peFile(pe64)},
         {"pe32_loop.dll", peLoop},
@@ -34,5 +40,6 @@ SeedList versionSeeds() {
         {"block16.bin", fixture::versionBlock16(v)},
         {"block32.bin", fixture::versionBlock32(v)},
         {"block16_untranslated.bin", fixture::versionBlock16(untranslated)},
+        {"block32_no_fixed_part.bin", fixture::versionBlock32(noFixedPart)},
     };
 }

@@ -9,9 +9,11 @@
 #include "platform/Files.h"
 #include "platform/Modules.h"
 #include "platform/Version.h"
+#include "platform/VersionResource.h"
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -64,10 +66,10 @@ void probe(const QString& path, QString& marker, QString& moduleName, QString& d
             return;
         }
         kindBytes = textField(r, 0, 2);
-        // The new-header offset must fit a positive 16-bit number, and a "@" relocation
-        // byte marks a file that has one at all.
-        if (kindBytes == "MZ" && textField(r, 0x18, 1) == "@" && r.u8(0x3D) < 128) {
-            const uint64_t newHeader = r.u16le(0x3C);
+        // The version services find the header at the same place, so that the version and
+        // its description suffix belong to the module whose names are shown.
+        if (const std::optional<uint64_t> newHeaderAt = newHeaderOffset(r)) {
+            const uint64_t newHeader = *newHeaderAt;
             kindBytes = textField(r, newHeader, 2);
             if (kindBytes == "NE") {
                 windowsModule = true;

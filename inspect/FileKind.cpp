@@ -9,6 +9,7 @@
 #include "platform/Files.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -19,33 +20,102 @@ QString groupFacts(const ByteReader& r) {
     return pick("Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
 }
 
-QString soundFacts(const ByteReader& r) {
-    if (r.bytesFilled(0, 4) != "RIFF" || r.bytesFilled(8, 4) != "WAVE" || r.bytesFilled(12, 4) != "fmt ")
-        return QString();
-    const uint16_t channels = r.u16le(22);
-    const uint32_t samplesPerSec = r.u32le(24);
-    const uint32_t avgBytesPerSec = r.u32le(28);
-    const uint16_t bitsPerSample = r.u16le(34);
-    const uint32_t dataSize = r.u32le(40);
+// The fields of a wave's "fmt " chunk (WAVEFORMATEX) that the facts show, and the size
+// of its "data" chunk.
+struct WaveFacts {
+    uint16_t nChannels = 0;
+    uint32_t nSamplesPerSec = 0;
+    uint32_t nAvgBytesPerSec = 0;
+    uint16_t wBitsPerSample = 0;
+    uint32_t dataSize = 0;
+};
 
+// A wave sound holds a few chunks; a file of thousands of empty chunks is no sound to walk
+// to its end for one list line.
+constexpr int kMaxWaveChunks = 1024;
+
+// Walks the chunks after "RIFF" size "WAVE": the format chunk may be longer than 16 bytes
+// (18 and 40 are common) and other chunks ("fact", "LIST") may stand before the data.
+// Each chunk is read from its own sub-reader, every step advances by its header, its size
+// and its pad byte. Empty when there is no "fmt " chunk; no "data" chunk gives size 0.
+std::optional<WaveFacts> readWave(const ByteReader& r) {
+    if (r.bytesFilled(0, 4) != "RIFF" || r.bytesFilled(8, 4) != "WAVE") return std::nullopt;
+    // The RIFF size is often wrong in files cut or streamed; the file's end bounds the walk.
+    const ByteReader body = r.sub(12, r.size());
+    WaveFacts facts;
+    bool haveFormat = false, haveData = false;
+    uint64_t pos = 0;
+    for (int n = 0; n < kMaxWaveChunks && !(haveFormat && haveData) && body.contains(pos, 8); ++n) {
+        const QByteArray id = body.bytesAvailable(pos, 4);
+        const uint32_t size = body.u32le(pos + 4);
+        if (id == "fmt " && !haveFormat) {
+            const ByteReader fmt = body.sub(pos + 8, size);
+            facts.nChannels = fmt.u16le(2);
+            facts.nSamplesPerSec = fmt.u32le(4);
+            facts.nAvgBytesPerSec = fmt.u32le(8);
+            facts.wBitsPerSample = fmt.u16le(14);
+            haveFormat = true;
+        } else if (id == "data" && !haveData) {
+            facts.dataSize = size;
+            haveData = true;
+        }
+        pos += 8 + uint64_t(size) + (size & 1);
+    }
+    if (!haveFormat) return std::nullopt;
+    return facts;
+}
+
+QString soundFacts(const ByteReader& r) {
+    const std::optional<WaveFacts> wave = readWave(r);
+    if (!wave) return QString();
     // Truncated to hundredths in integers: a double quotient times 100 can land just
     // below the whole number (1.15 * 100 = 114.999...) and lose a hundredth.
     QString duration = QStringLiteral("?");
-    if (avgBytesPerSec != 0) {
-        const uint64_t hundredths = uint64_t(dataSize) * 100 / avgBytesPerSec;
+    if (wave->nAvgBytesPerSec != 0) {
+        const uint64_t hundredths = uint64_t(wave->dataSize) * 100 / wave->nAvgBytesPerSec;
         duration = formatTwoDecimals(double(hundredths) / 100.0);
     }
-    return ansiToUnicode(r.bytesFilled(8, 4)) + (channels == 1 ? " Mono: " : " Stereo: ") + duration +
-           " sec, " + QString::number(bitsPerSample) + " bit, " + QString::number(samplesPerSec) + " Hz";
+    return ansiToUnicode(r.bytesFilled(8, 4)) + (wave->nChannels == 1 ? " Mono: " : " Stereo: ") + duration +
+           " sec, " + QString::number(wave->wBitsPerSample) + " bit, " +
+           QString::number(wave->nSamplesPerSec) + " Hz";
+}
+
+// What the bitmap facts show of the information header, whichever form it has.
+struct BitmapHeader {
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+};
+
+// The header after the 14-byte file header, by its size: 12 is the BITMAPCOREHEADER
+// with 16-bit width and height and no compression; 16 and more is the BITMAPINFOHEADER
+// family (OS/2 2.x headers of 16 to 64 bytes, 40, V4 108, V5 124), read only as far as
+// the header reaches, so that a 16-byte header takes no compression from the colours
+// after it. Any other size is no known header and is read as a BITMAPINFOHEADER.
+BitmapHeader readBitmapHeader(const ByteReader& r) {
+    BitmapHeader h;
+    h.biSize = r.u32le(14);
+    if (h.biSize == 12) {
+        const ByteReader core = r.sub(14, 12);
+        h.biWidth = core.u16le(4);     // bcWidth
+        h.biHeight = core.u16le(6);    // bcHeight
+        h.biBitCount = core.u16le(10); // bcBitCount
+        return h;
+    }
+    const ByteReader info = r.sub(14, h.biSize >= 16 ? h.biSize : 40);
+    h.biWidth = int32_t(info.u32le(4));
+    h.biHeight = int32_t(info.u32le(8));
+    h.biBitCount = info.u16le(14);
+    h.biCompression = info.u32le(16);
+    return h;
 }
 
 QString bitmapFacts(const ByteReader& r) {
-    const int32_t width = int32_t(r.u32le(18));
-    const int32_t height = int32_t(r.u32le(22));
-    const uint16_t bitsPerPixel = r.u16le(28);
-    const uint32_t compression = r.u32le(30);
+    const BitmapHeader h = readBitmapHeader(r);
     QString depth;
-    switch (bitsPerPixel) {
+    switch (h.biBitCount) {
     case 1:
         depth = QStringLiteral("Black & White");
         break;
@@ -61,8 +131,9 @@ QString bitmapFacts(const ByteReader& r) {
     default:
         break;
     }
-    QString text = depth + " Bitmap: " + QString::number(width) + "x" + QString::number(height) + " Pixel";
-    if (compression != 0) text += QStringLiteral(" (RLE)");
+    QString text =
+        depth + " Bitmap: " + QString::number(h.biWidth) + "x" + QString::number(h.biHeight) + " Pixel";
+    if (h.biCompression != 0) text += QStringLiteral(" (RLE)");
     return text;
 }
 
@@ -80,16 +151,17 @@ QString metafileFacts(const ByteReader& r) {
            size(2.54, w) + "x" + size(2.54, h) + " cm)";
 }
 
+// The text fields of "#!" files are NUL-padded: the padding is no part of the text.
 QString hashBangTitle(const ByteReader& r) {
     const int n = int16_t(r.u16le(5));
-    const QByteArray title = r.bytesAvailable(7, 39);
+    const QString title = stripAtNul(ansiToUnicode(r.bytesAvailable(7, 39)));
     const int count = std::clamp(n - 77, 0, 255);
-    return ansiToUnicode(title) + ": " + ansiToUnicode(r.bytesAvailable(83, uint64_t(count)));
+    return title + ": " + stripAtNul(ansiToUnicode(r.bytesAvailable(83, uint64_t(count))));
 }
 
 QString hashBang5(const ByteReader& r) {
     const int n = int16_t(r.u16le(8));
-    return ansiToUnicode(r.bytesAvailable(10, uint64_t(std::clamp(n, 0, 255))));
+    return stripAtNul(ansiToUnicode(r.bytesAvailable(10, uint64_t(std::clamp(n, 0, 255)))));
 }
 
 QString trueTypeNameFrom(const ByteReader& r, int nameId) {

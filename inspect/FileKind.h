@@ -10,6 +10,9 @@
 // file cannot be opened). Numbers that cannot be computed are written "?": a wave with 0
 // average bytes per second has the duration "?", and a metafile with 0 units per inch
 // has "?" for each of its inch and centimetre sizes. Fields a short file lacks read as 0.
+// A bitmap's information header is read by its size (the 12-byte core header has 16-bit
+// width and height), a wave's "fmt " and "data" chunks are found by walking its chunks,
+// and the text fields of "#!" files end at their first NUL.
 void describeFileKind(const QString& path, QString& description);
 // The font's name string with that name id on platform 1 or 3, "" when none.
 QString trueTypeName(const QString& path, int nameId);

@@ -14,6 +14,10 @@ namespace {
 
 // The fixed part's file version lies within the first 36 bytes of the 16-bit layout.
 constexpr uint32_t decodedBytes = 36;
+// VS_FIXEDFILEINFO's dwSignature. A block may leave its fixed part out (wValueLength 0):
+// its first child then starts where the fixed part would, and the version fields would
+// show the child's key read as numbers.
+constexpr uint32_t fixedFileInfoSignature = 0xFEEF04BD;
 
 // Puts the previous error mode back on every way out, also when allocation fails.
 class ErrorModeGuard {
@@ -43,8 +47,9 @@ QString versionFromBlock(const QString& path) {
     uint8_t record[decodedBytes];
     hmemcpy(record, block.data(), decodedBytes);
     const ByteReader fixed(record, decodedBytes);
-    const uint32_t ms = fixed.u32le(28); // dwFileVersionMS
-    const uint32_t ls = fixed.u32le(32); // dwFileVersionLS
+    if (fixed.u32le(20) != fixedFileInfoSignature) return placeholder(); // dwSignature
+    const uint32_t ms = fixed.u32le(28);                                 // dwFileVersionMS
+    const uint32_t ls = fixed.u32le(32);                                 // dwFileVersionLS
     return QString::number(ms >> 16) + '.' + QString::number(ms & 0xFFFF) + '.' + QString::number(ls >> 16) +
            '.' + QString::number(ls & 0xFFFF);
 }

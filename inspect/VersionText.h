@@ -4,6 +4,7 @@
 
 #include <QString>
 
-// Never fails: a missing file, no version block, a block that cannot be read or one
-// shorter than its fixed fields all give the placeholder.
+// Never fails: a missing file, no version block, a block that cannot be read, one
+// shorter than its fixed fields and one whose fixed part is missing (no dwSignature
+// 0xFEEF04BD at its place) all give the placeholder.
 QString fileVersionText(const QString& path);

@@ -383,21 +383,38 @@ bool readNode16(const uint8_t* block, uint32_t start, uint32_t limit, Node16& n)
 
 } // namespace
 
+std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
+    uint8_t relocationLow = 0, lfanewHigh = 0;
+    if (file.u16le(0) != 0x5A4D) return std::nullopt;                                    // e_magic "MZ"
+    if (!file.readU8(0x18, relocationLow) || relocationLow != 0x40) return std::nullopt; // e_lfarlc
+    // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
+    if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
+    return uint64_t(file.u16le(0x3C)); // e_lfanew, low word
+}
+
 std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& file,
                                                              uint16_t preferredPrimaryLanguage) {
     if (file.u16le(0) != 0x5A4D) return std::nullopt; // "MZ"
-    uint32_t lfanew = 0;
-    if (!file.readU32Le(0x3C, lfanew)) return std::nullopt;
+    const std::optional<uint64_t> newHeader = newHeaderOffset(file);
+    uint64_t at = 0;
+    if (newHeader) {
+        at = *newHeader;
+    } else {
+        uint32_t lfanew = 0;
+        if (!file.readU32Le(0x3C, lfanew)) return std::nullopt;
+        at = lfanew;
+    }
     uint16_t signature = 0;
-    if (!file.readU16Le(lfanew, signature)) return std::nullopt;
+    if (!file.readU16Le(at, signature)) return std::nullopt;
     switch (signature) {
     case 0x454E: // "NE"
-        return locateNe(file, lfanew);
+        if (!newHeader) return std::nullopt;
+        return locateNe(file, at);
     case 0x4550: // "PE", followed by two zero bytes
-        if (file.u16le(uint64_t(lfanew) + 2, 1) != 0) return std::nullopt;
-        return locatePe(file, lfanew, preferredPrimaryLanguage);
+        if (file.u16le(at + 2, 1) != 0) return std::nullopt;
+        return locatePe(file, at, preferredPrimaryLanguage);
     case 0x454C: // "LE"
-        return locateLe(file, lfanew);
+        return locateLe(file, at);
     default:
         return std::nullopt;
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct ProgramRun {
@@ -19,13 +21,13 @@ struct ProgramRun {
 };
 
 ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
-                       const QString& stdoutFile = QString()) {
+                       const QString& stdoutFile = QString(), const QString& lang = "C.UTF-8") {
     QProcess p;
     if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
         env.remove(v);
-    env.insert("LANG", "C.UTF-8");
+    env.insert("LANG", lang);
     if (!home.isEmpty()) {
         env.insert("HOME", home);
         env.insert("XDG_DATA_HOME", home + "/.local/share");
@@ -137,17 +139,130 @@ TEST_F(CommandLineTest, ExitCodes) {
     }
 }
 
+// Words that look like options but are none, and positional words beside --modules, are
+// refused with the usage line; after "--" every word is a directory or pattern.
+TEST_F(CommandLineTest, OptionsAndPositionalWords) {
+    prefix.writeC("WINDOWS/SYSTEM/-old.dll", fixture::dosFile());
+    struct Case {
+        QStringList args;
+        int exitCode;
+        const char* errContains; // nullptr: nothing on standard error
+        const char* outContains; // nullptr: nothing on standard output
+    } cases[] = {
+        {{"-x"}, 2, "unknown option -x; usage: quillmar --list", nullptr},
+        {{"-"}, 2, "unknown option -; usage: quillmar --list", nullptr},
+        {{"-OLD"}, 2, "unknown option -OLD; usage: quillmar --list", nullptr},
+        {{"C:\\WINDOWS\\SYSTEM", "-*.DLL"}, 2, "unknown option -*.DLL; usage: quillmar --list", nullptr},
+        {{"--", "C:\\WINDOWS\\SYSTEM", "-*.DLL"}, 0, nullptr, "\t-OLD.DLL\t--\t--\t<DOS application>\n"},
+        {{"--", "C:\\WINDOWS\\SYSTEM", "-*.EXE"}, 1, "No '-*.EXE'-file found.", nullptr},
+        {{"--", "--json"}, 2, "the directory '--json' does not exist", nullptr},
+        {{"--", "--list"}, 2, "the directory '--list' does not exist", nullptr},
+        {{"--modules", "C:\\WINDOWS\\SYSTEM"},
+         2,
+         "--modules takes no directory or pattern: C:\\WINDOWS\\SYSTEM; usage: quillmar --list",
+         nullptr},
+        {{"C:\\WINDOWS\\SYSTEM", "*.DLL", "--modules"},
+         2,
+         "--modules takes no directory or pattern",
+         nullptr},
+        {{"--modules", "--", "*.DLL"}, 2, "--modules takes no directory or pattern: *.DLL", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const ProgramRun r = runQuillmar(base() << "--lang"
+                                                << "en" << k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
+        if (k.errContains) {
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+            EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        if (k.outContains)
+            EXPECT_TRUE(r.out.contains(QString::fromUtf8(k.outContains))) << r.out.toStdString();
+        else
+            EXPECT_EQ(r.out, "");
+    }
+}
+
+// Messages about the command line come in the language of --lang, wherever it stands,
+// else of the host locale; those about the directory in the listing's language.
+TEST_F(CommandLineTest, MessagesInTheUsersLanguage) {
+    struct Case {
+        QStringList args;
+        const char* hostLang;
+        const char* errContains;
+    } cases[] = {
+        {{"--lang", "de", "-x"},
+         "C.UTF-8",
+         "quillmar: unbekannte Option -x; Aufruf: quillmar --list [--modules]"},
+        {{"-x", "--lang=de"}, "C.UTF-8", "quillmar: unbekannte Option -x; Aufruf:"},
+        {{"-x"}, "de_DE.UTF-8", "quillmar: unbekannte Option -x; Aufruf:"},
+        {{"-x", "--lang", "en"}, "de_DE.UTF-8", "quillmar: unknown option -x; usage:"},
+        {{"--lang", "fr"}, "de_AT.UTF-8", "unbekannte Sprache 'fr' (de oder en); Aufruf:"},
+        {{"--lang", "de", "--modules", "*.DLL"},
+         "C.UTF-8",
+         "quillmar: --modules nimmt kein Verzeichnis und kein Muster: *.DLL; Aufruf:"},
+        {{"--lang", "de", "a", "b", "c"}, "C.UTF-8", "quillmar: zu viele Argumente: c; Aufruf:"},
+        {{"--lang", "de", "--prefix", "/nonexistent-prefix-of-quillmar"},
+         "C.UTF-8",
+         "quillmar: der Präfix-Ordner '/nonexistent-prefix-of-quillmar' existiert nicht"},
+        {{"--lang", "de", "C:\\NOWHERE"},
+         "C.UTF-8",
+         "quillmar: das Verzeichnis 'C:\\NOWHERE' existiert nicht"},
+        {{"--lang", "de", "/usr"}, "C.UTF-8", "quillmar: das Verzeichnis '/usr' liegt auf keinem Laufwerk"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString() + " LANG=" + k.hostLang);
+        const ProgramRun r = runQuillmar(base() + k.args, QString(), QString(), k.hostLang);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+    }
+}
+
 TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // Enough files that the listing outgrows a 1-byte file-size limit at once.
+    for (int i = 0; i < 40; ++i)
+        prefix.writeC(QString("WINDOWS/SYSTEM/lib%1.dll").arg(i), fixture::dosFile());
+    const QString limited = prefix.root() + "/limited.txt";
+    struct Case {
+        const char* name;
+        QString target;
+        bool fileSizeLimit;
+        const char* reason; // what the one line names after "cannot write the listing: "
+    };
+    const Case cases[] = {
+        {"full disk", "/dev/full", false, "No space left on device"},
+        // Without the signal ignored, SIGXFSZ would end the program with the file cut.
+        {"file-size limit", limited, true, "File too large"},
+    };
     const QStringList forms[] = {{}, {"--json"}};
-    for (const QStringList& form : forms) {
-        SCOPED_TRACE(form.join(' ').toStdString());
-        const ProgramRun r = runQuillmar(base() << "--lang"
-                                                << "en" << form,
-                                         QString(), "/dev/full");
-        EXPECT_EQ(r.exitCode, 2);
-        EXPECT_TRUE(r.err.contains("cannot write")) << r.err.toStdString();
-        EXPECT_EQ(r.err.count('\n'), 1) << "one line: " << r.err.toStdString();
+    for (const Case& c : cases) {
+        for (const QStringList& form : forms) {
+            SCOPED_TRACE(std::string(c.name) + " " + form.join(' ').toStdString());
+            QProcess p;
+            p.setStandardOutputFile(c.target);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES"})
+                env.remove(v);
+            env.insert("LANG", "C.UTF-8");
+            p.setProcessEnvironment(env);
+            if (c.fileSizeLimit)
+                p.setChildProcessModifier([] {
+                    const rlimit one{1024, 1024};
+                    ::setrlimit(RLIMIT_FSIZE, &one);
+                });
+            p.start(QStringLiteral(QUILLMAR_BINARY), base() << "--lang"
+                                                            << "en" << form);
+            ASSERT_TRUE(p.waitForFinished(60000));
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.exitCode(), 2);
+            const QString err = QString::fromUtf8(p.readAllStandardError());
+            EXPECT_TRUE(err.contains(QString("cannot write the listing: ") + c.reason)) << err.toStdString();
+            EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.toStdString();
+        }
     }
 }
 

@@ -2,7 +2,9 @@
 // headers, the loaded marker, the version description suffix, files that cannot be opened.
 #include "inspect/ExeProbe.h"
 #include "common/Language.h"
+#include "inspect/VersionText.h"
 #include "platform/Modules.h"
+#include "platform/Version.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ProcTree.h"
@@ -267,6 +269,52 @@ TEST_F(ExeProbeTest, VersionDescriptionSuffix) {
         SCOPED_TRACE(c.name);
         const QString path = put(QString::fromLatin1(c.name), c.bytes);
         EXPECT_EQ(probe(path).description, QString::fromUtf8(c.description));
+    }
+}
+
+// The probe and the version services take the new-style header from one place: the
+// version and its description suffix belong to the header whose kind and names are shown.
+TEST_F(ExeProbeTest, VersionComesFromTheHeaderTheProbeRead) {
+    const FakeProcesses none({});
+    setGermanLanguage(false);
+    fixture::VersionInfo v = describedAs("Toolbox");
+    v.fileVersionMS = (3u << 16) | 10;
+    v.fileVersionLS = 103;
+    fixture::PeSpec pe;
+    pe.versions.push_back({0x0409, v});
+    auto patched = [](Bytes b, size_t offset, uint16_t word) {
+        b.putU16le(offset, word);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* kind;
+        const char* description;
+        const char* version;
+    } cases[] = {
+        {"NE.DLL", fixture::neFile(neWithVersion(v)), "NE", "Toolbox library [(VerInfo) --> Toolbox]",
+         "3.10.0.103"},
+        // e_lfanew 0x00010040: only its low word counts, for the names and the version alike.
+        {"NEHIGH.DLL", patched(fixture::neFile(neWithVersion(v)), 0x3E, 0x0001), "NE",
+         "Toolbox library [(VerInfo) --> Toolbox]", "3.10.0.103"},
+        {"PEHIGH.DLL", patched(fixture::peFile(pe), 0x3E, 0x0001), "PE",
+         "<32-bit application> [(VerInfo) --> Toolbox]", "3.10.0.103"},
+        // Without "@" there is no new-style header: a DOS program, whose NE header has no say.
+        {"NERELOC.EXE", patched(fixture::neFile(neWithVersion(v)), 0x18, 0x41), "MZ", "<DOS application>",
+         "<no version>"},
+        // A 32-bit loader follows e_lfanew whatever e_lfarlc says: the version stays.
+        {"PERELOC.EXE", patched(fixture::peFile(pe), 0x18, 0x41), "MZ",
+         "<DOS application> [(VerInfo) --> Toolbox]", "3.10.0.103"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearVersionCache();
+        const QString path = put(QString::fromLatin1(c.name), c.bytes);
+        const Probe p = probe(path);
+        EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
+        EXPECT_EQ(p.description, QString::fromLatin1(c.description));
+        EXPECT_EQ(fileVersionText(path), QString::fromLatin1(c.version));
     }
 }
 

@@ -90,6 +90,45 @@ TEST_F(FileKindTest, WaveSoundFacts) {
     runCases(cases);
 }
 
+// The format and data chunks are found by walking the chunks, wherever they stand and
+// however long the format chunk is.
+TEST_F(FileKindTest, WaveChunksAreWalked) {
+    setGermanLanguage(false);
+    using fixture::riffFile;
+    using fixture::waveFormat;
+    const Bytes samples = Bytes().zeros(2500);
+    const Bytes fact = Bytes().u32le(2500); // dwSampleLength
+    const Bytes info = Bytes().text("INFOISFT").u32le(5).text("Tool").u8(0);
+    const std::vector<Case> cases = {
+        {"FMT18.WAV", riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8, 18)}, {"data", samples}}),
+         "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        {"FMT40.WAV", riffFile("WAVE", {{"fmt ", waveFormat(2, 44100, 1000, 16, 40)}, {"data", samples}}),
+         "WAVE Stereo: 2.50 sec, 16 bit, 44100 Hz"},
+        {"FACT.WAV",
+         riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8, 18)}, {"fact", fact}, {"data", samples}}),
+         "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        {"LIST.WAV",
+         riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8)}, {"LIST", info}, {"data", samples}}),
+         "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        // A chunk of odd length is followed by a pad byte before the next chunk.
+        {"ODD.WAV",
+         riffFile("WAVE", {{"LIST", Bytes().text("INFO").u8(1)},
+                           {"fmt ", waveFormat(1, 8000, 1000, 8)},
+                           {"data", samples}}),
+         "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        {"LATEFMT.WAV", riffFile("WAVE", {{"data", samples}, {"fmt ", waveFormat(1, 8000, 1000, 8)}}),
+         "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        {"NODATA2.WAV", riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8, 18)}}),
+         "WAVE Mono: 0.00 sec, 8 bit, 8000 Hz"},
+        // A chunk that claims more than the file holds ends the walk before the format.
+        {"HUGEJUNK.WAV",
+         riffFile("WAVE", {{"JUNK", Bytes().zeros(4), 0xFFFFFFF0u}, {"fmt ", waveFormat(1, 8000, 1000, 8)}}),
+         ""},
+        {"EMPTYCKS.WAV", riffFile("WAVE", std::vector<fixture::RiffChunk>(3000, {"JUNK", Bytes()})), ""},
+    };
+    runCases(cases);
+}
+
 TEST_F(FileKindTest, DurationUsesTheRegionalDecimalSeparator) {
     useDecimalSeparator(",");
     EXPECT_EQ(describe("COMMA.WAV", fixture::waveFile(1, 8000, 1000, 8, 1239)),
@@ -109,6 +148,17 @@ TEST_F(FileKindTest, BitmapFacts) {
         {"TOPDOWN.BMP", fixture::bitmapFile(640, -480, 8), "256-Color Bitmap: 640x-480 Pixel"},
         {"SHORT.BMP", fixture::bitmapFile(640, 480, 8).truncated(26), " Bitmap: 640x480 Pixel"},
         {"TINY.BMP", Bytes().text("BM"), " Bitmap: 0x0 Pixel"},
+        // The core header holds 16-bit width and height and no compression.
+        {"CORE.BMP", fixture::bitmapFile(100, 50, 8, 0, 12), "256-Color Bitmap: 100x50 Pixel"},
+        {"CORE1.BMP", fixture::bitmapFile(640, 480, 1, 0, 12), "Black & White Bitmap: 640x480 Pixel"},
+        {"COREBIG.BMP", fixture::bitmapFile(65535, 40000, 24, 0, 12), "TrueColor Bitmap: 65535x40000 Pixel"},
+        {"CORECUT.BMP", fixture::bitmapFile(100, 50, 8, 0, 12).truncated(20), " Bitmap: 100x0 Pixel"},
+        // A 16-byte OS/2 header ends before biCompression: the palette after it is no compression.
+        {"OS2V2.BMP", fixture::bitmapFile(32, 32, 4, 0, 16).putU32le(30, 0x00FFFFFF),
+         "16-Color Bitmap: 32x32 Pixel"},
+        {"OS2RLE.BMP", fixture::bitmapFile(32, 32, 4, 2, 64), "16-Color Bitmap: 32x32 Pixel (RLE)"},
+        {"V4.BMP", fixture::bitmapFile(640, -480, 24, 0, 108), "TrueColor Bitmap: 640x-480 Pixel"},
+        {"V5.BMP", fixture::bitmapFile(800, 600, 8, 1, 124), "256-Color Bitmap: 800x600 Pixel (RLE)"},
     };
     runCases(cases);
 }
@@ -164,7 +214,7 @@ TEST_F(FileKindTest, GroupNameIsCutAt255Bytes) {
 }
 
 TEST_F(FileKindTest, HashBangTitles) {
-    const QString title = "Title" + QString(34, QChar(0)); // all 39 bytes, as stored
+    const QString title = "Title"; // the NUL padding of the 39 bytes is no part of it
     const std::string body = "Hello world";
     const std::string full(255, 'b');
     const std::vector<Case> cases = {
@@ -176,8 +226,10 @@ TEST_F(FileKindTest, HashBangTitles) {
          title + ": " + QString(255, 'b')},
         {"FULLT.TXT", fixture::hashBangTitleFile("#!2x", 77 + 2, std::string(39, 'T'), "ab"),
          QString(39, 'T') + ": ab"},
-        {"ANSI.TXT", fixture::hashBangTitleFile("#!2x", 77 + 1, "\xC4", "\xFC"),
-         QString::fromUtf8("Ä") + QString(38, QChar(0)) + QString::fromUtf8(": ü")},
+        {"ANSI.TXT", fixture::hashBangTitleFile("#!2x", 77 + 1, "\xC4", "\xFC"), QString::fromUtf8("Ä: ü")},
+        // The count reaches into the padding of B: the padding stays out as well.
+        {"PADDED.TXT", fixture::hashBangTitleFile("#!3x", 1000, "Title", body), title + ": Hello world"},
+        {"NULT.TXT", fixture::hashBangTitleFile("#!2x", 77 + 2, std::string("Ti\0tle", 6), "ab"), "Ti: ab"},
         // A short file gives only what it holds.
         {"SHORT2.TXT", fixture::hashBangTitleFile("#!2x", 77 + 5, "Title", body).truncated(85),
          title + ": He"},
@@ -186,6 +238,7 @@ TEST_F(FileKindTest, HashBangTitles) {
         {"FIVENEG.TXT", fixture::hashBang5File(-1, body), ""},
         {"FIVEALL.TXT", fixture::hashBang5File(1000, full), QString(255, 'b')},
         {"FIVESHRT.TXT", fixture::hashBang5File(10, body).truncated(12), "He"},
+        {"FIVEPAD.TXT", fixture::hashBang5File(1000, body), "Hello world"},
     };
     runCases(cases);
 }

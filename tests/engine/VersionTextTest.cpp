@@ -2,6 +2,7 @@
 // unsigned parts, the placeholder in both languages, and the error mode put back.
 #include "inspect/VersionText.h"
 #include "common/Language.h"
+#include "inspect/ExeProbe.h"
 #include "platform/Kernel.h"
 #include "platform/Version.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -117,6 +118,44 @@ TEST_F(VersionTextTest, PlaceholderWithoutAReadableBlock) {
             EXPECT_EQ(fileVersionText(path), german ? "<Version fehlt>" : "<no version>");
         }
     }
+}
+
+// Without a fixed part whose dwSignature is 0xFEEF04BD the block has no version number:
+// the bytes at the fixed offsets then belong to a key such as "StringFileInfo".
+TEST_F(VersionTextTest, NoVersionWithoutTheFixedPartSignature) {
+    fixture::VersionInfo noFixed = version(0x00030000, 0);
+    noFixed.fixedPart = false;
+    fixture::VersionInfo badSignature = version(0x00030000, 0);
+    badSignature.signature = 0xFEEF04BC;
+    fixture::NeSpec ne;
+    ne.version = noFixed;
+    fixture::NeSpec neBad;
+    neBad.version = badSignature;
+    fixture::PeSpec pe;
+    pe.versions.push_back({0x0409, noFixed});
+    fixture::LeSpec le;
+    le.version = badSignature;
+    fixture::NeSpec good;
+    good.version = version(0x00030000, 0x0000000A);
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* english;
+    } cases[] = {
+        {"NOFIXED.DLL", fixture::neFile(ne), "<no version>"},
+        {"BADSIG.DLL", fixture::neFile(neBad), "<no version>"},
+        {"NOFIXED32.DLL", fixture::peFile(pe), "<no version>"},
+        {"BADSIG.386", fixture::leFile(le), "<no version>"},
+        {"GOOD.DLL", fixture::neFile(good), "3.0.0.10"},
+    };
+    setGermanLanguage(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fileVersionText(put(QString::fromLatin1(c.name), c.bytes)), c.english);
+    }
+    // The rest of the block is still read: the description suffix needs no fixed part.
+    EXPECT_EQ(versionDescriptionSuffix(put("NOFIXED.DLL", fixture::neFile(ne))), " [(VerInfo) --> Fixture]");
 }
 
 TEST_F(VersionTextTest, ErrorModeIsPutBackOnEveryPath) {
