@@ -1,0 +1,246 @@
+// The rules of the details window: value fields, kind tests, button visibility and texts.
+#include "details/DetailsRules.h"
+
+#include "common/Language.h"
+#include "common/NumberFormat.h"
+#include "common/Paths.h"
+#include "platform/ByteReader.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/Regional.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr uint64_t textTestBytes = 10240;
+constexpr uint32_t placeableMetafileKey = 0x9AC6CDD7;
+
+ByteReader openForKindTest(const QString& path) {
+    // Host paths come from tests and the command line; DOS paths from the window.
+    return openFileReader(path);
+}
+
+bool endsWithNoCase(const QString& path, const char* ending) {
+    return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
+}
+
+// A Windows date or time picture, one run of equal letters at a time.
+QString formatPicture(const QString& picture, const QDate& date, const QTime& time) {
+    QString out;
+    const qsizetype n = picture.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = picture[i];
+        if (c == '\'') {
+            const qsizetype end = picture.indexOf('\'', i + 1);
+            out += picture.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && picture[i + run] == c)
+            ++run;
+        const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+        switch (c.unicode()) {
+        case 'd':
+            out += run >= 2 ? two(date.day()) : QString::number(date.day());
+            break;
+        case 'M':
+            out += run >= 2 ? two(date.month()) : QString::number(date.month());
+            break;
+        case 'y':
+            out += run >= 3 ? QString::number(date.year()) : two(date.year() % 100);
+            break;
+        case 'H':
+            out += run >= 2 ? two(time.hour()) : QString::number(time.hour());
+            break;
+        case 'h': {
+            const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+            out += run >= 2 ? two(h12) : QString::number(h12);
+            break;
+        }
+        case 'm':
+            out += run >= 2 ? two(time.minute()) : QString::number(time.minute());
+            break;
+        case 's':
+            out += run >= 2 ? two(time.second()) : QString::number(time.second());
+            break;
+        case 't': {
+            const QString marker = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            out += run >= 2 ? marker : marker.left(1);
+            break;
+        }
+        default:
+            out += QString(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+} // namespace
+
+QString regionalDateText(const QDate& date) {
+    const QString picture = regionalSettings().sShortDate;
+    return formatPicture(picture.isEmpty() ? QStringLiteral("M/d/yyyy") : picture, date, {});
+}
+
+QString regionalTimeText(const QTime& time) {
+    const QString picture = regionalSettings().sTimeFormat;
+    return formatPicture(picture.isEmpty() ? QStringLiteral("HH:mm:ss") : picture, {}, time);
+}
+
+DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const QDateTime& modified,
+                               uint64_t size) {
+    DetailsFields f;
+    f.version = facts.version;
+    f.module = facts.moduleName;
+    if (modulesMode || facts.marker == QString::fromUtf8("×"))
+        f.module += pick(" <geladen>", " <loaded>");
+    else if (facts.marker == QLatin1String("o"))
+        f.module += pick(" <nicht geladen>", " <not loaded>");
+    f.description = facts.description;
+    const qsizetype cut = f.description.indexOf(QLatin1String("[(VerInfo) --> "));
+    if (cut >= 0) f.description.truncate(cut);
+    f.dateTime = regionalDateText(modified.date()) + QStringLiteral(", ") + regionalTimeText(modified.time());
+    f.size = formatGrouped(size, false) + QStringLiteral(" Bytes");
+    return f;
+}
+
+std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode) {
+    const FileStat st = statPath(facts.hostPath.isEmpty() ? facts.path : facts.hostPath);
+    if (!st.exists || st.isDirectory) return std::nullopt;
+    DetailsRequest rq;
+    rq.path = facts.path;
+    rq.deleteMode = deleteMode;
+    rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);
+    return rq;
+}
+
+QString deleteModeNotice() {
+    return pick("...wird jetzt gelöscht.", "...will be deleted now.");
+}
+
+QString copiesHeadingText(const QString& path) {
+    return pick("Weitere Verzeichnisse mit der Datei", "Further directories holding the file") + ' ' +
+           fileNamePart(path) + ':';
+}
+
+double leadingNumber(const QString& text) {
+    // Val skips blanks, reads digits with at most one decimal point and stops at anything else.
+    QString digits;
+    bool point = false;
+    for (const QChar c : text) {
+        if (c == ' ' || c == '\t') continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            digits += c;
+        } else if (c == '.' && !point) {
+            point = true;
+            digits += c;
+        } else {
+            break;
+        }
+    }
+    if (digits.isEmpty() || digits == QLatin1String(".")) return 0;
+    return digits.toDouble();
+}
+
+bool hasVersion(const QString& versionField) {
+    if (leadingNumber(versionField) > 0) return true;
+    static const QRegularExpression dotted(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
+    return dotted.match(versionField).hasMatch();
+}
+
+bool unloadButtonShown(const DetailsFields& fields) {
+    if (fields.version == QLatin1String("--")) return false;
+    for (const char* marker : {"<n", "<K", "<?"})
+        if (fields.module.contains(QLatin1String(marker))) return false;
+    return true;
+}
+
+bool isWaveFile(const DetailsFields& fields, unsigned waveDevices) {
+    if (hasVersion(fields.version)) return false;
+    return fields.description.startsWith(QLatin1String("WAVE")) && waveDevices != 0;
+}
+
+std::optional<BitmapFileStart> readBitmapFileStart(const QString& path) {
+    ByteReader r = openForKindTest(path);
+    if (!r.valid()) return std::nullopt;
+    BitmapFileStart b;
+    uint16_t reserved1 = 0, reserved2 = 0;
+    uint32_t width = 0, height = 0;
+    r.at(0);
+    if (!(r.readU16Le(b.bfType) && r.readU32Le(b.bfSize) && r.readU16Le(reserved1) && r.readU16Le(reserved2) &&
+          r.readU32Le(b.bfOffBits) && r.readU32Le(b.biSize) && r.readU32Le(width) && r.readU32Le(height) &&
+          r.readU16Le(b.biPlanes) && r.readU16Le(b.biBitCount) && r.readU32Le(b.biCompression)))
+        return std::nullopt;
+    b.biWidth = int32_t(width);
+    b.biHeight = int32_t(height);
+    return b;
+}
+
+bool isBitmapFile(const QString& path, const DetailsFields& fields) {
+    if (hasVersion(fields.version)) return false;
+    const std::optional<BitmapFileStart> b = readBitmapFileStart(path);
+    return b && b->bfType == 0x4D42 /* "BM" */ && b->biWidth > 0 && b->biHeight > 0 && b->biSize == 40 &&
+           b->biPlanes == 1;
+}
+
+std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path) {
+    ByteReader r = openForKindTest(path);
+    if (!r.valid()) return std::nullopt;
+    PlaceableMetafileStart m;
+    uint16_t left = 0, top = 0, right = 0, bottom = 0;
+    r.at(0);
+    if (!(r.readU32Le(m.key) && r.readU16Le(m.hmf) && r.readU16Le(left) && r.readU16Le(top) &&
+          r.readU16Le(right) && r.readU16Le(bottom) && r.readU16Le(m.inch)))
+        return std::nullopt;
+    m.left = int16_t(left);
+    m.top = int16_t(top);
+    m.right = int16_t(right);
+    m.bottom = int16_t(bottom);
+    return m;
+}
+
+bool isPlaceableMetafile(const QString& path, const DetailsFields& fields) {
+    if (hasVersion(fields.version)) return false;
+    const std::optional<PlaceableMetafileStart> m = readPlaceableMetafileStart(path);
+    return m && m->key == placeableMetafileKey;
+}
+
+bool isTextFile(const QString& path, const DetailsFields& fields) {
+    if (hasVersion(fields.version)) return false;
+    const ByteReader r = openForKindTest(path);
+    if (!r.valid()) return false;
+    const QByteArray head = r.bytesAvailable(0, std::min<uint64_t>(r.size(), textTestBytes));
+    return !head.contains('\0');
+}
+
+void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons) {
+    buttons.run = buttons.settings = false;
+    if (!fields.description.startsWith(QLatin1String("<32")) && !fields.module.contains(QLatin1String("<n")))
+        return;
+    if (endsWithNoCase(path, "exe")) {
+        buttons.run = true;
+    } else if (endsWithNoCase(path, "scr")) {
+        buttons.run = true;
+        buttons.settings = true;
+    }
+}
+
+DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices) {
+    DetailsButtons b;
+    b.version = hasVersion(fields.version);
+    b.unload = unloadButtonShown(fields);
+    b.group = endsWithNoCase(path, ".GRP");
+    b.play = b.stop = isWaveFile(fields, waveDevices);
+    b.bitmap = isBitmapFile(path, fields);
+    b.metafile = isPlaceableMetafile(path, fields);
+    b.trueType = endsWithNoCase(path, ".TTF");
+    b.fontCheck = endsWithNoCase(path, ".FOT");
+    const bool text = isTextFile(path, fields);
+    b.html = text && endsWithNoCase(path, ".HTM");
+    b.text = text && !b.html;
+    applyRunRule(path, fields, b);
+    return b;
+}

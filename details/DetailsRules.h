@@ -1,0 +1,113 @@
+// The rules of the details window without the window: the value fields the main window
+// fills in, which buttons show for a file, the kind tests that read the file, and the
+// composed texts. Standard library and QtCore only, so that tests call them directly.
+#pragma once
+
+#include "listing/Listing.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The five value fields, as the window shows them and reads them back.
+struct DetailsFields {
+    QString module;      // module name and load marker, or a placeholder
+    QString version;     // version text, its placeholder, or "--"
+    QString description; // without the version-resource suffix
+    QString dateTime;    // short date ", " long time, regional
+    QString size;        // "###,###,###" + " Bytes"
+};
+
+// What the main window hands over for one line of its list: the caption path, the value
+// fields and, in delete mode, the notice. The path is the listing's DOS path of the file,
+// never the shown name, whose control characters are shown as "?".
+struct DetailsRequest {
+    QString path;
+    DetailsFields fields;
+    bool deleteMode = false;
+};
+
+// The fields for one line of the list. modulesMode: the list shows the loaded modules
+// (every module there is loaded). modified and size come from the file as it is now.
+DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const QDateTime& modified,
+                               uint64_t size);
+// The whole hand-over; nullopt when the file no longer exists (the caller lists anew).
+std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode);
+
+// Dates and times written with the regional pictures of WIN.INI or the host locale
+// (d, dd, M, MM, yy, yyyy; h, hh, H, HH, m, mm, s, ss, t, tt; text in '...' as it is).
+QString regionalDateText(const QDate& date);
+QString regionalTimeText(const QTime& time);
+
+// "...wird jetzt gelöscht." / "...will be deleted now."
+QString deleteModeNotice();
+// "Weitere Verzeichnisse mit der Datei" / "Further directories holding the file", a blank,
+// the file-name part of the path and ":".
+QString copiesHeadingText(const QString& path);
+
+// The leading number of a text as the old BASIC Val reads it ("3.10.0.0" is 3.1, "--" 0).
+double leadingNumber(const QString& text);
+// Whether the version field names a version: its number is greater than 0, or it is a
+// dotted version of digits (a file of version 0.0.0.1 has a version resource too).
+bool hasVersion(const QString& versionField);
+
+// Shown for a module marked as loaded: hidden when the version field is exactly "--" or
+// the module field holds "<n", "<K" or "<?".
+bool unloadButtonShown(const DetailsFields& fields);
+
+// The kind tests. Each is false at once for a file with a version, and false for a file
+// that cannot be opened or is too short to hold what it tests.
+bool isWaveFile(const DetailsFields& fields, unsigned waveDevices);
+bool isBitmapFile(const QString& path, const DetailsFields& fields);
+bool isPlaceableMetafile(const QString& path, const DetailsFields& fields);
+// No byte 0 among the first min(length, 10,240) bytes.
+bool isTextFile(const QString& path, const DetailsFields& fields);
+
+// The start of a bitmap file: its file header and the first fields of its info header,
+// 34 bytes.
+struct BitmapFileStart {
+    uint16_t bfType = 0;
+    uint32_t bfSize = 0;
+    uint32_t bfOffBits = 0;
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+};
+std::optional<BitmapFileStart> readBitmapFileStart(const QString& path);
+
+// The 16-byte placeable-metafile header up to its units per inch.
+struct PlaceableMetafileStart {
+    uint32_t key = 0;
+    uint16_t hmf = 0;
+    int16_t left = 0, top = 0, right = 0, bottom = 0;
+    uint16_t inch = 0;
+};
+std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path);
+
+// Which of the window's command buttons show in normal mode.
+struct DetailsButtons {
+    bool version = false;
+    bool unload = false;
+    bool group = false;
+    bool play = false, stop = false;
+    bool bitmap = false;
+    bool metafile = false;
+    bool trueType = false;
+    bool fontCheck = false;
+    bool html = false;
+    bool text = false;
+    bool run = false, settings = false;
+};
+// The run rule: nothing for a loaded 16-bit program; otherwise "exe" shows Run, "scr" Run
+// and Settings (by the path's last three characters, without regard to case).
+void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons);
+// Every rule in the window's order: version, unload, group, play and stop, bitmap,
+// metafile, TrueType, font check, HTML, text, then the run rule. The extension tests take
+// the path's last four characters without regard to case, since host names keep their
+// own case.
+DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices);

@@ -1,0 +1,514 @@
+// The details window: the facts of one file, its icons, the commands of its kind, and
+// the search for other copies below them.
+#include "details/DetailsWindow.h"
+
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "common/TabListBox.h"
+#include "common/WindowServices.h"
+#include "listing/MainWindow.h"
+#include "platform/Seam.h"
+#include "platform/Sound.h"
+#include "viewers/SearchDialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
+
+namespace {
+
+QPointer<DetailsWindow> openWindow;
+
+// The classic window sizes count the title bar and the borders; the window manager draws
+// those today, so the client area is smaller by what they took.
+constexpr int frameTwipsX = 120;
+constexpr int frameTwipsY = 390;
+constexpr int windowTwipsWidth = 6375;
+constexpr int collapsedTwips = 2820;
+constexpr int expandedTwips = 5520;
+// Below this height the lower half counts as closed.
+constexpr int expandedThresholdTwips = 5000;
+
+QLabel* valueField(QWidget* parent, const char* name, bool twoLines) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setAutoFillBackground(true);
+    QPalette p = l->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    p.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(p);
+    l->setWordWrap(twoLines);
+    l->setAlignment(Qt::AlignLeft | (twoLines ? Qt::AlignTop : Qt::AlignVCenter));
+    l->setProperty("tag", QStringLiteral("3"));
+    return l;
+}
+
+QLabel* plainLabel(QWidget* parent, const char* name) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name) {
+    auto* b = new QPushButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+IconSource& iconSource() {
+    static IconSource source{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
+    return source;
+}
+
+DetailsWindow* detailsWindow() {
+    return openWindow.data();
+}
+
+DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
+    : QDialog(nullptr), main_(main), request_(request) {
+    // No parent: the main window is disabled while this window is open, and a disabled
+    // parent would disable its child windows too. The owner relation is the transient
+    // parent set when the window shows.
+    setObjectName(QStringLiteral("MatchingFiles"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const char* captionNames[5] = {"moduleCaption", "versionCaption", "dateTimeCaption", "sizeCaption",
+                                   "descriptionCaption"};
+    for (int i = 0; i < 5; ++i)
+        captionLabels_[i] = plainLabel(this, captionNames[i]);
+    values_[0] = valueField(this, "moduleField", false);
+    values_[1] = valueField(this, "versionField", false);
+    values_[2] = valueField(this, "descriptionField", true);
+    values_[3] = valueField(this, "dateTimeField", false);
+    values_[4] = valueField(this, "sizeField", false);
+    values_[0]->setText(request_.fields.module);
+    values_[1]->setText(request_.fields.version);
+    values_[2]->setText(request_.fields.description);
+    values_[3]->setText(request_.fields.dateTime);
+    values_[4]->setText(request_.fields.size);
+
+    unload_ = button(this, "unloadButton");
+    version_ = button(this, "versionButton");
+    iconCaption_ = plainLabel(this, "iconCaption");
+    iconScroller_ = new QScrollBar(Qt::Horizontal, this);
+    iconScroller_->setObjectName(QStringLiteral("iconScroller"));
+    iconBox_ = new QLabel(this);
+    iconBox_->setObjectName(QStringLiteral("iconBox"));
+    iconBox_->setAlignment(Qt::AlignCenter);
+    iconBox_->setAutoFillBackground(true);
+    iconCounter_ = plainLabel(this, "iconCounter");
+
+    expand_ = button(this, "expandButton");
+    notice_ = plainLabel(this, "deleteNotice");
+    notice_->setText(request_.deleteMode ? deleteModeNotice() : QString());
+    html_ = button(this, "htmlButton");
+    fontCheck_ = button(this, "fontCheckButton");
+    trueType_ = button(this, "trueTypeButton");
+    metafile_ = button(this, "metafileButton");
+    bitmap_ = button(this, "bitmapButton");
+    text_ = button(this, "textButton");
+    group_ = button(this, "groupButton");
+    play_ = button(this, "playButton");
+    stop_ = button(this, "stopButton");
+    run_ = button(this, "runButton");
+    settings_ = button(this, "settingsButton");
+    deleteOk_ = button(this, "deleteOkButton");
+    close_ = button(this, "closeButton");
+
+    separator_ = new QFrame(this);
+    separator_->setObjectName(QStringLiteral("separator"));
+    separator_->setFrameShape(QFrame::HLine);
+    separator_->setFrameShadow(QFrame::Plain);
+    searchHeading_ = plainLabel(this, "searchHeading");
+    if (threeDMode || isWindows95) {
+        // Embossed: a white copy one pixel right and down, a grey one one pixel left and
+        // up, the heading itself on top; the line below doubled in white.
+        headingLight_ = plainLabel(this, "searchHeadingLight");
+        headingShade_ = plainLabel(this, "searchHeadingShade");
+        QPalette light = headingLight_->palette();
+        light.setColor(QPalette::WindowText, Qt::white);
+        headingLight_->setPalette(light);
+        QPalette shade = headingShade_->palette();
+        shade.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        headingShade_->setPalette(shade);
+        separatorLight_ = new QFrame(this);
+        separatorLight_->setFrameShape(QFrame::HLine);
+        separatorLight_->setFrameShadow(QFrame::Plain);
+        QPalette white = separatorLight_->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        separatorLight_->setPalette(white);
+        QPalette grey = separator_->palette();
+        grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+        separator_->setPalette(grey);
+    }
+    driveChoice_ = new QComboBox(this);
+    driveChoice_->setObjectName(QStringLiteral("DriveChoice"));
+    start_ = button(this, "startButton");
+    copiesHeading_ = plainLabel(this, "copiesHeading");
+    hitCounter_ = plainLabel(this, "hitCounter");
+    copies_ = new TabListBox(this);
+    copies_->setObjectName(QStringLiteral("copiesList"));
+    currentCaption_ = plainLabel(this, "currentDirectoryCaption");
+    currentValue_ = plainLabel(this, "currentDirectory");
+    searchedCaption_ = plainLabel(this, "searchedCaption");
+    searchedValue_ = plainLabel(this, "searchedCount");
+    volume_ = plainLabel(this, "volumeField");
+    deleteCopy_ = button(this, "deleteCopyButton");
+    copyList_ = button(this, "copyListButton");
+
+    // Hidden until the rules show them.
+    for (QWidget* w : std::initializer_list<QWidget*>{html_, fontCheck_, trueType_, metafile_, bitmap_, text_,
+                                                      group_, play_, stop_, run_, settings_, version_, deleteOk_,
+                                                      unload_, iconCaption_, iconBox_, iconScroller_, iconCounter_})
+        w->hide();
+    // Their commands (previews, viewers, sound, program start) are not part of this
+    // version: the buttons show by their rules but stay off.
+    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
+                           settings_, version_})
+        b->setEnabled(false);
+    // The unload and delete commands come with their own windows.
+    unload_->setEnabled(false);
+    deleteOk_->setEnabled(false);
+    // The lower half: searching needs the copies search.
+    start_->setEnabled(false);
+    deleteCopy_->hide();
+    copyList_->hide();
+    copies_->setTabStops({200, 220, 265, 340});
+    copies_->setHorizontalExtent(600);
+
+    connect(close_, &QPushButton::clicked, this, &DetailsWindow::close);
+    connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
+    connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
+
+    applyDialogLook(this);
+    prepareWindowFonts(this);
+    trimSystemMenu(this, false);
+    applyCaptions();
+    QPalette p = iconBox_->palette();
+    p.setColor(QPalette::Window, palette().color(QPalette::Window));
+    iconBox_->setPalette(p);
+    layOut();
+    setFixedSize(width(), collapsedHeight());
+    // The search part's controls work only while it is open.
+    for (QWidget* w : std::initializer_list<QWidget*>{driveChoice_, deleteCopy_, copyList_, copies_})
+        w->setEnabled(false);
+    openWindow = this;
+}
+
+DetailsWindow::~DetailsWindow() {
+    if (openWindow == this) openWindow = nullptr;
+}
+
+void DetailsWindow::applyCaptions() {
+    captionLabels_[0]->setText(pick("Modul:", "Module:"));
+    captionLabels_[1]->setText(QStringLiteral("Version:"));
+    captionLabels_[2]->setText(pick("Datum/Zeit:", "Date/Time:"));
+    captionLabels_[3]->setText(pick("Größe:", "Size:"));
+    captionLabels_[4]->setText(pick("Beschreibung:", "Description:"));
+    unload_->setText(pick("&Entladen", "&Unload"));
+    version_->setText(QStringLiteral("&VersionInfo"));
+    iconCaption_->setText(QStringLiteral("Icon:"));
+    expand_->setText(expanded_ ? QStringLiteral("&<<<") : QStringLiteral("&>>>"));
+    html_->setText(pick("HTML &anzeigen...", "&View HTML..."));
+    fontCheck_->setText(pick("Font-Gültigkeit &prüfen", "&Check Font Validity"));
+    trueType_->setText(pick("TrueType &anzeigen...", "&View TrueType"));
+    metafile_->setText(pick("Metafile &anzeigen...", "&View Metafile..."));
+    bitmap_->setText(pick("Bitmap &anzeigen...", "&View Bitmap..."));
+    text_->setText(pick("Als Text &anzeigen...", "&View As Text..."));
+    group_->setText(pick("&Gruppen-Daten anzeigen...", "Show &Group-Data..."));
+    play_->setText(pick("&Abspielen", "&Play"));
+    stop_->setText(pick("&Stoppen", "&Stop"));
+    run_->setText(pick("St&arten", "&Run"));
+    settings_->setText(pick("Ein&richten", "S&ettings"));
+    deleteOk_->setText(userText(84));
+    close_->setText(request_.deleteMode ? userText(85) : userText(84));
+    if (request_.deleteMode) notice_->setText(deleteModeNotice());
+    searchHeading_->setText(pick("Dateisuche", "File Search"));
+    if (headingLight_) headingLight_->setText(searchHeading_->text());
+    if (headingShade_) headingShade_->setText(searchHeading_->text());
+    if (!searchRunning()) start_->setText(QStringLiteral("&Start"));
+    copiesHeading_->setText(copiesHeadingText(path()));
+    currentCaption_->setText(pick("Aktuelles Verzeichnis:", "Current Directory:"));
+    searchedCaption_->setText(pick("Durchsucht:", "Searched:"));
+    deleteCopy_->setText(pick("&Löschen", "&Delete"));
+    copyList_->setText(pick("Liste &kopieren", "&Copy List"));
+    setWindowTitle(path());
+    if (placed_) layOut();
+}
+
+// A control at its classic place; it grows where today's fonts need more room than
+// the classic small font did, never shrinks below the classic size.
+void DetailsWindow::place(QWidget* w, int left, int top, int width, int height) {
+    const QSize hint = w->sizeHint();
+    int wPx = width > 0 ? twipsToPixelsX(width) : 0;
+    int hPx = height > 0 ? twipsToPixelsY(height) : 0;
+    if (qobject_cast<QPushButton*>(w)) {
+        wPx = std::max(wPx, hint.width());
+        hPx = std::max(hPx, hint.height());
+    } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        if (wPx == 0) wPx = hint.width();
+        const int lines = label->wordWrap() ? 2 : 1;
+        hPx = std::max(hPx, label->fontMetrics().height() * lines + 2);
+    } else {
+        if (wPx == 0) wPx = hint.width();
+        hPx = std::max(hPx, hint.height());
+    }
+    w->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), wPx, hPx);
+}
+
+void DetailsWindow::layOut() {
+    place(captionLabels_[0], 180, 180, 1320);
+    place(captionLabels_[1], 180, 420, 1320);
+    place(captionLabels_[2], 180, 720, 1320);
+    place(captionLabels_[3], 180, 960, 1320);
+    place(captionLabels_[4], 180, 1260, 1320);
+    // The module field ends before the unload button when that shows, and the fields
+    // beside the icon end before it, so that no text runs under another control.
+    place(values_[0], 1560, 180, (unload_->isVisibleTo(this) ? 3780 : 5040) - 60 - 1560, 195);
+    place(values_[1], 1560, 420, 2805, 195);
+    place(values_[3], 1560, 720, 4320 - 60 - 1560, 195);
+    place(values_[4], 1560, 960, 4320 - 60 - 1560, 195);
+    place(values_[2], 1560, 1260, 4635, 435);
+    place(unload_, 3780, 180, 1155, 375);
+    place(version_, 5040, 180, 1155, 375);
+    place(iconCaption_, 4320, 660);
+    place(iconScroller_, 5130, 645, 990, 510);
+    place(iconBox_, 5370, 645, 510, 510);
+    place(iconCounter_, 4320, 900, 780);
+    iconBox_->raise();
+
+    place(expand_, 180, 1860, 1155, 375);
+    place(notice_, 420, 1860, 3105, 375);
+    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_})
+        place(b, 1500, 1860, 0, 375);
+    place(group_, 1560, 1860, 0, 375);
+    place(play_, 1560, 1860, 1155, 375);
+    place(stop_, 2820, 1860, 1155, 375);
+    place(run_, 1500, 1860, 1155, 375);
+    place(settings_, 2700, 1860, 1155, 375);
+    place(deleteOk_, 3720, 1860, 1155, 375);
+    place(close_, 5040, 1860, 1155, 375);
+
+    const int clientWidth = std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX),
+                                     std::max(close_->geometry().right(), version_->geometry().right()) +
+                                         twipsToPixelsX(180));
+    const int lineTop = std::max(twipsToPixelsY(2460), close_->geometry().bottom() + twipsToPixelsY(120));
+    separator_->setGeometry(twipsToPixelsX(180), lineTop, clientWidth - twipsToPixelsX(180 + 210), 2);
+    if (separatorLight_)
+        separatorLight_->setGeometry(separator_->x(), separator_->y() + 1, separator_->width(), 1);
+
+    // The lower half, moved down by as much as the upper one grew.
+    const int shift = lineTop - twipsToPixelsY(2460);
+    auto below = [this, shift](QWidget* w, int left, int top, int width = 0, int height = 0) {
+        place(w, left, top, width, height);
+        w->move(w->x(), w->y() + shift);
+    };
+    below(searchHeading_, 180, 2685);
+    if (headingLight_) {
+        headingLight_->setGeometry(searchHeading_->geometry().translated(1, 1));
+        headingShade_->setGeometry(searchHeading_->geometry().translated(-1, -1));
+        headingLight_->lower();
+        headingShade_->lower();
+    }
+    below(driveChoice_, 2160, 2685, 2655, 300);
+    below(start_, 5040, 2640, 1155, 375);
+    below(copiesHeading_, 180, 3180, 5580 - 60 - 180);
+    below(hitCounter_, 5580, 3180, 615);
+    below(copies_, 180, 3420, 6015, 1005);
+    below(currentCaption_, 180, 4500, 1920);
+    below(currentValue_, 2160, 4500, 6195 - 2160);
+    below(searchedCaption_, 180, 4740, 1920);
+    below(searchedValue_, 2160, 4740, 3000 - 60 - 2160);
+    below(volume_, 4170, 4740, 6195 - 4170);
+    below(deleteCopy_, 3000, 4560, 1155, 375);
+    below(copyList_, 4320, 4560, 0, 375);
+    // The copies list takes the room the window gives it; the labels under it follow.
+    const int listBottom = copies_->geometry().bottom();
+    for (QWidget* w : std::initializer_list<QWidget*>{currentCaption_, currentValue_, deleteCopy_, copyList_})
+        if (w->y() <= listBottom) w->move(w->x(), listBottom + twipsToPixelsY(75));
+    const int countTop = std::max(currentCaption_->geometry().bottom() + 2, deleteCopy_->geometry().bottom() - 
+                                  searchedCaption_->height());
+    for (QWidget* w : std::initializer_list<QWidget*>{searchedCaption_, searchedValue_, volume_})
+        if (w->y() < countTop) w->move(w->x(), countTop);
+
+    resize(clientWidth, height());
+    if (placed_) setFixedSize(clientWidth, expanded_ ? expandedHeight() : collapsedHeight());
+}
+
+int DetailsWindow::collapsedHeight() const {
+    return std::max(twipsToPixelsY(collapsedTwips - frameTwipsY), close_->geometry().bottom() + twipsToPixelsY(180));
+}
+
+int DetailsWindow::expandedHeight() const {
+    int bottom = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{copies_, searchedCaption_, volume_, deleteCopy_, copyList_})
+        bottom = std::max(bottom, w->geometry().bottom());
+    return std::max(twipsToPixelsY(expandedTwips - frameTwipsY), bottom + twipsToPixelsY(150));
+}
+
+bool DetailsWindow::searchRunning() const {
+    return !startRemembered_.isEmpty() && startRemembered_ == start_->text();
+}
+
+void DetailsWindow::activate() {
+    if (main_) main_->setEnabled(false);
+    copiesHeading_->setText(copiesHeadingText(path()));
+    unload_->setVisible(unloadButtonShown(request_.fields));
+    if (request_.deleteMode) {
+        close_->setText(userText(85));
+        deleteOk_->setText(userText(84));
+        deleteOk_->show();
+        expand_->hide();
+    } else {
+        close_->setText(userText(84));
+        deleteOk_->hide();
+        expand_->show();
+        applyKindRules();
+        loadIcons();
+    }
+    layOut();
+}
+
+void DetailsWindow::applyKindRules() {
+    const DetailsButtons b = detailsButtons(path(), request_.fields, waveOutGetNumDevs());
+    version_->setVisible(b.version);
+    group_->setVisible(b.group);
+    play_->setVisible(b.play);
+    stop_->setVisible(b.stop);
+    bitmap_->setVisible(b.bitmap);
+    metafile_->setVisible(b.metafile);
+    trueType_->setVisible(b.trueType);
+    fontCheck_->setVisible(b.fontCheck);
+    html_->setVisible(b.html);
+    text_->setVisible(b.text);
+    run_->setVisible(b.run);
+    settings_->setVisible(b.settings);
+}
+
+void DetailsWindow::loadIcons() {
+    iconBox_->clear();
+    const IconSource& source = iconSource();
+    iconCount_ = source.count ? std::max(0, source.count(path())) : 0;
+    iconCaption_->setVisible(iconCount_ > 0);
+    iconBox_->setVisible(iconCount_ > 0);
+    iconCounter_->setVisible(iconCount_ > 1);
+    iconScroller_->setVisible(iconCount_ > 1);
+    iconScroller_->setEnabled(true);
+    if (iconCount_ <= 0) return;
+    const QSignalBlocker quiet(iconScroller_);
+    iconScroller_->setRange(1, iconCount_);
+    iconScroller_->setValue(1);
+    showIcon(1);
+}
+
+void DetailsWindow::showIcon(int number) {
+    iconCounter_->setText(QString::number(number) + QStringLiteral(" / ") + QString::number(iconCount_));
+    iconBox_->clear();
+    const IconSource& source = iconSource();
+    const QImage image = source.image ? source.image(path(), number - 1) : QImage();
+    if (!image.isNull()) iconBox_->setPixmap(QPixmap::fromImage(image));
+}
+
+void DetailsWindow::toggleExpanded() {
+    if (!expanded_) {
+        expanded_ = true;
+        setFixedSize(width(), expandedHeight());
+        expand_->setText(QStringLiteral("&<<<"));
+        start_->setDefault(true);
+    } else {
+        expanded_ = false;
+        setFixedSize(width(), collapsedHeight());
+        expand_->setText(QStringLiteral("&>>>"));
+        expand_->setDefault(true);
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{driveChoice_, deleteCopy_, copyList_, copies_})
+        w->setEnabled(expanded_);
+}
+
+void DetailsWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        if (main_ && windowHandle() && main_->windowHandle())
+            windowHandle()->setTransientParent(main_->windowHandle());
+        layOut();
+        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            const QSize outer = frameGeometry().size();
+            move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + int((area.height() - outer.height()) / 2.5));
+        }
+    }
+    activate();
+}
+
+void DetailsWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && placed_) activate();
+}
+
+void DetailsWindow::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    paint3dFrames(this, painter);
+}
+
+void DetailsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        // A sound that plays is stopped with its own button, not by Escape.
+        if (!stop_->isVisible()) close();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void DetailsWindow::reject() {
+    // QDialog hides on reject without a close event; every way out goes through the
+    // close rules instead.
+    if (!stop_->isVisible()) close();
+}
+
+void DetailsWindow::closeEvent(QCloseEvent* event) {
+    if (searchRunning()) {
+        alertBeep(0);
+        event->ignore();
+        return;
+    }
+    if (main_) {
+        main_->setEnabled(true);
+        main_->list()->setFocus();
+    }
+    setSearchDialogHidden(false);
+    event->accept();
+}
+
+DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request) {
+    if (DetailsWindow* old = detailsWindow()) {
+        old->close();
+        if (detailsWindow()) return detailsWindow();
+    }
+    setSearchDialogHidden(true);
+    auto* window = new DetailsWindow(main, request);
+    window->show();
+    return window;
+}
+
+void applyDetailsWindowLanguage() {
+    if (DetailsWindow* w = detailsWindow()) w->applyCaptions();
+}

@@ -1,0 +1,125 @@
+// The details window of one file of the main list: its facts, its icons, the commands
+// that fit its kind, the search for other copies in its lower half, and the delete mode
+// in which it confirms a direct deletion.
+#pragma once
+
+#include "details/DetailsRules.h"
+
+#include <QDialog>
+#include <QImage>
+
+#include <functional>
+
+class MainWindow;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+class QComboBox;
+class QFrame;
+class TabListBox;
+
+// Where the window's icon browser gets its icons: the count of a file's icons and one of
+// them (index from 0) as a picture; a null picture leaves the box empty.
+struct IconSource {
+    std::function<int(const QString& path)> count;
+    std::function<QImage(const QString& path, int index)> image;
+};
+// The source in use; tests put their own in. By default no file has icons.
+IconSource& iconSource();
+
+class DetailsWindow : public QDialog {
+    Q_OBJECT
+  public:
+    DetailsWindow(MainWindow* main, const DetailsRequest& request);
+    ~DetailsWindow() override;
+
+    // The file every command works on: the caption.
+    QString path() const { return request_.path; }
+    const DetailsFields& fields() const { return request_.fields; }
+    bool deleteMode() const { return request_.deleteMode; }
+
+    // Every caption in the language of the moment; the language switch calls it again.
+    void applyCaptions();
+    // The activation rules: main window off, copies heading, unload button, the mode's
+    // buttons, the kind rules and the icon browser.
+    void activate();
+    // The lower half (search for other copies) open or closed.
+    bool expanded() const { return expanded_; }
+    void toggleExpanded();
+    // A search runs while the start button's remembered text equals its caption.
+    bool searchRunning() const;
+    // Client heights of the two states in pixels.
+    int collapsedHeight() const;
+    int expandedHeight() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void reject() override;
+
+  private:
+    void layOut();
+    void place(QWidget* w, int left, int top, int width = 0, int height = 0);
+    void applyKindRules();
+    void loadIcons();
+    void showIcon(int number);
+
+    MainWindow* main_;
+    DetailsRequest request_;
+    bool expanded_ = false;
+    bool placed_ = false;
+    int iconCount_ = 0;
+    QString startRemembered_; // the start button's remembered text
+
+    QLabel* captionLabels_[5];
+    QLabel* values_[5];
+    QLabel* iconCaption_;
+    QLabel* iconBox_;
+    QScrollBar* iconScroller_;
+    QLabel* iconCounter_;
+    QLabel* notice_;
+    QPushButton* unload_;
+    QPushButton* version_;
+    QPushButton* expand_;
+    QPushButton* html_;
+    QPushButton* fontCheck_;
+    QPushButton* trueType_;
+    QPushButton* metafile_;
+    QPushButton* bitmap_;
+    QPushButton* text_;
+    QPushButton* group_;
+    QPushButton* play_;
+    QPushButton* stop_;
+    QPushButton* run_;
+    QPushButton* settings_;
+    QPushButton* deleteOk_;
+    QPushButton* close_;
+    QFrame* separator_;
+    QLabel* searchHeading_;
+    QLabel* headingLight_ = nullptr; // the embossed look: a white and a grey copy
+    QLabel* headingShade_ = nullptr;
+    QFrame* separatorLight_ = nullptr;
+    QComboBox* driveChoice_;
+    QPushButton* start_;
+    QLabel* copiesHeading_;
+    QLabel* hitCounter_;
+    TabListBox* copies_;
+    QLabel* currentCaption_;
+    QLabel* currentValue_;
+    QLabel* searchedCaption_;
+    QLabel* searchedValue_;
+    QLabel* volume_;
+    QPushButton* deleteCopy_;
+    QPushButton* copyList_;
+};
+
+// The open details window, or nullptr.
+DetailsWindow* detailsWindow();
+// Builds the window for the request and shows it (not modally). The window disables the
+// main window while it is open and enables it again when it closes.
+DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request);
+// The open window's captions in the language of the moment.
+void applyDetailsWindowLanguage();
