@@ -495,6 +495,8 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         main_->list()->setFocus();
     }
     setSearchDialogHidden(false);
+    // Closed is gone for everyone else, even before the deferred delete.
+    if (openWindow == this) openWindow = nullptr;
     event->accept();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QPointer>
 
 #include <functional>
 
@@ -67,7 +68,7 @@ class DetailsWindow : public QDialog {
     void loadIcons();
     void showIcon(int number);
 
-    MainWindow* main_;
+    QPointer<MainWindow> main_;
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;

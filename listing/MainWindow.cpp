@@ -8,6 +8,7 @@
 #include "common/Settings.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
+#include "details/DetailsWindow.h"
 #include "listing/DataExchange.h"
 #include "listing/ExportText.h"
 #include "listing/ListExport.h"
@@ -192,6 +193,7 @@ struct MainWindow::Private {
     bool closeRequested = false;
     bool shutDown = false;
     bool exchangeStarted = false;
+    bool detailsOpening = false;
 
     ListingEngine engine;
     ListingResult result;
@@ -343,7 +345,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
             findNext(d->list);
     });
     d->editMenu->addSeparator();
-    d->deleteFile = item(d->editMenu, "deleteFile", {}, [] {});
+    d->deleteFile = item(d->editMenu, "deleteFile", {}, [this] { showDetails(true); });
     d->editMenu->addSeparator();
     d->trashBox = item(d->editMenu, "trashBox", {}, [] {});
 
@@ -364,10 +366,15 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
         applyLanguage();
     });
 
-    // The details window comes with its own change; until then the command stays off.
     d->details = bar->addAction(QString());
     d->details->setObjectName(QStringLiteral("detailsAction"));
-    d->details->setEnabled(false);
+    connect(d->details, &QAction::triggered, this, [this] {
+        if (d->running || !d->details->isEnabled()) return;
+        showDetails(false);
+    });
+    connect(d->list, &TabListBox::lineActivated, this, [this] {
+        if (!d->running) showDetails(false);
+    });
 
     bar->addSeparator();
     d->helpMenu = menu("helpMenu");
@@ -380,7 +387,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
         d->setCheck(a, false);
     d->setCheck(d->directory1, true);
     // Not written yet: they stay visible but off.
-    for (QAction* a : {d->deleteFile, d->trashBox, d->about})
+    for (QAction* a : {d->trashBox, d->about})
         a->setEnabled(false);
 
     connect(d->listMenu, &QMenu::aboutToShow, this, [this] {
@@ -388,9 +395,8 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
             a->setEnabled(d->hasLines());
     });
     connect(d->editMenu, &QMenu::aboutToShow, this, [this] {
-        // Delete File needs a selected line and the details window, the trash box needs
-        // collected files; neither exists in this version.
-        d->deleteFile->setEnabled(false);
+        // The trash box needs collected files, which this version cannot collect yet.
+        d->deleteFile->setEnabled(d->list->selectedIndex() >= 0);
         d->trashBox->setEnabled(false);
     });
     connect(d->helpMenu, &QMenu::aboutToShow, this, [this] { d->help->setEnabled(!helpFile().isEmpty()); });
@@ -413,6 +419,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 }
 
 MainWindow::~MainWindow() {
+    delete detailsWindow();
     removeEditorFiles();
     if (d->exchangeStarted) stopDataExchange();
     if (theMainWindow == this) theMainWindow = nullptr;
@@ -528,8 +535,7 @@ void MainWindow::enableCommands(bool on) {
         m->menuAction()->setEnabled(on);
     d->update->setEnabled(on);
     d->editMenu->menuAction()->setEnabled(on && d->hasLines());
-    // The details window does not exist yet.
-    d->details->setEnabled(false);
+    d->details->setEnabled(on && d->hasLines());
     if (on)
         for (QAction* a : {d->save, d->copy, d->paste, d->graphical})
             a->setEnabled(d->hasLines());
@@ -698,6 +704,7 @@ void MainWindow::applyLanguage() {
 
     // The open tool windows and Qt's own dialog texts follow the switch too.
     applySearchDialogLanguage();
+    applyDetailsWindowLanguage();
     syncQtTranslation();
 
     d->header = headerLine();
@@ -707,6 +714,33 @@ void MainWindow::applyLanguage() {
         d->status->setLine(d->result.summary());
         layoutColumns();
     }
+}
+
+void MainWindow::showDetails(bool deleteRequest) {
+    if (d->running) return;
+    const int row = d->list->selectedIndex();
+    if (row <= 0 || size_t(row) > d->result.facts.size()) {
+        alertBeep(MB_ICONINFORMATION);
+        MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"), MB_OK | MB_ICONINFORMATION,
+                   pick("Details anzeigen", "Show Details"));
+        return;
+    }
+    // The listing's own path of the file: the name column shows control characters as "?".
+    const FileFacts facts = d->result.facts[size_t(row) - 1];
+    const bool deleteMode = deleteRequest || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    const std::optional<DetailsRequest> request = detailsRequestFor(facts, modulesMode(), deleteMode);
+    if (!request) {
+        listFiles(false);
+        return;
+    }
+    if (deleteMode) alertBeep(MB_ICONEXCLAMATION);
+    d->detailsOpening = true;
+    showDetailsWindow(this, *request);
+    d->detailsOpening = false;
+}
+
+bool MainWindow::detailsOpening() const {
+    return d->detailsOpening;
 }
 
 void MainWindow::requestListing() {
@@ -769,6 +803,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (d->shutDown) {
         event->accept();
         return;
+    }
+    if (DetailsWindow* details = detailsWindow()) {
+        // A running search for copies keeps the details window, and so the program, open.
+        details->close();
+        if (detailsWindow() && detailsWindow()->isVisible()) {
+            event->ignore();
+            return;
+        }
     }
     closeSearchDialog();
     if (endCancelled) {

@@ -44,6 +44,13 @@ class MainWindow : public QMainWindow {
     // request waits for its end.
     void requestListing();
 
+    // The details window of the selected line (Details..., double-click, Enter); in delete
+    // mode for Delete File... or while Ctrl is held. Without a chosen file line it says
+    // so; a file that is gone since the listing gives a fresh listing instead.
+    void showDetails(bool deleteRequest);
+    // True only while the details window is being loaded and shown.
+    bool detailsOpening() const;
+
     // The start dialog (F5), then the listing it asks for.
     void showStartDialog();
     // Enables or disables the seven menus of the menu bar; Edit and Details only while

@@ -10,6 +10,7 @@
 #include "common/Settings.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
+#include "details/DetailsWindow.h"
 #include "listing/ProgressWindow.h"
 #include "platform/Modules.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -571,6 +572,7 @@ class MainWindowTest : public QObject {
         QVERIFY(action(*w, "exit")->isEnabled());
         w->enableCommands(true);
         QVERIFY(!action(*w, "editMenuAction")->isEnabled());
+        QVERIFY(!action(*w, "detailsAction")->isEnabled());
         QVERIFY(action(*w, "directoryMenuAction")->isEnabled());
 
         w->setPattern(QStringLiteral("*.dll"));
@@ -583,9 +585,12 @@ class MainWindowTest : public QObject {
         openMenu(*w, "editMenu");
         QVERIFY(action(*w, "find")->isEnabled());
         QVERIFY(action(*w, "findNext")->isEnabled());
-        QVERIFY(!action(*w, "deleteFile")->isEnabled());
+        QVERIFY(action(*w, "deleteFile")->isEnabled());
         QVERIFY(!action(*w, "trashBox")->isEnabled());
-        QVERIFY(!action(*w, "detailsAction")->isEnabled());
+        QVERIFY(action(*w, "detailsAction")->isEnabled());
+        w->list()->setSelectedIndex(-1);
+        openMenu(*w, "editMenu");
+        QVERIFY(!action(*w, "deleteFile")->isEnabled());
         QVERIFY(!action(*w, "about")->isEnabled());
 
         QTemporaryDir dir;
@@ -742,6 +747,10 @@ class MainWindowTest : public QObject {
             QSignalSpy activated(list, &TabListBox::lineActivated);
             QTest::keyClick(list, Qt::Key_Return);
             QVERIFY2(activated.count() == 1 && activated[0][0].toInt() == c.current, c.name);
+            // Enter opened the details window of that line, which keeps the list disabled.
+            QVERIFY2(detailsWindow(), c.name);
+            detailsWindow()->close();
+            QVERIFY2(w->isEnabled(), c.name);
         }
         // F3 searches on after the current line, not after the first selected one.
         list->setSelectedIndex(-1);
