@@ -31,11 +31,12 @@ class ErrorModeGuard {
     unsigned saved_;
 };
 
-QString placeholder() {
-    return pick("<Version fehlt>", "<no version>");
+QString placeholderText(bool german) {
+    return QString::fromUtf8(german ? "<Version fehlt>" : "<no version>");
 }
 
-QString versionFromBlock(const QString& path) {
+QString versionFromBlock(const QString& path, bool german) {
+    auto placeholder = [german] { return placeholderText(german); };
     uint32_t handle = 0;
     const uint32_t size = GetFileVersionInfoSize(path, &handle);
     if (size == 0) return placeholder();
@@ -57,10 +58,14 @@ QString versionFromBlock(const QString& path) {
 } // namespace
 
 QString fileVersionText(const QString& path) {
+    return fileVersionText(path, germanLanguage);
+}
+
+QString fileVersionText(const QString& path, bool german) {
     const ErrorModeGuard errorMode;
     try {
-        return versionFromBlock(path);
+        return versionFromBlock(path, german);
     } catch (...) {
-        return placeholder();
+        return placeholderText(german);
     }
 }

@@ -8,3 +8,6 @@
 // shorter than its fixed fields and one whose fixed part is missing (no dwSignature
 // 0xFEEF04BD at its place) all give the placeholder.
 QString fileVersionText(const QString& path);
+// The same with the placeholder in the language given, for callers off the interface
+// thread (the copies search), which must not read the language of the moment.
+QString fileVersionText(const QString& path, bool german);

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <ctime>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,15 @@ DriveState& state() {
     static DriveState s;
     return s;
 }
+
+// The drive table, the name tables and the test hooks are shared by every thread that
+// resolves paths (the copies search walks on a worker thread). Each public service holds
+// this lock for its whole call; it is recursive because the services call one another.
+std::recursive_mutex& driveMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+using DriveLock = std::lock_guard<std::recursive_mutex>;
 
 // One directory's names, folded for case-insensitive lookups. A lookup trusts it while
 // the directory keeps its identity, size and modification time; a table scanned within
@@ -491,17 +501,20 @@ QString decodeLabel(const QString& name) {
 } // namespace
 
 void setPrefixOverride(const QString& hostDir) {
+    const DriveLock lock(driveMutex());
     state().prefixOverride = hostDir;
     resetDriveState();
 }
 
 QString prefixDirectory() {
+    const DriveLock lock(driveMutex());
     DriveState& s = state();
     if (!s.prefix) s.prefix = choosePrefix();
     return *s.prefix;
 }
 
 void resetDriveState() {
+    const DriveLock lock(driveMutex());
     DriveState& s = state();
     s.prefix.reset();
     s.drives.reset();
@@ -509,20 +522,25 @@ void resetDriveState() {
 }
 
 void rereadDriveTable() {
+    const DriveLock lock(driveMutex());
     state().drives.reset();
 }
 
 void setMountInfoPath(const QString& path) {
+    const DriveLock lock(driveMutex());
     state().mountInfoPath = path;
 }
 void setSysBlockRoot(const QString& path) {
+    const DriveLock lock(driveMutex());
     state().sysBlockRoot = path;
 }
 void setDiskByLabelRoot(const QString& path) {
+    const DriveLock lock(driveMutex());
     state().diskByLabelRoot = path;
 }
 
 std::vector<DriveMapping> driveMappings() {
+    const DriveLock lock(driveMutex());
     std::vector<DriveMapping> out;
     for (const auto& [letter, target] : driveTable())
         out.push_back({letter, target, isHostDirectory(target)});
@@ -530,6 +548,7 @@ std::vector<DriveMapping> driveMappings() {
 }
 
 std::optional<DriveMapping> driveMapping(QChar letter) {
+    const DriveLock lock(driveMutex());
     const QChar upper = letter.toUpper();
     for (const auto& [l, target] : driveTable()) {
         if (l == upper) return DriveMapping{l, target, isHostDirectory(target)};
@@ -544,6 +563,7 @@ bool isDosPath(const QString& path) {
 }
 
 std::optional<QString> hostPathOf(const QString& path) {
+    const DriveLock lock(driveMutex());
     if (path.startsWith('/')) return path;
     const std::optional<Resolved> r = resolveDos(path);
     if (!r) return std::nullopt;
@@ -551,6 +571,7 @@ std::optional<QString> hostPathOf(const QString& path) {
 }
 
 std::optional<QString> resolveHostPath(const QString& path, struct stat* st, bool* found) {
+    const DriveLock lock(driveMutex());
     if (path.startsWith('/')) {
         *found = statHost(path, *st);
         return path;
@@ -563,12 +584,14 @@ std::optional<QString> resolveHostPath(const QString& path, struct stat* st, boo
 }
 
 QString dosPathSpeltAsOnDisk(const QString& path) {
+    const DriveLock lock(driveMutex());
     const std::optional<Resolved> r = resolveDos(path);
     if (!r) return QString();
     return QString(r->letter) + ":\\" + r->components.join('\\');
 }
 
 QString dosPathOf(const QString& hostPath) {
+    const DriveLock lock(driveMutex());
     if (hostPath.isEmpty()) return QString();
     QStringList hosts{absoluteClean(hostPath)};
     const QString canonical = canonicalHostPath(hosts[0]);
@@ -601,6 +624,7 @@ QString dosPathOf(const QString& hostPath) {
 }
 
 unsigned GetDriveType(int drive) {
+    const DriveLock lock(driveMutex());
     if (drive < 0 || drive > 25) return DRIVE_UNKNOWN_TYPE;
     const std::optional<DriveMapping> m = driveMapping(QChar('A' + drive));
     if (!m) return DRIVE_UNKNOWN_TYPE;
@@ -615,11 +639,13 @@ unsigned GetDriveType(int drive) {
 }
 
 bool driveNotReady(QChar letter) {
+    const DriveLock lock(driveMutex());
     const std::optional<DriveMapping> m = driveMapping(letter);
     return m && !m->present;
 }
 
 QString volumeLabel(QChar letter) {
+    const DriveLock lock(driveMutex());
     const std::optional<DriveMapping> m = driveMapping(letter);
     if (!m || !m->present) return QString();
     const ByteReader label = ByteReader::openFile(joinHost(m->target, ".windows-label"));

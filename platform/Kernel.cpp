@@ -8,7 +8,9 @@
 
 namespace {
 
-unsigned errorMode = 0;
+// Per thread, as on Windows, so that a walk on a worker thread that saves and restores
+// the mode never puts back a mode the interface thread has changed meanwhile.
+thread_local unsigned errorMode = 0;
 
 int copyCut(const QString& text, QString& out, int size) {
     out = size > 0 ? text.left(size - 1) : QString();

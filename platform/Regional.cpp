@@ -110,11 +110,16 @@ RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNum
 }
 
 namespace {
-// Set while a RegionalSettingsScope is alive.
-const RegionalSettings* frozenSettings = nullptr;
+// Set while a RegionalSettingsScope of this thread is alive.
+thread_local const RegionalSettings* frozenSettings = nullptr;
 } // namespace
 
 RegionalSettingsScope::RegionalSettingsScope() : settings_(regionalSettings()), outer_(frozenSettings) {
+    frozenSettings = &settings_;
+}
+
+RegionalSettingsScope::RegionalSettingsScope(const RegionalSettings& given)
+    : settings_(given), outer_(frozenSettings) {
     frozenSettings = &settings_;
 }
 
@@ -138,4 +143,66 @@ RegionalSettings regionalSettings() {
     for (size_t i = 0; i < values.size(); ++i)
         if (values[i] && sensible(*values[i], kEntries[i])) *fields[i] = *values[i];
     return r;
+}
+
+QString regionalPictureText(const QString& picture, const QDate& date, const QTime& time) {
+    QString out;
+    const qsizetype n = picture.size();
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = picture[i];
+        if (c == '\'') {
+            const qsizetype end = picture.indexOf('\'', i + 1);
+            out += picture.mid(i + 1, end < 0 ? -1 : end - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && picture[i + run] == c)
+            ++run;
+        switch (c.unicode()) {
+        case 'd':
+            out += run >= 2 ? two(date.day()) : QString::number(date.day());
+            break;
+        case 'M':
+            out += run >= 2 ? two(date.month()) : QString::number(date.month());
+            break;
+        case 'y':
+            out += run >= 3 ? QString::number(date.year()) : two(date.year() % 100);
+            break;
+        case 'H':
+            out += run >= 2 ? two(time.hour()) : QString::number(time.hour());
+            break;
+        case 'h': {
+            const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
+            out += run >= 2 ? two(h12) : QString::number(h12);
+            break;
+        }
+        case 'm':
+            out += run >= 2 ? two(time.minute()) : QString::number(time.minute());
+            break;
+        case 's':
+            out += run >= 2 ? two(time.second()) : QString::number(time.second());
+            break;
+        case 't': {
+            const QString marker = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            out += run >= 2 ? marker : marker.left(1);
+            break;
+        }
+        default:
+            out += QString(run, c);
+        }
+        i += run;
+    }
+    return out;
+}
+
+QString shortDateText(const QDate& date) {
+    const QString picture = regionalSettings().sShortDate;
+    return regionalPictureText(picture.isEmpty() ? QStringLiteral("M/d/yyyy") : picture, date, {});
+}
+
+QString longTimeText(const QTime& time) {
+    const QString picture = regionalSettings().sTimeFormat;
+    return regionalPictureText(picture.isEmpty() ? QStringLiteral("HH:mm:ss") : picture, {}, time);
 }

@@ -2,7 +2,9 @@
 // value, else the host locale (LC_ALL, then LC_NUMERIC / LC_TIME / LC_MESSAGES, then LANG).
 #pragma once
 
+#include <QDate>
 #include <QString>
+#include <QTime>
 
 struct RegionalSettings {
     QString sThousand;   // thousands separator: ",", ".", U+2019, U+00A0, or "" for none
@@ -39,10 +41,12 @@ RegionalSettings hostRegionalSettings(const QString& lcAll, const QString& lcNum
 
 // While a scope is alive, regionalSettings() answers with the values read when the scope
 // began, so that a long run (a listing formats a size per file) looks at WIN.INI once.
-// Scopes nest; the innermost values stand.
+// Scopes nest; the innermost values stand. A scope holds for its own thread only, so a
+// walk on a worker thread opens one with the values its caller read for it.
 class RegionalSettingsScope {
   public:
     RegionalSettingsScope();
+    explicit RegionalSettingsScope(const RegionalSettings& given);
     ~RegionalSettingsScope();
     RegionalSettingsScope(const RegionalSettingsScope&) = delete;
     RegionalSettingsScope& operator=(const RegionalSettingsScope&) = delete;
@@ -51,3 +55,12 @@ class RegionalSettingsScope {
     RegionalSettings settings_;
     const RegionalSettings* outer_;
 };
+
+// A date or time written with a Windows picture ("dd.MM.yyyy", "h:mm:ss tt"): d, dd day;
+// M, MM month; yy, yyyy year; H, HH 24-hour and h, hh 12-hour hour; m, mm minute; s, ss
+// second; t, tt "A"/"AM" or "P"/"PM"; text in single quotes as it stands; any other
+// character is copied.
+QString regionalPictureText(const QString& picture, const QDate& date, const QTime& time);
+// The short date and the long time of regionalSettings(), as the lists show them.
+QString shortDateText(const QDate& date);
+QString longTimeText(const QTime& time);

@@ -8,13 +8,15 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
 
-bool interfaceGerman = false;
+// Set on the interface thread, read by whichever thread reads a version block.
+std::atomic<bool> interfaceGerman{false};
 
 // The most recently parsed block. It is reused when the path, the file's size and
 // modification time, the preferred language and the file's first 4 KiB all match: file
