@@ -298,6 +298,8 @@ bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget*) {
 }
 
 bool askAboutCollectedFiles(QWidget* parent) {
+    // The end closes the trash box first; Cancel brings it back.
+    if (theTrashBox && theTrashBox->isVisible()) theTrashBox->reject();
     TrashList& trash = trashList();
     if (trash.isEmpty()) return true;
     alertBeep(MB_ICONQUESTION);
