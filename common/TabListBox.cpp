@@ -61,6 +61,11 @@ class TabListModel : public QAbstractListModel {
         lines.append(line);
         endInsertRows();
     }
+    void remove(int row) {
+        beginRemoveRows(QModelIndex(), row, row);
+        lines.removeAt(row);
+        endRemoveRows();
+    }
     void replace(int row, const QString& line) {
         lines[row] = line;
         const QModelIndex changed = index(row);
@@ -157,6 +162,11 @@ void TabListBox::clear() {
 void TabListBox::replaceLine(int index, const QString& line) {
     if (index < 0 || index >= count()) return;
     model_->replace(index, line);
+}
+
+void TabListBox::removeLine(int index) {
+    if (index < 0 || index >= count()) return;
+    model_->remove(index);
 }
 
 int TabListBox::count() const {

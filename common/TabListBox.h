@@ -28,6 +28,7 @@ class TabListBox : public QListView {
     void addLine(const QString& line);
     void clear();
     void replaceLine(int index, const QString& line);
+    void removeLine(int index);
     int count() const;
     QString line(int index) const;
     const QStringList& lines() const;

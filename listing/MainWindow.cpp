@@ -9,6 +9,8 @@
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "details/DetailsWindow.h"
+#include "details/Deletion.h"
+#include "details/TrashBox.h"
 #include "listing/DataExchange.h"
 #include "listing/ExportText.h"
 #include "listing/ListExport.h"
@@ -43,6 +45,7 @@
 #include <array>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -194,6 +197,9 @@ struct MainWindow::Private {
     bool shutDown = false;
     bool exchangeStarted = false;
     bool detailsOpening = false;
+    // A left press on a file line arms a drag to the trash; dragRow is that line.
+    int dragRow = -1;
+    QPoint dragPress;
 
     ListingEngine engine;
     ListingResult result;
@@ -347,7 +353,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     d->editMenu->addSeparator();
     d->deleteFile = item(d->editMenu, "deleteFile", {}, [this] { showDetails(true); });
     d->editMenu->addSeparator();
-    d->trashBox = item(d->editMenu, "trashBox", {}, [] {});
+    d->trashBox = item(d->editMenu, "trashBox", {}, [this] { showTrashBox(this); });
 
     d->update = bar->addAction(QString());
     d->update->setObjectName(QStringLiteral("updateAction"));
@@ -395,9 +401,9 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
             a->setEnabled(d->hasLines());
     });
     connect(d->editMenu, &QMenu::aboutToShow, this, [this] {
-        // The trash box needs collected files, which this version cannot collect yet.
+        // Delete File needs a chosen line, the trash box collected files.
         d->deleteFile->setEnabled(d->list->selectedIndex() >= 0);
-        d->trashBox->setEnabled(false);
+        d->trashBox->setEnabled(!trashList().isEmpty());
     });
     connect(d->helpMenu, &QMenu::aboutToShow, this, [this] { d->help->setEnabled(!helpFile().isEmpty()); });
 
@@ -705,6 +711,7 @@ void MainWindow::applyLanguage() {
     // The open tool windows and Qt's own dialog texts follow the switch too.
     applySearchDialogLanguage();
     applyDetailsWindowLanguage();
+    applyTrashLanguage();
     syncQtTranslation();
 
     d->header = headerLine();
@@ -804,6 +811,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    closeFileTrashWindow();
     if (DetailsWindow* details = detailsWindow()) {
         // A running search for copies keeps the details window, and so the program, open.
         details->close();
@@ -813,6 +821,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     closeSearchDialog();
+    // Files still collected: M3; Cancel sets endCancelled and shows the trash box.
+    askAboutCollectedFiles(this);
     if (endCancelled) {
         endCancelled = false;
         event->ignore();
@@ -831,10 +841,56 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void MainWindow::dragLineToTrash(int row) {
+    // The path comes from the listing's facts, not from the shown name, whose control
+    // characters are drawn as "?"; in the loaded-modules view it is the module's file.
+    if (row <= 0 || row >= d->list->count() || row - 1 >= int(d->result.facts.size())) return;
+    const QString path = d->result.facts[size_t(row - 1)].path;
+    if (path.isEmpty()) return;
+    const QString line = d->list->line(row);
+    QPointer<MainWindow> self(this);
+    startTrashDrag(d->list, this, path, [self, row, line] {
+        if (self) self->removeCollectedLine(row, line);
+    });
+}
+
+void MainWindow::removeCollectedLine(int row, const QString& line) {
+    // A new listing may have come in the meantime: only the line that was dragged goes.
+    if (d->running || row <= 0 || row >= d->list->count() || d->list->line(row) != line) return;
+    d->list->removeLine(row);
+    if (row < d->result.lines.size()) d->result.lines.removeAt(row);
+    if (row - 1 < int(d->result.facts.size())) d->result.facts.erase(d->result.facts.begin() + (row - 1));
+    d->list->setSelectedIndex(d->list->count() - 1);
+}
+
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == d->list->viewport() && event->type() == QEvent::MouseButtonRelease) d->dragRow = -1;
+    if (watched == d->list->viewport() && event->type() == QEvent::MouseMove && d->dragRow > 0) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (!(mouse->buttons() & Qt::LeftButton) || d->running) {
+            d->dragRow = -1;
+        } else {
+            const QPoint moved = mouse->position().toPoint() - d->dragPress;
+            if (std::abs(moved.x()) > twipsToPixelsX(300) || std::abs(moved.y()) > twipsToPixelsY(200)) {
+                const int row = d->dragRow;
+                d->dragRow = -1;
+                dragLineToTrash(row);
+            }
+            return true;
+        }
+    }
     if (watched == d->list->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (d->running) return true;
+        d->dragRow = -1;
+        if (mouse->button() == Qt::LeftButton) {
+            // Only a press on a file line arms the drag, never one on the header line.
+            const int row = d->list->indexAt(mouse->position().toPoint()).row();
+            if (row > 0) {
+                d->dragRow = row;
+                d->dragPress = mouse->position().toPoint();
+            }
+        }
         if (mouse->button() == Qt::LeftButton && d->list->count() == 0) {
             QMetaObject::invokeMethod(this, &MainWindow::showStartDialog, Qt::QueuedConnection);
             return true;

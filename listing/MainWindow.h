@@ -80,6 +80,9 @@ class MainWindow : public QMainWindow {
 
   private:
     void refreshMenuBarStyle();
+    // Drags line row of the list to the File-Trash window; a collected line leaves the list.
+    void dragLineToTrash(int row);
+    void removeCollectedLine(int row, const QString& line);
     // Help (F1): the help page in the desktop's browser, or a message that says why not.
     void showHelp();
     // Tab stops and horizontal extent of the list for the last listing and the header

@@ -2,6 +2,13 @@
 // real one (command-line runs, engine tests).
 #include "platform/Seam.h"
 
+#include "platform/Drives.h"
+#include "platform/HostNames.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The button a Windows message box would focus first, answered as if the user pressed
@@ -57,4 +64,23 @@ int MessageBox(const QString& text, unsigned type, const QString& title) {
 
 void MessageBeep(unsigned type) {
     seam().messageBeep(type);
+}
+
+// Without a window nobody confirmed a deletion.
+int Seam::deleteFile(const QString&) {
+    return EPERM;
+}
+
+int removeFileEntry(const QString& path) {
+    const std::optional<QString> host = path.startsWith(u'/') ? std::optional<QString>(path) : hostPathOf(path);
+    if (!host || host->isEmpty()) return ENXIO;
+    const QByteArray bytes = encodeHostPath(*host);
+    struct stat st {};
+    if (::lstat(bytes.constData(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // unlink never follows a link, so a collected link goes and its target stays.
+    if (::unlink(bytes.constData()) != 0) return errno;
+    // Only what is really gone counts as deleted.
+    if (::lstat(bytes.constData(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }

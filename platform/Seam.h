@@ -1,6 +1,6 @@
 // The seam through which the program shows message boxes, sounds beeps, asks for file
-// names and starts other programs. The windows install the real one; tests install one
-// that records what was asked and gives the answers they want.
+// names, starts other programs and deletes files. The windows install the real one; tests
+// install one that records what was asked and gives the answers they want.
 #pragma once
 
 #include <QString>
@@ -53,6 +53,10 @@ class Seam {
     // Starts a program from a prepared program and argument list; false when it could
     // not be started.
     virtual bool startProcess(const QString& program, const QStringList& arguments) = 0;
+    // Deletes one file (DOS or host path): a symbolic link itself, never what it points
+    // to; folders are refused. 0 when the entry is gone, else the errno that kept it.
+    // A seam that does not say otherwise deletes nothing.
+    virtual int deleteFile(const QString& path);
 };
 
 // The seam in use. Before the windows install theirs, a quiet one answers: message boxes
@@ -60,6 +64,10 @@ class Seam {
 Seam& seam();
 // Installs a seam (not owned); nullptr puts the quiet one back.
 void setSeam(Seam* replacement);
+
+// What the real seams do for deleteFile: unlinks the entry and makes sure it is gone
+// (ENXIO when the drive is not mapped or its medium is missing, EISDIR for a folder).
+int removeFileEntry(const QString& path);
 
 // The services under their Windows names.
 int MessageBox(const QString& text, unsigned type, const QString& title);

@@ -126,6 +126,8 @@ class WidgetSeam : public Seam {
         return QProcess::startDetached(program, arguments);
     }
 
+    int deleteFile(const QString& path) override { return removeFileEntry(path); }
+
   private:
     // Qt leaves a box only a little wider than its title in the normal font, while window
     // managers draw titles in bold beside an icon and three buttons, so a long title was

@@ -14,6 +14,7 @@ void RecordingSeam::clearRecords() {
     beeps.clear();
     dialogs.clear();
     starts.clear();
+    deletions.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -49,4 +50,14 @@ QString RecordingSeam::openFileName(const FileDialogRequest& request) {
 bool RecordingSeam::startProcess(const QString& program, const QStringList& arguments) {
     starts.push_back({program, arguments});
     return startSucceeds;
+}
+
+int RecordingSeam::deleteFile(const QString& path) {
+    deletions.push_back(path);
+    if (!deleteAnswers.empty()) {
+        const int answer = deleteAnswers.front();
+        deleteAnswers.pop_front();
+        return answer;
+    }
+    return deleteForReal ? removeFileEntry(path) : 0;
 }

@@ -41,6 +41,12 @@ class RecordingSeam : public Seam {
     std::deque<int> answers;       // message-box answers, taken from the front
     std::deque<QString> fileNames; // dialog answers (host paths; "" = cancelled)
     bool startSucceeds = true;     // what startProcess reports
+    // deleteFile: every path asked for; the answers come from the queue (0 = deleted,
+    // else an errno), and with deleteForReal an empty queue deletes through the real
+    // service, else it answers 0 and leaves the file alone.
+    std::vector<QString> deletions;
+    std::deque<int> deleteAnswers;
+    bool deleteForReal = false;
     // Called for every message box before it is answered (e.g. to look at the windows).
     std::function<void(const Box&)> onMessageBox;
 
@@ -52,6 +58,7 @@ class RecordingSeam : public Seam {
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     bool startProcess(const QString& program, const QStringList& arguments) override;
+    int deleteFile(const QString& path) override;
 
   private:
     Seam* previous;

@@ -1,0 +1,366 @@
+// The trash box window and the flows around it: collecting, the options, the direct
+// deletion of the delete mode, the question at the end of the program, and the drags
+// that bring rows to the File-Trash window.
+#include "details/TrashBox.h"
+
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "common/WindowServices.h"
+#include "details/Deletion.h"
+#include "details/FileTrash.h"
+#include "listing/MainWindow.h"
+#include "platform/Seam.h"
+
+#include <QDialog>
+#include <QDrag>
+#include <QEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// Asked for each file that changed since it was collected or shown.
+bool confirmChangedFile(const QString& path) {
+    alertBeep(MB_ICONEXCLAMATION);
+    const BoxText box = changedQuestion(path);
+    return MessageBox(box.text, box.type, box.title) == IDYES;
+}
+
+void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash) {
+    if (failures.empty()) return;
+    alertBeep(MB_ICONEXCLAMATION);
+    const BoxText box = failureReport(failures, keptInTrash);
+    MessageBox(box.text, box.type, box.title);
+}
+
+class TrashBoxDialog : public QDialog {
+  public:
+    explicit TrashBoxDialog(QWidget* parent);
+
+    void applyLanguage();
+    // The list widget shows the trash list of the moment.
+    void showEntries();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void layOut();
+    void becomeActive();
+    void performSelectedOption();
+
+    QListWidget* list_;
+    QLabel* count_;
+    QFrame* frame_;
+    std::array<QRadioButton*, 4> options_{};
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+TrashBoxDialog::TrashBoxDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("trashBox"));
+    setModal(true);
+    frame_ = new QFrame(this);
+    frame_->setFrameShape(QFrame::Box);
+    frame_->setFrameShadow(QFrame::Sunken);
+    list_ = new QListWidget(this);
+    list_->setObjectName(QStringLiteral("trashList"));
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("trashCount"));
+    count_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const char* names[] = {"removeSelected", "removeAll", "deleteSelected", "deleteAll"};
+    for (size_t i = 0; i < options_.size(); ++i) {
+        options_[i] = new QRadioButton(this);
+        options_[i]->setObjectName(QString::fromLatin1(names[i]));
+        options_[i]->installEventFilter(this);
+        // Options take the window's colour, also where the 3-D look fills the frame.
+        options_[i]->setAutoFillBackground(false);
+    }
+    ok_ = new QPushButton(this);
+    ok_->setObjectName(QStringLiteral("okButton"));
+    ok_->setDefault(true);
+    ok_->setEnabled(false);
+    cancel_ = new QPushButton(this);
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    connect(ok_, &QPushButton::clicked, this, &TrashBoxDialog::performSelectedOption);
+    connect(cancel_, &QPushButton::clicked, this, &TrashBoxDialog::reject);
+    connect(list_, &QListWidget::currentRowChanged, this, [](int row) { trashList().setSelected(row); });
+
+    prepareWindowFonts(this);
+    applyDialogLook(this);
+    trimSystemMenu(this, false);
+    applyLanguage();
+}
+
+void TrashBoxDialog::applyLanguage() {
+    setWindowTitle(pick("Abfalleimer --> zum Löschen gesammelte Dateien", "TrashBox --> Collected Files to be Deleted"));
+    options_[0]->setText(pick("Ausgewählte Datei aus der Liste &entfernen", "&Remove Selected File From List"));
+    options_[1]->setText(pick("&Alle Dateien aus der Liste entfernen", "Remove &All Files From List"));
+    options_[2]->setText(pick("Ausgewählte gelistete Datei &löschen", "&Delete Selected Listed File"));
+    options_[3]->setText(pick("Alle gelisteten Dateien lö&schen", "De&lete All Listed Files"));
+    ok_->setText(userText(84));
+    cancel_->setText(userText(85));
+    layOut();
+}
+
+// The places of the form in twips; a text that needs more room than its place gets it,
+// and the buttons and the window move along, so that nothing is cut in either language.
+void TrashBoxDialog::layOut() {
+    const int margin = twipsToPixelsX(180);
+    const int optionLeft = twipsToPixelsX(360);
+    int optionWidth = twipsToPixelsX(4500);
+    int optionStep = twipsToPixelsY(300);
+    for (QRadioButton* o : options_) {
+        optionWidth = std::max(optionWidth, o->sizeHint().width());
+        optionStep = std::max(optionStep, o->sizeHint().height() + 2);
+    }
+    int buttonWidth = twipsToPixelsX(1155);
+    const int buttonHeight = std::max(twipsToPixelsY(375), ok_->sizeHint().height());
+    buttonWidth = std::max({buttonWidth, ok_->sizeHint().width(), cancel_->sizeHint().width()});
+    const int buttonLeft = std::max(twipsToPixelsX(4920), optionLeft + optionWidth + margin / 2);
+    const int width = std::max(twipsToPixelsX(6375), buttonLeft + buttonWidth + margin);
+    const int countTop = twipsToPixelsY(120);
+    const int countHeight = std::max(count_->sizeHint().height(), twipsToPixelsY(240) - countTop + 4);
+    const int listTop = std::max(twipsToPixelsY(360), countTop + countHeight);
+    list_->setGeometry(margin, listTop, width - 2 * margin, twipsToPixelsY(1590));
+    count_->setGeometry(width - margin - twipsToPixelsX(765), countTop, twipsToPixelsX(765), countHeight);
+    const int frameTop = listTop + twipsToPixelsY(1590) + twipsToPixelsY(165);
+    const int optionsTop = frameTop + twipsToPixelsY(45);
+    for (size_t i = 0; i < options_.size(); ++i)
+        options_[i]->setGeometry(optionLeft, optionsTop + int(i) * optionStep, optionWidth,
+                                 options_[i]->sizeHint().height());
+    const int frameHeight = std::max(twipsToPixelsY(1275), 4 * optionStep + twipsToPixelsY(90));
+    frame_->setGeometry(margin, frameTop, width - 2 * margin, frameHeight);
+    ok_->setGeometry(buttonLeft, frameTop + twipsToPixelsY(105), buttonWidth, buttonHeight);
+    cancel_->setGeometry(buttonLeft, frameTop + twipsToPixelsY(585), buttonWidth, buttonHeight);
+    setFixedSize(width, frameTop + frameHeight + margin);
+}
+
+void TrashBoxDialog::showEntries() {
+    const TrashList& trash = trashList();
+    const QSignalBlocker quiet(list_);
+    list_->clear();
+    for (const QString& path : trash.paths())
+        list_->addItem(shownPath(path));
+    if (trash.selected() >= 0) list_->setCurrentRow(trash.selected());
+    count_->setText(countFieldText(trash.count()));
+}
+
+void TrashBoxDialog::becomeActive() {
+    TrashList& trash = trashList();
+    if (!trash.isEmpty()) trash.setSelected(0);
+    showEntries();
+    const TrashBoxView view = trashBoxViewOnShow(trash.count());
+    for (size_t i = 0; i < options_.size(); ++i)
+        options_[i]->setVisible(view.optionVisible[i]);
+    if (view.preselected >= 0) options_[size_t(view.preselected)]->setChecked(true);
+    ok_->setEnabled(view.okEnabled);
+}
+
+void TrashBoxDialog::showEvent(QShowEvent* event) {
+    becomeActive();
+    if (const QScreen* s = screen()) {
+        const QRect g = s->availableGeometry();
+        move(g.x() + (g.width() - width()) / 2, g.y() + int((g.height() - height()) / 2.5));
+    }
+    QDialog::showEvent(event);
+}
+
+void TrashBoxDialog::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    paint3dFrames(this, painter);
+}
+
+bool TrashBoxDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick)
+        for (QRadioButton* o : options_)
+            if (watched == o) {
+                o->setChecked(true);
+                performSelectedOption();
+                return true;
+            }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TrashBoxDialog::performSelectedOption() {
+    TrashList& trash = trashList();
+    std::vector<DeletionFailure> failures;
+    for (size_t i = 0; i < options_.size(); ++i)
+        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), &confirmChangedFile);
+    showEntries();
+    if (trash.isEmpty()) ok_->setEnabled(false);
+    reportFailures(failures, true);
+}
+
+QPointer<TrashBoxDialog> theTrashBox;
+QPointer<FileTrashWindow> theFileTrash;
+std::function<void(QDrag*)> dragRunner;
+
+// The drag in progress: its path and what takes its row out of the source list.
+struct PendingDrag {
+    QString path;
+    std::function<void()> removeRow;
+};
+PendingDrag pendingDrag;
+
+TrashBoxDialog* trashBox(QWidget* parent) {
+    QWidget* owner = parent ? parent->window() : nullptr;
+    if (!theTrashBox) {
+        theTrashBox = new TrashBoxDialog(owner);
+    } else if (theTrashBox->parentWidget() != owner && !theTrashBox->isVisible()) {
+        // Modal over the window that opens it; the entries live in the trash list.
+        theTrashBox->setParent(owner, theTrashBox->windowFlags());
+    }
+    return theTrashBox;
+}
+
+} // namespace
+
+QDialog* trashBoxWindow() {
+    return theTrashBox;
+}
+
+QPixmap trashDragPicture() {
+    return trashCanPicture(false);
+}
+
+bool collectForDeletion(const QString& path, QWidget*) {
+    alertBeep(MB_ICONQUESTION);
+    const BoxText ask = collectQuestion(path);
+    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    TrashList& trash = trashList();
+    if (trash.find(path) >= 0) {
+        alertBeep(MB_ICONINFORMATION);
+        const BoxText note = alreadyCollectedNote(path);
+        MessageBox(note.text, note.type, note.title);
+    } else {
+        trash.setSelected(trash.add(path));
+    }
+    if (theTrashBox) theTrashBox->showEntries();
+    return true;
+}
+
+void showTrashBox(QWidget* parent) {
+    TrashBoxDialog* box = trashBox(parent);
+    box->applyLanguage();
+    box->exec();
+}
+
+FileTrashWindow* fileTrashWindow(QWidget* owner) {
+    if (theFileTrash && theFileTrash->parentWidget() != owner) delete theFileTrash.data();
+    if (!theFileTrash) {
+        theFileTrash = new FileTrashWindow(owner);
+        theFileTrash->placeBeside(mainWindow() ? static_cast<QWidget*>(mainWindow()) : owner);
+    }
+    theFileTrash->applyLanguage();
+    return theFileTrash;
+}
+
+void closeFileTrashWindow() {
+    if (theFileTrash) theFileTrash->hide();
+}
+
+bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget*) {
+    // What the window showed, so that a file replaced while the questions wait is noticed.
+    const FileIdentity shown = fileIdentityOf(path);
+    alertBeep(MB_ICONSTOP);
+    const BoxText ask = deleteQuestion(path);
+    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    if (moduleLoaded) {
+        alertBeep(MB_ICONSTOP);
+        const BoxText warn = moduleLoadedWarning();
+        if (MessageBox(warn.text, warn.type, warn.title) != IDYES) return false;
+    }
+    const DeleteResult r = deleteCheckedFile(path, shown, &confirmChangedFile);
+    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false);
+    if (r.outcome != DeleteOutcome::Deleted) return false;
+    // A collected entry of the same file would only fail later.
+    TrashList& trash = trashList();
+    const int listed = trash.find(path);
+    if (listed >= 0) trash.removeAt(listed);
+    if (theTrashBox) theTrashBox->showEntries();
+    return true;
+}
+
+bool askAboutCollectedFiles(QWidget* parent) {
+    // The end closes the trash box first; Cancel brings it back.
+    if (theTrashBox && theTrashBox->isVisible()) theTrashBox->reject();
+    TrashList& trash = trashList();
+    if (trash.isEmpty()) return true;
+    alertBeep(MB_ICONQUESTION);
+    const BoxText ask = endQuestion();
+    const int answer = MessageBox(ask.text, ask.type, ask.title);
+    if (answer == IDYES) {
+        reportFailures(performTrashOption(trash, 3, &confirmChangedFile), true);
+        return true;
+    }
+    if (answer == IDNO) {
+        trash.clear();
+        return true;
+    }
+    endCancelled = true;
+    // Shown once the close has been refused, so that the main window stays as it was.
+    QPointer<QWidget> owner(parent);
+    QTimer::singleShot(0, parent, [owner] { showTrashBox(owner); });
+    return false;
+}
+
+void startTrashDrag(QWidget* source, QWidget* owner, const QString& path, std::function<void()> removeRow) {
+    FileTrashWindow* trash = fileTrashWindow(owner);
+    trash->show();
+    trash->raise();
+    pendingDrag = {path, std::move(removeRow)};
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(trashPathMimeType), path.toUtf8());
+    data->setText(path);
+    auto* drag = new QDrag(source);
+    drag->setMimeData(data);
+    const QPixmap picture = trashDragPicture();
+    drag->setPixmap(picture);
+    drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
+    if (dragRunner) {
+        dragRunner(drag);
+        drag->deleteLater();
+    } else {
+        drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    }
+    pendingDrag = {};
+}
+
+void setTrashDragRunner(std::function<void(QDrag*)> runner) {
+    dragRunner = std::move(runner);
+}
+
+void trashDropped(const QString& path, FileTrashWindow* window) {
+    // Only the drag this program started removes a row; a path dropped from elsewhere is
+    // collected alone.
+    std::function<void()> removeRow;
+    if (pendingDrag.path == path) removeRow = std::move(pendingDrag.removeRow);
+    pendingDrag = {};
+    // The questions wait until the drop is over: a message box inside a drop would run
+    // while the pointer is still held by the drag.
+    QPointer<FileTrashWindow> guard(window);
+    QTimer::singleShot(0, window, [path, removeRow, guard] {
+        if (collectForDeletion(path, guard) && removeRow) removeRow();
+    });
+}
+
+void applyTrashLanguage() {
+    if (theTrashBox) theTrashBox->applyLanguage();
+    if (theFileTrash) theFileTrash->applyLanguage();
+}

@@ -1,0 +1,50 @@
+// The trash box: files are collected here from the main list and the copies list, by a
+// button or by dragging a row onto the floating File-Trash window, and deleted from here
+// after a confirmation; also the direct deletion of the details window's delete mode and
+// the question about collected files when the program ends.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QDialog;
+class QDrag;
+class QWidget;
+class FileTrashWindow;
+
+// Drags that the File-Trash window takes carry the file's full DOS path as UTF-8 text
+// under this type, from whichever list they start.
+inline constexpr char trashPathMimeType[] = "application/x-quillmar-path";
+
+// Asks M1 and puts the path into the trash list (M2 when it is listed already). True when
+// the row the path came from is to leave its list (also after M2); false when the user
+// cancelled.
+bool collectForDeletion(const QString& path, QWidget* parent);
+// Shows the trash box modally; its entries stay when it is closed.
+void showTrashBox(QWidget* parent);
+// The floating File-Trash window of that owner, made on first use (hidden) and placed
+// beside the main window; it goes with its owner. closeFileTrashWindow hides it.
+FileTrashWindow* fileTrashWindow(QWidget* owner);
+void closeFileTrashWindow();
+// The delete mode's OK: M4, M5 when the module is loaded, the deletion, a report that
+// names the file and the reason when it stays. True when the file is gone.
+bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent);
+// The end of the program with files in the trash list: M3. Yes deletes them all, No drops
+// them, Cancel keeps the program running and shows the trash box. False cancels the end.
+bool askAboutCollectedFiles(QWidget* parent);
+
+// The captions of the trash box and the File-Trash window in the language of the moment.
+void applyTrashLanguage();
+
+// Drags one row of a list to the trash: shows the File-Trash window of owner and runs
+// the drag with the path. When the trash takes the row, removeRow runs (after the
+// collection, which asks its questions once the drop is over).
+void startTrashDrag(QWidget* source, QWidget* owner, const QString& path, std::function<void()> removeRow);
+// Tests: runs the drag instead of QDrag::exec (the offscreen platform has no drags).
+void setTrashDragRunner(std::function<void(QDrag*)> runner);
+// The trash box window while it exists (tests).
+QDialog* trashBoxWindow();
+// The picture of the can that drags show, as the main window holds it.
+class QPixmap;
+QPixmap trashDragPicture();

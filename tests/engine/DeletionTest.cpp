@@ -1,0 +1,295 @@
+// The trash box's rules without windows: the trash list, which options show for how many
+// entries, the message texts and types, and the checked deletion of files in a test prefix:
+// vanished, changed, a symbolic link, a folder, and a seam that refuses.
+#include "details/Deletion.h"
+
+#include "common/Language.h"
+#include "platform/Seam.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+// Deletes through the real service unless the path is to be refused with an errno.
+struct DeleteSeam : Seam {
+    std::vector<QString> asked;
+    std::map<QString, int> refusals;
+    DeleteSeam() { setSeam(this); }
+    ~DeleteSeam() override { setSeam(nullptr); }
+    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    void messageBeep(unsigned) override {}
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    bool startProcess(const QString&, const QStringList&) override { return false; }
+    int deleteFile(const QString& path) override {
+        asked.push_back(path);
+        const auto refused = refusals.find(path);
+        return refused != refusals.end() ? refused->second : removeFileEntry(path);
+    }
+};
+
+class Deletion : public ::testing::Test {
+  protected:
+    fixture::TestPrefix prefix;
+    DeleteSeam seam;
+    void SetUp() override { setGermanLanguage(false); }
+    void TearDown() override { setGermanLanguage(false); }
+    // C:\TRASH\<name> with these bytes; returns the DOS path.
+    QString file(const QString& name, const QByteArray& bytes = "data") {
+        prefix.writeC("TRASH/" + name, bytes);
+        return "C:\\TRASH\\" + name;
+    }
+    QString host(const QString& name) const { return prefix.driveC() + "/TRASH/" + name; }
+    static bool noQuestion(const QString&) {
+        ADD_FAILURE() << "asked about an unchanged file";
+        return false;
+    }
+};
+
+TEST(TrashBoxRules, OptionsFollowTheCount) {
+    const struct {
+        int count;
+        std::array<bool, 4> visible;
+        int preselected;
+        bool ok;
+        const char* countText;
+    } cases[] = {
+        {0, {false, false, false, false}, -1, false, ""},
+        {1, {true, false, true, false}, 2, true, "[1]"},
+        {2, {true, true, true, true}, 3, true, "[2]"},
+        {3, {true, true, true, true}, 3, true, "[3]"},
+    };
+    for (const auto& c : cases) {
+        const TrashBoxView v = trashBoxViewOnShow(c.count);
+        EXPECT_EQ(v.optionVisible, c.visible) << c.count;
+        EXPECT_EQ(v.preselected, c.preselected) << c.count;
+        EXPECT_EQ(v.okEnabled, c.ok) << c.count;
+        EXPECT_EQ(v.countText, QString::fromLatin1(c.countText)) << c.count;
+    }
+}
+
+TEST(TrashBoxRules, ListKeepsOneEntryPerFileWhateverTheCase) {
+    TrashList list;
+    EXPECT_EQ(list.add("C:\\A\\ONE.DLL"), 0);
+    EXPECT_EQ(list.add("C:\\B\\TWO.DLL"), 1);
+    EXPECT_EQ(list.add("c:\\a\\one.dll"), 0);
+    EXPECT_EQ(list.count(), 2);
+    EXPECT_EQ(list.find("C:\\b\\Two.dll"), 1);
+    EXPECT_EQ(list.find("C:\\B\\TWO.DL"), -1);
+    list.setSelected(1);
+    list.removeAt(1);
+    EXPECT_EQ(list.selected(), 0); // the selection stays within the list
+    list.removeAt(5);                // out of range: nothing happens
+    EXPECT_EQ(list.count(), 1);
+}
+
+TEST(TrashBoxRules, MessagesInBothLanguages) {
+    const QString path = QStringLiteral("C:\\Windows\\Sys\x01tem\\old.dll");
+    const struct {
+        bool german;
+        BoxText (*make)(const QString&);
+        const char16_t* text;
+        unsigned type;
+        const char16_t* title;
+    } cases[] = {
+        {false, collectQuestion, u"The file\n\nC:\\WINDOWS\\SYS?TEM\\OLD.DLL\n\nwill be moved to the trash bin.", 33,
+         u"Delete"},
+        {true, collectQuestion, u"Die Datei\n\nC:\\WINDOWS\\SYS?TEM\\OLD.DLL\n\nwird in den Mülleimer verschoben.",
+         33, u"Löschen"},
+        {false, alreadyCollectedNote, u"C:\\WINDOWS\\SYS?TEM\\OLD.DLL\n\nhas already been noticed to be deleted.", 64,
+         u"Delete File"},
+        {true, alreadyCollectedNote, u"C:\\WINDOWS\\SYS?TEM\\OLD.DLL\n\nwar bereits zum Löschen vorgemerkt.", 64,
+         u"Datei löschen"},
+        {false, deleteQuestion, u"'C:\\Windows\\Sys?tem\\old.dll'", 289, u"Delete File"},
+        {true, deleteQuestion, u"'C:\\Windows\\Sys?tem\\old.dll'", 289, u"Datei löschen"},
+    };
+    for (const auto& c : cases) {
+        setGermanLanguage(c.german);
+        const BoxText box = c.make(path);
+        EXPECT_EQ(box.text, QString::fromUtf16(c.text));
+        EXPECT_EQ(box.type, c.type);
+        EXPECT_EQ(box.title, QString::fromUtf16(c.title));
+    }
+    setGermanLanguage(false);
+    EXPECT_EQ(endQuestion().text,
+              "There are still some collected files in the list.\nDo you want them to be deleted now?");
+    EXPECT_EQ(endQuestion().type, 547u);
+    EXPECT_EQ(endQuestion().title, "TrashBox");
+    EXPECT_EQ(moduleLoadedWarning().type, 276u);
+    EXPECT_EQ(moduleLoadedWarning().title, "A T T E N T I O N");
+    setGermanLanguage(true);
+    EXPECT_EQ(endQuestion().title, "Abfalleimer");
+    EXPECT_EQ(endQuestion().text, QString::fromUtf8("Es befinden sich noch zum Löschen gesammelte Dateien in der "
+                                                    "Liste.\nSollen diese jetzt gelöscht werden?"));
+    EXPECT_EQ(moduleLoadedWarning().title, "A C H T U N G");
+    EXPECT_EQ(moduleLoadedWarning().text,
+              QString::fromUtf8("Dieses Modul ist augenblicklich im Speicher!\n\nSind Sie sicher, daß Sie die "
+                                "Datei löschen wollen?"));
+    setGermanLanguage(false);
+}
+
+TEST(TrashBoxRules, FailureReportNamesEveryFileAndItsReason) {
+    setGermanLanguage(true);
+    BoxText box = failureReport({{"C:\\A.DLL", ENOENT}, {"D:\\B.DLL", EROFS}}, true);
+    EXPECT_EQ(box.type, 48u);
+    EXPECT_TRUE(box.text.contains("C:\\A.DLL\nDie Datei ist nicht mehr vorhanden.")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8("D:\\B.DLL\nDer Datenträger ist schreibgeschützt.")));
+    EXPECT_TRUE(box.text.contains("Abfalleimer vorgemerkt"));
+    setGermanLanguage(false);
+    box = failureReport({{"C:\\A.DLL", EACCES}}, false);
+    EXPECT_TRUE(box.text.startsWith("This file was not deleted:\n\nC:\\A.DLL\nAccess was denied"));
+    EXPECT_FALSE(box.text.contains("trash box"));
+    // Many failures stay a box that fits on a screen.
+    std::vector<DeletionFailure> many;
+    for (int i = 0; i < 40; ++i)
+        many.push_back({QStringLiteral("C:\\F%1.DLL").arg(i), ENOENT});
+    box = failureReport(many, true);
+    EXPECT_TRUE(box.text.contains("C:\\F11.DLL"));
+    EXPECT_FALSE(box.text.contains("C:\\F12.DLL"));
+    EXPECT_TRUE(box.text.contains("... and 28 more."));
+}
+
+TEST_F(Deletion, AnUnchangedFileGoesWithoutAQuestion) {
+    const QString path = file("OLD.DLL");
+    const DeleteResult r = deleteCheckedFile(path, fileIdentityOf(path), noQuestion);
+    EXPECT_EQ(r.outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo::exists(host("OLD.DLL")));
+}
+
+TEST_F(Deletion, AChangedFileIsAskedAboutAgain) {
+    // Each way a file can change between collecting and deleting: its size, its time,
+    // another file put in its place.
+    const struct {
+        const char* what;
+        std::function<void(const QString& hostPath)> change;
+    } cases[] = {
+        {"size", [](const QString& h) {
+             QFile f(h);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("more");
+         }},
+        {"time", [](const QString& h) {
+             QFile f(h);
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+         }},
+        {"replaced", [](const QString& h) {
+             // Made before the old one goes, so that it cannot reuse its inode.
+             QFile f(h + ".new");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("data");
+             f.close();
+             ASSERT_EQ(::rename(QFile::encodeName(h + ".new").constData(), QFile::encodeName(h).constData()), 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const bool answer : {false, true}) {
+            const QString path = file("CHANGED.DLL");
+            const FileIdentity collected = fileIdentityOf(path);
+            c.change(host("CHANGED.DLL"));
+            std::vector<QString> asked;
+            const DeleteResult r = deleteCheckedFile(path, collected, [&](const QString& p) {
+                asked.push_back(p);
+                return answer;
+            });
+            ASSERT_EQ(asked.size(), 1u) << c.what;
+            EXPECT_EQ(asked[0], path);
+            EXPECT_EQ(r.outcome, answer ? DeleteOutcome::Deleted : DeleteOutcome::Kept) << c.what;
+            EXPECT_EQ(QFileInfo::exists(host("CHANGED.DLL")), !answer) << c.what;
+        }
+    }
+    // The question names the file.
+    EXPECT_TRUE(changedQuestion("C:\\TRASH\\CHANGED.DLL").text.contains("C:\\TRASH\\CHANGED.DLL"));
+}
+
+TEST_F(Deletion, AVanishedFileFailsAndIsNotCountedAsDeleted) {
+    const QString path = file("GONE.DLL");
+    const FileIdentity collected = fileIdentityOf(path);
+    ASSERT_TRUE(QFile::remove(host("GONE.DLL")));
+    const DeleteResult r = deleteCheckedFile(path, collected, noQuestion);
+    EXPECT_EQ(r.outcome, DeleteOutcome::Failed);
+    EXPECT_EQ(r.error, ENOENT);
+    EXPECT_TRUE(seam.asked.empty()); // nothing to hand to the seam
+}
+
+TEST_F(Deletion, ASymbolicLinkGoesAndItsTargetStays) {
+    file("TARGET.DLL");
+    ASSERT_TRUE(QFile::link(host("TARGET.DLL"), host("LINK.DLL")));
+    const QString link = "C:\\TRASH\\LINK.DLL";
+    const FileIdentity collected = fileIdentityOf(link);
+    EXPECT_TRUE(collected.isLink);
+    EXPECT_EQ(deleteCheckedFile(link, collected, noQuestion).outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo(host("LINK.DLL")).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(host("LINK.DLL")));
+    EXPECT_TRUE(QFileInfo::exists(host("TARGET.DLL")));
+    // A dangling link is deleted too.
+    ASSERT_TRUE(QFile::link(host("NOWHERE.DLL"), host("DANGLING.DLL")));
+    const QString dangling = "C:\\TRASH\\DANGLING.DLL";
+    EXPECT_EQ(deleteCheckedFile(dangling, fileIdentityOf(dangling), noQuestion).outcome, DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo(host("DANGLING.DLL")).isSymLink());
+}
+
+TEST_F(Deletion, TheRealServiceRefusesFoldersAndUnmappedDrives) {
+    ASSERT_TRUE(QDir().mkpath(host("FOLDER.DLL")));
+    EXPECT_EQ(removeFileEntry("C:\\TRASH\\FOLDER.DLL"), EISDIR);
+    EXPECT_TRUE(QFileInfo(host("FOLDER.DLL")).isDir());
+    EXPECT_EQ(removeFileEntry("Q:\\NOT\\MAPPED.DLL"), ENXIO);
+    EXPECT_EQ(removeFileEntry("C:\\TRASH\\NEVER.DLL"), ENOENT);
+    EXPECT_EQ(fileIdentityOf("Q:\\NOT\\MAPPED.DLL").error, ENXIO);
+}
+
+TEST_F(Deletion, DeleteAllKeepsWhatCouldNotBeDeletedAndDeletesTheRest) {
+    TrashList list;
+    for (const char* name : {"ONE.DLL", "TWO.DLL", "THREE.DLL", "FOUR.DLL"})
+        list.add(file(QString::fromLatin1(name)));
+    ASSERT_TRUE(QFile::remove(host("THREE.DLL"))); // gone before the deletion
+    seam.refusals = {{"C:\\TRASH\\TWO.DLL", EACCES}};
+    std::vector<DeletionFailure> failures = performTrashOption(list, 3, noQuestion);
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].path, "C:\\TRASH\\TWO.DLL");
+    EXPECT_EQ(failures[0].error, EACCES);
+    EXPECT_EQ(failures[1].path, "C:\\TRASH\\THREE.DLL");
+    EXPECT_EQ(failures[1].error, ENOENT);
+    EXPECT_EQ(list.paths(), QStringList({"C:\\TRASH\\TWO.DLL", "C:\\TRASH\\THREE.DLL"}));
+    EXPECT_FALSE(QFileInfo::exists(host("ONE.DLL")));
+    EXPECT_FALSE(QFileInfo::exists(host("FOUR.DLL")));
+    EXPECT_TRUE(QFileInfo::exists(host("TWO.DLL")));
+    EXPECT_EQ(list.selected(), 0);
+}
+
+TEST_F(Deletion, TheOptionsOnTheList) {
+    TrashList list;
+    for (const char* name : {"A.DLL", "B.DLL", "C.DLL"})
+        list.add(file(QString::fromLatin1(name)));
+    list.setSelected(1);
+    EXPECT_TRUE(performTrashOption(list, 0, noQuestion).empty());
+    EXPECT_EQ(list.paths(), QStringList({"C:\\TRASH\\A.DLL", "C:\\TRASH\\C.DLL"}));
+    EXPECT_TRUE(seam.asked.empty()); // removing from the list deletes nothing
+    list.setSelected(1);
+    EXPECT_TRUE(performTrashOption(list, 2, noQuestion).empty());
+    EXPECT_EQ(list.paths(), QStringList({"C:\\TRASH\\A.DLL"}));
+    EXPECT_FALSE(QFileInfo::exists(host("C.DLL")));
+    // A refused selected file stays listed.
+    seam.refusals = {{"C:\\TRASH\\A.DLL", EROFS}};
+    const std::vector<DeletionFailure> failures = performTrashOption(list, 2, noQuestion);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, EROFS);
+    EXPECT_EQ(list.count(), 1);
+    EXPECT_TRUE(performTrashOption(list, 1, noQuestion).empty());
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(host("A.DLL")));
+    // On an empty list every option does nothing.
+    for (int option = 0; option < 4; ++option)
+        EXPECT_TRUE(performTrashOption(list, option, noQuestion).empty());
+}
+
+} // namespace
