@@ -1,7 +1,9 @@
 // The seam through which the program shows message boxes, sounds beeps, asks for file
-// names and starts other programs. The windows install the real one; tests install one
+// names, starts other programs and ends them. The windows install the real one; tests install one
 // that records what was asked and gives the answers they want.
 #pragma once
+
+#include "platform/Kernel.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,10 +55,14 @@ class Seam {
     // Starts a program from a prepared program and argument list; false when it could
     // not be started.
     virtual bool startProcess(const QString& program, const QStringList& arguments) = 0;
+    // Ends a task (terminateTask): SIGTERM to process pid if it is still the one that
+    // started at startTime.
+    virtual ProcessEnd terminateProcess(qint64 pid, quint64 startTime) = 0;
 };
 
 // The seam in use. Before the windows install theirs, a quiet one answers: message boxes
-// return their default button, beeps are silent, dialogs cancel, nothing is started.
+// return their default button, beeps are silent, dialogs cancel, nothing is started
+// or ended.
 Seam& seam();
 // Installs a seam (not owned); nullptr puts the quiet one back.
 void setSeam(Seam* replacement);

@@ -126,6 +126,10 @@ class WidgetSeam : public Seam {
         return QProcess::startDetached(program, arguments);
     }
 
+    ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override {
+        return terminateTask(pid, startTime);
+    }
+
   private:
     // Qt leaves a box only a little wider than its title in the normal font, while window
     // managers draw titles in bold beside an icon and three buttons, so a long title was

@@ -14,6 +14,7 @@ void RecordingSeam::clearRecords() {
     beeps.clear();
     dialogs.clear();
     starts.clear();
+    terminations.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -49,4 +50,12 @@ QString RecordingSeam::openFileName(const FileDialogRequest& request) {
 bool RecordingSeam::startProcess(const QString& program, const QStringList& arguments) {
     starts.push_back({program, arguments});
     return startSucceeds;
+}
+
+ProcessEnd RecordingSeam::terminateProcess(qint64 pid, quint64 startTime) {
+    terminations.push_back({pid, startTime});
+    if (const auto answer = terminationAnswers.find(pid); answer != terminationAnswers.end())
+        return answer->second;
+    if (terminateForReal) return terminateTask(pid, startTime);
+    return {ProcessEnd::Ended, 0};
 }
