@@ -29,6 +29,7 @@ constexpr int kMaxNamed = 20;
 struct NotEnded {
     TASKENTRY task;
     ProcessEnd end;
+    bool startedAgain = false; // found after the most processes one unload ends
 };
 
 bool confirmUnload(const QString& name) {
@@ -67,7 +68,14 @@ QString shownProcessName(QString name) {
     return name;
 }
 
-QString reasonText(const TASKENTRY& task, const ProcessEnd& end) {
+QString reasonText(const NotEnded& n) {
+    const TASKENTRY& task = n.task;
+    const ProcessEnd& end = n.end;
+    if (n.startedAgain)
+        return germanLanguage ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
+                                    .arg(kMaxEnded)
+                              : QStringLiteral("the program was started again after %1 processes had been ended")
+                                    .arg(kMaxEnded);
     if (end.result == ProcessEnd::Protected || isProtectedProcess(task.pid)) {
         if (task.pid <= 1)
             return pick("der erste Prozess des Systems wird nie beendet",
@@ -92,7 +100,7 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
             break;
         }
         lines << shownProcessName(n.task.name) + QStringLiteral(" (") + QString::number(n.task.pid) +
-                     QStringLiteral("): ") + reasonText(n.task, n.end);
+                     QStringLiteral("): ") + reasonText(n);
     }
     const QString file = fileNameOf(path);
     const QString text =
@@ -148,6 +156,11 @@ std::vector<NotEnded> endProgram(const QString& path, int& ended) {
         }
         if (!newOne) break;
     }
+    // Processes that came after the last one this unload may end still run the program.
+    if (attempts >= kMaxEnded)
+        for (const TASKENTRY& task : tasksRunning(*host))
+            if (!tried.contains({task.pid, task.startTime}))
+                notEnded.push_back({task, {ProcessEnd::Refused, 0}, true});
     return notEnded;
 }
 
