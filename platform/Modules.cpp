@@ -5,6 +5,7 @@
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/HostNames.h"
+#include "platform/Kernel.h"
 #include "platform/PseudoFiles.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +95,18 @@ std::optional<QSet<QString>> mappedFilesOf(const QString& pidDir) {
     return files;
 }
 
+// The numbered folders of a /proc-like folder.
+QStringList processFolders(const QString& root) {
+    QStringList numbered;
+    for (const QString& entry : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System)) {
+        bool numeric = !entry.isEmpty() && entry.size() <= 10;
+        for (const QChar c : entry)
+            numeric = numeric && c.isDigit();
+        if (numeric) numbered << entry;
+    }
+    return numbered;
+}
+
 QString moduleNameOf(const QString& hostPath) {
     const QString file = hostPath.section('/', -1);
     return AnsiUpper(file.section('.', 0, 0)).left(9);
@@ -111,12 +125,7 @@ void takeSnapshot(Snapshot& s) {
     s.root = procRoot();
     std::vector<Module> modules;
     QHash<QString, int> usage;
-    const QStringList entries = QDir(s.root).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System);
-    for (const QString& entry : entries) {
-        bool numeric = !entry.isEmpty();
-        for (const QChar c : entry)
-            numeric = numeric && c.isDigit();
-        if (!numeric) continue;
+    for (const QString& entry : processFolders(s.root)) {
         const std::optional<QSet<QString>> files = mappedFilesOf(s.root + '/' + entry);
         if (!files) continue;
         for (const QString& f : *files)
@@ -163,6 +172,13 @@ const Snapshot& currentSnapshot() {
     return s;
 }
 
+const Module* moduleOf(HMODULE handle) {
+    if (handle == 0) return nullptr;
+    for (const Module& m : *currentSnapshot().modules)
+        if (m.handle == handle) return &m;
+    return nullptr;
+}
+
 void fill(MODULEENTRY* entry, const Module& m, uint32_t next) {
     entry->szModule = m.name;
     entry->hModule = m.handle;
@@ -207,4 +223,102 @@ HMODULE GetModuleHandle(const QString& moduleName) {
 
 void invalidateModuleSnapshot() {
     snapshot().stale = true;
+}
+
+int GetModuleUsage(HMODULE module) {
+    const Module* m = moduleOf(module);
+    return m ? m->usage : 0;
+}
+
+bool FreeLibrary(HMODULE) {
+    return false;
+}
+
+namespace {
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileIdOf(const QString& hostPath) {
+    struct stat st;
+    if (::stat(encodeHostPath(hostPath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// The bytes of a command line worth reading: the words that name the program come first.
+constexpr qsizetype kMaxCommandLine = 64 * 1024;
+// Longer than any host path the kernel takes; such a word names no file.
+constexpr qsizetype kMaxPathWord = 4096;
+
+// The programs through which Wine runs a Windows program: the first is the process's
+// executable, and the command line may still name them before the Windows program.
+bool namesWineLoader(const QString& word) {
+    static const QStringList loaders = {"wine", "wine64", "wine-preloader", "wine64-preloader"};
+    const qsizetype cut = std::max(word.lastIndexOf(u'/'), word.lastIndexOf(u'\\'));
+    return loaders.contains(word.mid(cut + 1));
+}
+
+// The real user of a process, from the first number of the "Uid:" line of its status.
+std::optional<uid_t> realUserOf(const QString& pidDir) {
+    std::optional<uid_t> uid;
+    forEachLine(pidDir + QStringLiteral("/status"), 1024, [&](QByteArrayView line) {
+        if (uid || !line.startsWith("Uid:")) return;
+        const QByteArray fields = line.sliced(4).toByteArray().simplified();
+        bool ok = false;
+        const uint value = fields.left(fields.indexOf(' ')).toUInt(&ok);
+        if (ok) uid = uid_t(value);
+    });
+    return uid;
+}
+
+// The file the program word of a Wine process's command line names.
+std::optional<FileId> wineProgramOf(const QString& pidDir) {
+    const std::optional<QByteArray> commandLine =
+        readPseudoFileHead(pidDir + QStringLiteral("/cmdline"), kMaxCommandLine);
+    if (!commandLine) return std::nullopt;
+    for (const QByteArray& bytes : commandLine->split('\0')) {
+        if (bytes.isEmpty()) continue;
+        if (bytes.size() > kMaxPathWord) return std::nullopt;
+        const QString word = decodeHostPath(bytes);
+        if (namesWineLoader(word)) continue;
+        if (isDosPath(word)) {
+            struct stat st;
+            bool found = false;
+            if (!resolveHostPath(word, &st, &found) || !found || !S_ISREG(st.st_mode)) return std::nullopt;
+            return FileId{st.st_dev, st.st_ino};
+        }
+        if (word.startsWith(u'/')) return fileIdOf(word);
+        const std::optional<QString> cwd = readHostLink(pidDir + QStringLiteral("/cwd"));
+        if (!cwd || !cwd->startsWith(u'/')) return std::nullopt;
+        return fileIdOf(*cwd + u'/' + QString(word).replace(u'\\', u'/'));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<TASKENTRY> tasksRunning(const QString& hostPath) {
+    std::vector<TASKENTRY> tasks;
+    const std::optional<FileId> file = fileIdOf(hostPath);
+    if (!file) return tasks;
+    const QString root = procRoot();
+    for (const QString& entry : processFolders(root)) {
+        const QString pidDir = root + u'/' + entry;
+        bool runs = fileIdOf(pidDir + QStringLiteral("/exe")) == file;
+        if (!runs) {
+            const std::optional<QString> exe = readHostLink(pidDir + QStringLiteral("/exe"));
+            runs = exe && namesWineLoader(*exe) && wineProgramOf(pidDir) == file;
+        }
+        if (!runs || realUserOf(pidDir) != ::getuid()) continue;
+        const qint64 pid = entry.toLongLong();
+        const std::optional<ProcessStat> stat = readProcessStat(root, pid);
+        if (!stat) continue;
+        tasks.push_back({pid, stat->startTime, stat->name});
+    }
+    std::sort(tasks.begin(), tasks.end(),
+              [](const TASKENTRY& a, const TASKENTRY& b) { return a.pid < b.pid; });
+    return tasks;
 }

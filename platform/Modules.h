@@ -2,6 +2,7 @@
 // executable by the processes the user may see (/proc/<pid>/maps and /proc/<pid>/exe).
 // Module name: the file's name up to its first "." upper-cased by AnsiUpper (at most 9
 // characters); usage count: how many processes map it; a nonzero handle; its DOS path.
+// A program's task is a process (see tasksRunning).
 // A maps file is read line by line (it runs to megabytes for a large process), and
 // paths are decoded as every host name is (platform/HostNames.h).
 // Processes whose maps cannot be read are passed over; mappings of deleted files, and
@@ -38,3 +39,29 @@ bool ModuleNext(MODULEENTRY* entry);
 HMODULE GetModuleHandle(const QString& moduleName);
 // Take a fresh snapshot at the next call.
 void invalidateModuleSnapshot();
+
+// The usage count of a module of the current snapshot: how many processes map it; 0
+// for a handle that is not loaded (any more).
+int GetModuleUsage(HMODULE module);
+// A library cannot be taken out of another process on Linux, and Quillmar loads no
+// library of its own that it could give back: this always fails (false), and callers
+// stop because the usage count does not fall.
+bool FreeLibrary(HMODULE module);
+
+// A process that runs a program file.
+struct TASKENTRY {
+    qint64 pid = 0;
+    quint64 startTime = 0; // field 22 of its stat file: with pid it names the process
+    QString name;          // the kernel's name of the process (comm)
+};
+// The user's processes (those whose real user is this program's real user) under the
+// /proc-like folder in use that run the program file at hostPath: its executable is
+// the file (the same device and inode), or, for a process whose executable is a Wine
+// loader ("wine", "wine64", "wine-preloader", "wine64-preloader"), the program its
+// command line names is the file. That program is the first word of the command line
+// that names no Wine loader: a DOS path (through the drives of the prefix), an absolute
+// host path, or a host path relative to the process's current folder. A command line
+// is read up to 64 KiB, and a program word longer than a host path can be names no
+// file. Processes whose stat file cannot be read cannot be told apart from a later one
+// of the same number and are left out. Sorted by process number.
+std::vector<TASKENTRY> tasksRunning(const QString& hostPath);

@@ -39,6 +39,7 @@ class QuietSeam : public Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString&, const QStringList&) override { return false; }
+    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
 };
 
 QuietSeam quietSeam;

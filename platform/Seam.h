@@ -1,7 +1,9 @@
 // The seam through which the program shows message boxes, sounds beeps, asks for file
-// names, starts other programs and deletes files. The windows install the real one; tests
-// install one that records what was asked and gives the answers they want.
+// names, starts other programs, deletes files and ends processes. The windows install the
+// real one; tests install one that records what was asked and gives the answers they want.
 #pragma once
+
+#include "platform/Kernel.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,10 +59,14 @@ class Seam {
     // to; folders are refused. 0 when the entry is gone, else the errno that kept it.
     // A seam that does not say otherwise deletes nothing.
     virtual int deleteFile(const QString& path);
+    // Ends a task (terminateTask): SIGTERM to process pid if it is still the one that
+    // started at startTime.
+    virtual ProcessEnd terminateProcess(qint64 pid, quint64 startTime) = 0;
 };
 
 // The seam in use. Before the windows install theirs, a quiet one answers: message boxes
-// return their default button, beeps are silent, dialogs cancel, nothing is started.
+// return their default button, beeps are silent, dialogs cancel, nothing is started
+// or ended.
 Seam& seam();
 // Installs a seam (not owned); nullptr puts the quiet one back.
 void setSeam(Seam* replacement);

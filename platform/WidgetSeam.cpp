@@ -127,6 +127,9 @@ class WidgetSeam : public Seam {
     }
 
     int deleteFile(const QString& path) override { return removeFileEntry(path); }
+    ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override {
+        return terminateTask(pid, startTime);
+    }
 
   private:
     // Qt leaves a box only a little wider than its title in the normal font, while window

@@ -35,6 +35,7 @@ struct DeleteSeam : Seam {
         const auto refused = refusals.find(path);
         return refused != refusals.end() ? refused->second : removeFileEntry(path);
     }
+    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Gone, 0}; }
 };
 
 class Deletion : public ::testing::Test {

@@ -34,6 +34,7 @@ struct StartRecorder : Seam {
         starts.push_back({program, arguments});
         return succeed;
     }
+    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
 };
 
 fixture::Bytes mzFile() {

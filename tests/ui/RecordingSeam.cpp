@@ -15,6 +15,7 @@ void RecordingSeam::clearRecords() {
     dialogs.clear();
     starts.clear();
     deletions.clear();
+    terminations.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -60,4 +61,12 @@ int RecordingSeam::deleteFile(const QString& path) {
         return answer;
     }
     return deleteForReal ? removeFileEntry(path) : 0;
+}
+
+ProcessEnd RecordingSeam::terminateProcess(qint64 pid, quint64 startTime) {
+    terminations.push_back({pid, startTime});
+    if (const auto answer = terminationAnswers.find(pid); answer != terminationAnswers.end())
+        return answer->second;
+    if (terminateForReal) return terminateTask(pid, startTime);
+    return {ProcessEnd::Ended, 0};
 }

@@ -1,5 +1,6 @@
-// A seam for window tests: records every message box, beep, file dialog and program
-// start, and answers from queues the test fills (the quiet default when a queue is empty).
+// A seam for window tests: records every message box, beep, file dialog, program start
+// and task ending, and answers from queues the test fills (the quiet default when a
+// queue is empty).
 #pragma once
 
 #include "platform/Seam.h"
@@ -9,6 +10,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 class RecordingSeam : public Seam {
@@ -50,6 +52,16 @@ class RecordingSeam : public Seam {
     // Called for every message box before it is answered (e.g. to look at the windows).
     std::function<void(const Box&)> onMessageBox;
 
+    struct Termination {
+        qint64 pid = 0;
+        quint64 startTime = 0;
+    };
+    std::vector<Termination> terminations;
+    // The answer for a process number; any other is Ended, nothing being signalled,
+    // unless terminateForReal hands the request to the real terminateTask.
+    std::map<qint64, ProcessEnd> terminationAnswers;
+    bool terminateForReal = false;
+
     // Forgets everything recorded (the queues stay).
     void clearRecords();
 
@@ -59,6 +71,7 @@ class RecordingSeam : public Seam {
     QString openFileName(const FileDialogRequest& request) override;
     bool startProcess(const QString& program, const QStringList& arguments) override;
     int deleteFile(const QString& path) override;
+    ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;
 
   private:
     Seam* previous;
