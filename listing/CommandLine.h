@@ -8,5 +8,7 @@
 // True when the arguments ask for the command-line mode.
 bool isCommandLineMode(const QStringList& arguments);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
-// option, a directory that cannot be reached, or output that could not be written.
+// option, a directory that cannot be reached, or output that could not be written. Every
+// word before "--" that starts with "-" must be an option; the messages on err are one
+// line each, in German or English.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
