@@ -65,11 +65,11 @@ IconDir readDir(const ByteReader& data, bool icoFile) {
 }
 
 // The colour depth an entry declares; older directories leave wBitCount 0 and give only
-// the number of colours.
-int declaredBits(const IconDirEntry& e) {
-    if (e.wBitCount != 0) return e.wBitCount * std::max<int>(1, e.wPlanes);
+// the number of colours. Both words come from the file, so their product is taken wide.
+uint32_t declaredBits(const IconDirEntry& e) {
+    if (e.wBitCount != 0) return uint32_t(e.wBitCount) * std::max<uint32_t>(1, e.wPlanes);
     if (e.bColorCount == 0) return 8;
-    int bits = 1;
+    uint32_t bits = 1;
     while (bits < 8 && (1u << bits) < e.bColorCount)
         ++bits;
     return bits;
@@ -204,12 +204,13 @@ std::optional<IconDir> readIconGroup(const ByteReader& file, int index) {
 
 std::optional<size_t> chooseIconEntry(const IconDir& dir) {
     std::optional<size_t> best;
-    int bestDistance = 0, bestBits = 0;
+    int bestDistance = 0;
+    uint32_t bestBits = 0;
     for (size_t i = 0; i < dir.idEntries.size(); ++i) {
         const IconDirEntry& e = dir.idEntries[i];
         const int width = e.bWidth != 0 ? e.bWidth : 256, height = e.bHeight != 0 ? e.bHeight : 256;
         const int distance = std::abs(width - 32) + std::abs(height - 32);
-        const int bits = declaredBits(e);
+        const uint32_t bits = declaredBits(e);
         if (!best || distance < bestDistance || (distance == bestDistance && bits > bestBits)) {
             best = i;
             bestDistance = distance;

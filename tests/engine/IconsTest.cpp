@@ -232,6 +232,17 @@ TEST_F(IconsTest, ChoosesTheEntryNearest32WithTheMostColours) {
         old.idEntries.push_back(e);
     }
     EXPECT_EQ(chooseIconEntry(old), 1u);
+
+    // Planes and bits as large as the words hold still count as the most colours (their
+    // product overflowed an int and ranked below one bit).
+    IconDir huge;
+    for (uint16_t words : {1, 0xFFFF}) {
+        IconDirEntry e;
+        e.bWidth = e.bHeight = 32;
+        e.wPlanes = e.wBitCount = words;
+        huge.idEntries.push_back(e);
+    }
+    EXPECT_EQ(chooseIconEntry(huge), 1u);
 }
 
 TEST_F(IconsTest, PicturesOfModulesComeFromTheirGroupsChosenEntry) {
