@@ -1,7 +1,9 @@
 // Fuzz target for the icons: the input as a file goes through ExtractIcon's count and the
-// picture of every group (capped), every byte of each picture touched; the input as one
+// picture of every group (capped), alone and in a reuse scope, every byte of each picture
+// touched; the input as one
 // image goes through the DIB and PNG decoding, and as a group directory through the choice.
 #include "fuzz/FuzzSupport.h"
+#include "platform/Files.h"
 #include "platform/Icons.h"
 #include "platform/Resources.h"
 
@@ -27,8 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile unsigned sink = 0;
     const QString path = writeFuzzInput(data, size);
     const int count = ExtractIcon(path, -1).count;
-    for (int i = -1; i <= std::min(count, 16); ++i)
-        if (const std::optional<IconPicture> p = ExtractIcon(path, i).picture) sink = sink + touch(*p);
+    if (count > 0)
+        if (const std::optional<IconPicture> p = ExtractIcon(path, count - 1).picture)
+            sink = sink + touch(*p);
+    {
+        // As an icon browser asks: every group in one scope, from one walk of the table.
+        FileReuseScope scope;
+        if (ExtractIcon(path, -1).count != count) __builtin_trap();
+        for (int i = -1; i <= std::min(count, 16); ++i)
+            if (const std::optional<IconPicture> p = ExtractIcon(path, i).picture) sink = sink + touch(*p);
+    }
 
     const ByteReader raw(data, size);
     for (const ResourceEntry& e : listResources(raw))

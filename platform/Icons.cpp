@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -21,18 +22,6 @@ bool isIcoFile(const ByteReader& file) {
     const uint16_t idReserved = file.u16le(0, 1), idType = file.u16le(2), idCount = file.u16le(4);
     return idReserved == 0 && idType == 1 && idCount > 0 &&
            file.contains(kIconDirSize, uint64_t(idCount) * kIconDirEntrySize);
-}
-
-// The group resources, one per group: languages of the same group follow one another in
-// the table, and the first one stands for it.
-std::vector<ResourceEntry> groupResources(const ByteReader& file) {
-    const uint16_t types[] = {RT_GROUP_ICON};
-    std::vector<ResourceEntry> all = listResources(file, types);
-    std::vector<ResourceEntry> groups;
-    for (ResourceEntry& e : all)
-        if (groups.empty() || groups.back().id != e.id || groups.back().name != e.name)
-            groups.push_back(std::move(e));
-    return groups;
 }
 
 IconDir readDir(const ByteReader& data, bool icoFile) {
@@ -62,6 +51,56 @@ IconDir readDir(const ByteReader& data, bool icoFile) {
         dir.idEntries.push_back(e);
     }
     return dir;
+}
+
+// The icon resources of a module, from one walk of its table: the groups, one per group
+// (languages of the same group follow one another in the table, and the first one
+// stands for it), and the icons.
+struct ModuleIcons {
+    std::vector<ResourceEntry> groups, icons;
+};
+
+ModuleIcons readModuleIcons(const ByteReader& file) {
+    const uint16_t types[] = {RT_GROUP_ICON, RT_ICON};
+    ModuleIcons m;
+    for (ResourceEntry& e : listResources(file, types)) {
+        if (e.type == RT_ICON)
+            m.icons.push_back(std::move(e));
+        else if (m.groups.empty() || m.groups.back().id != e.id || m.groups.back().name != e.name)
+            m.groups.push_back(std::move(e));
+    }
+    return m;
+}
+
+// The lists of the open file read last, per thread. openFileReader hands out the same
+// open file again only inside a FileReuseScope, so a browser that asks for every group
+// of one module in a scope walks its table once, and a file opened anew is read anew.
+std::shared_ptr<const ModuleIcons> cachedModuleIcons(const ByteReader& file) {
+    struct Cache {
+        std::weak_ptr<const FileSource> source; // compared by owner, so never mistaken after it closed
+        std::shared_ptr<const ModuleIcons> icons;
+    };
+    thread_local Cache cache;
+    const std::shared_ptr<const FileSource>& source = file.source();
+    const bool same = source && !cache.source.owner_before(source) && !source.owner_before(cache.source);
+    if (same && cache.icons) return cache.icons;
+    auto icons = std::make_shared<const ModuleIcons>(readModuleIcons(file));
+    if (source) cache = Cache{source, icons};
+    return icons;
+}
+
+std::optional<IconDir> moduleGroup(const ByteReader& file, const ModuleIcons& m, int index) {
+    if (index < 0 || size_t(index) >= m.groups.size() || m.groups[size_t(index)].size == 0)
+        return std::nullopt;
+    IconDir dir = readDir(file.sub(m.groups[size_t(index)].offset, m.groups[size_t(index)].size), false);
+    if (dir.idType != 1) return std::nullopt;
+    return dir;
+}
+
+std::optional<ByteReader> moduleImage(const ByteReader& file, const ModuleIcons& m, const IconDirEntry& e) {
+    for (const ResourceEntry& icon : m.icons)
+        if (icon.name.isEmpty() && icon.id == e.nID && icon.size > 0) return file.sub(icon.offset, icon.size);
+    return std::nullopt;
 }
 
 // The colour depth an entry declares; older directories leave wBitCount 0 and give only
@@ -186,7 +225,7 @@ std::optional<IconPicture> decodeDib(const ByteReader& image) {
 
 int iconGroupCount(const ByteReader& file) {
     if (isIcoFile(file)) return 1;
-    return int(groupResources(file).size());
+    return int(readModuleIcons(file).groups.size());
 }
 
 std::optional<IconDir> readIconGroup(const ByteReader& file, int index) {
@@ -195,11 +234,7 @@ std::optional<IconDir> readIconGroup(const ByteReader& file, int index) {
         if (index != 0) return std::nullopt;
         return readDir(file, true);
     }
-    const std::vector<ResourceEntry> groups = groupResources(file);
-    if (size_t(index) >= groups.size() || groups[size_t(index)].size == 0) return std::nullopt;
-    IconDir dir = readDir(file.sub(groups[size_t(index)].offset, groups[size_t(index)].size), false);
-    if (dir.idType != 1) return std::nullopt;
-    return dir;
+    return moduleGroup(file, readModuleIcons(file), index);
 }
 
 std::optional<size_t> chooseIconEntry(const IconDir& dir) {
@@ -227,10 +262,7 @@ std::optional<ByteReader> iconImageData(const ByteReader& file, const IconDir& d
         if (e.dwBytesInRes == 0 || e.dwImageOffset >= file.size()) return std::nullopt;
         return file.sub(e.dwImageOffset, e.dwBytesInRes);
     }
-    const uint16_t types[] = {RT_ICON};
-    for (const ResourceEntry& icon : listResources(file, types))
-        if (icon.name.isEmpty() && icon.id == e.nID && icon.size > 0) return file.sub(icon.offset, icon.size);
-    return std::nullopt;
+    return moduleImage(file, readModuleIcons(file), e);
 }
 
 std::optional<IconPicture> decodeIconImage(const ByteReader& image) {
@@ -252,10 +284,23 @@ ExtractedIcon ExtractIcon(const QString& path, int index) {
     ExtractedIcon result;
     const ByteReader file = openFileReader(path);
     if (!file.valid()) return result;
-    if (index == -1) {
-        result.count = iconGroupCount(file);
+    if (isIcoFile(file)) {
+        if (index == -1)
+            result.count = 1;
+        else
+            result.picture = extractIconPicture(file, index);
         return result;
     }
-    result.picture = extractIconPicture(file, index);
+    const std::shared_ptr<const ModuleIcons> icons = cachedModuleIcons(file);
+    if (index == -1) {
+        result.count = int(icons->groups.size());
+        return result;
+    }
+    const std::optional<IconDir> dir = moduleGroup(file, *icons, index);
+    if (!dir) return result;
+    const std::optional<size_t> entry = chooseIconEntry(*dir);
+    if (!entry) return result;
+    if (const std::optional<ByteReader> image = moduleImage(file, *icons, dir->idEntries[*entry]))
+        result.picture = decodeIconImage(*image);
     return result;
 }

@@ -49,7 +49,8 @@ constexpr uint32_t kMaxIconSide = 1024;
 constexpr uint64_t kMaxIconPngBytes = 4 * 1024 * 1024;
 
 // The number of icon groups: the RT_GROUP_ICON resources of an NE or PE module, 1 for an
-// .ICO file (ICONDIR with idType 1 and at least one entry), 0 for anything else.
+// .ICO file (ICONDIR with idReserved 0, idType 1, at least one entry and room for all it
+// claims), 0 for anything else.
 int iconGroupCount(const ByteReader& file);
 // Group index's directory (0-based, in the order of the resource table).
 std::optional<IconDir> readIconGroup(const ByteReader& file, int index);
@@ -67,7 +68,9 @@ std::optional<IconPicture> extractIconPicture(const ByteReader& file, int index)
 
 // The Windows service: index −1 asks for the number of icon groups (in count), index n for
 // group n's picture (in picture, empty where Windows hands out a null handle). path is a
-// DOS or host path.
+// DOS or host path. Each call opens the file; a caller that asks for many groups of one
+// file holds a FileReuseScope (platform/Files.h) around the calls, and then the file's
+// resource table is walked once for all of them.
 struct ExtractedIcon {
     int count = 0;
     std::optional<IconPicture> picture;

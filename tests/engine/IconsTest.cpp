@@ -3,6 +3,7 @@
 // and files whose tables or images lie.
 #include "platform/Icons.h"
 
+#include "platform/Files.h"
 #include "platform/Resources.h"
 #include "platform/VersionResource.h"
 #include "tests/fixtures/ExeBuilder.h"
@@ -81,6 +82,18 @@ Bytes neWithVersion() {
     spec.version = VersionInfo{};
     return neFile(spec);
 }
+
+// The place of each part of a one-group PE file built by peWithIcons: root at the
+// section start, type directories, name directories, data entries.
+struct PeIconLayout {
+    static constexpr size_t root = kPeRsrcOffset;
+    static constexpr size_t groupTypeDir = root + 16 + 2 * 8;    // RT_GROUP_ICON
+    static constexpr size_t iconTypeDir = groupTypeDir + 16 + 8; // RT_ICON
+    static constexpr size_t groupNameDir = iconTypeDir + 16 + 8; // id 1 of the groups
+    static constexpr size_t iconNameDir = groupNameDir + 16 + 8; // id 1 of the icons
+    static constexpr size_t groupData = iconNameDir + 16 + 8;    // its data entry
+    static constexpr size_t iconData = groupData + 16;
+};
 
 TEST_F(IconsTest, CountsGroupsOfEveryContainer) {
     const std::vector<IconImage> one = sizesAndDepths({{32, 4}});
@@ -275,6 +288,28 @@ TEST_F(IconsTest, PicturesOfModulesComeFromTheirGroupsChosenEntry) {
     }
 }
 
+TEST_F(IconsTest, AFileIsReadAnewUnlessItsOpenIsReused) {
+    const std::vector<std::vector<IconImage>> groups = {sizesAndDepths({{32, 4}}), sizesAndDepths({{32, 24}}),
+                                                        sizesAndDepths({{32, 1}})};
+    const Bytes good = peWithIcons(groups);
+    const QString path = write(good);
+    {
+        // A browser's calls in one scope: every group from the one walk.
+        FileReuseScope scope;
+        ASSERT_EQ(ExtractIcon(path, -1).count, 3);
+        const uint16_t depths[] = {4, 24, 1};
+        for (int i = 0; i < 3; ++i) {
+            const std::optional<IconPicture> p = ExtractIcon(path, i).picture;
+            ASSERT_TRUE(p) << i;
+            EXPECT_EQ(p->pixels[33], expectedPatterned(depths[i], 1, 1)) << i;
+        }
+    }
+    // The same path and size, other contents: the root now loops to itself.
+    write(Bytes(good).putU32le(PeIconLayout::root + 0x14, 0x80000000u));
+    EXPECT_EQ(ExtractIcon(path, -1).count, 0);
+    EXPECT_FALSE(ExtractIcon(path, 0).picture);
+}
+
 TEST_F(IconsTest, PngEntriesAreHandedOutAsTheirBytes) {
     const PixelFn argb = [](uint32_t x, uint32_t y) {
         return uint32_t(0x40 + x) << 24 | (x * 4) << 16 | (y * 4) << 8 | 0x99;
@@ -364,18 +399,6 @@ TEST_F(IconsTest, ListsResourcesWithTypeIdLanguageAndPlace) {
     EXPECT_EQ(n.bytesAvailable(neAll[0].offset, 3), QByteArray("abc"));
     EXPECT_EQ(neAll[1].type, RT_GROUP_ICON);
 }
-
-// The place of each part of a one-group PE file built by peWithIcons: root at the
-// section start, type directories, name directories, data entries.
-struct PeIconLayout {
-    static constexpr size_t root = kPeRsrcOffset;
-    static constexpr size_t groupTypeDir = root + 16 + 2 * 8;    // RT_GROUP_ICON
-    static constexpr size_t iconTypeDir = groupTypeDir + 16 + 8; // RT_ICON
-    static constexpr size_t groupNameDir = iconTypeDir + 16 + 8; // id 1 of the groups
-    static constexpr size_t iconNameDir = groupNameDir + 16 + 8; // id 1 of the icons
-    static constexpr size_t groupData = iconNameDir + 16 + 8;    // its data entry
-    static constexpr size_t iconData = groupData + 16;
-};
 
 TEST_F(IconsTest, HostileFilesGiveNoPictureAndNoCrash) {
     const std::vector<IconImage> one = {dibEntry(patterned(8))};
