@@ -14,3 +14,4 @@ SeedList versionSeeds();
 SeedList filekindSeeds();
 SeedList truetypeSeeds();
 SeedList profileSeeds();
+SeedList iconsSeeds();

@@ -8,6 +8,7 @@
 #include "platform/Codepages.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
+#include "platform/Resources.h"
 #include "platform/Version.h"
 #include "platform/VersionResource.h"
 

@@ -9,5 +9,6 @@
 bool isCommandLineMode(const QStringList& arguments);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
 // option, a directory that cannot be reached or read, or output that could not be
-// written.
+// written. Every word before "--" that starts with "-" must be an option; the messages
+// on err are one line each, in German or English.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);

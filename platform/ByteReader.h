@@ -55,6 +55,8 @@ class ByteReader {
     bool valid() const { return mem_ != nullptr || file_ != nullptr; }
     uint64_t size() const { return size_; }
     const FileSource* file() const { return file_.get(); }
+    // The open file shared by this reader, null for a reader of memory.
+    const std::shared_ptr<const FileSource>& source() const { return file_; }
 
     // Positional reads, relative to this reader's window. False (out untouched) when
     // the bytes are not all inside the window.

@@ -2,12 +2,7 @@
 // the 16-bit layout and looks up value paths in it.
 //
 // Where the resource is:
-// - NE: resource table at NE + word at NE+0x24: alignment shift word (above 16 refused),
-//   then TYPEINFO records (rtTypeID, rtResourceCount, reserved dword) each followed by its
-//   12-byte NAMEINFO records (rnOffset and rnLength in alignment units, flags, id, two
-//   reserved words); type 0 ends the table, and a table that runs out before it is refused.
-// - PE: data directory 2 (resource table), RVAs mapped through the section table; the tree
-//   type -> name -> language is walked at most three levels deep, no directory twice.
+// - NE and PE: the RT_VERSION resource of the module's resource table (platform/Resources).
 // - LE (virtual device drivers): e32_winresoff at LE + 0xB8 and e32_winreslen at LE + 0xBC.
 //   The offset is taken from the start of the file; when no resource header is found
 //   there, from the start of the LE header, as some linkers write it. The resource opens
@@ -17,176 +12,44 @@
 #include "platform/VersionResource.h"
 
 #include "platform/Codepages.h"
+#include "platform/Resources.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 
 namespace {
-
-constexpr uint16_t RT_VERSION = 16;
 
 uint64_t align4(uint64_t v) {
     return (v + 3) & ~uint64_t(3);
 }
 
-// --- NE ---------------------------------------------------------------------------------
-
-std::optional<VersionResourceLocation> locateNe(const ByteReader& file, uint64_t ne) {
-    uint16_t rsrcTab = 0, resTab = 0;
-    if (!file.readU16Le(ne + 0x24, rsrcTab) || !file.readU16Le(ne + 0x26, resTab)) return std::nullopt;
-    // A linker that writes no resources points the resource table at the resident names.
-    if (rsrcTab == resTab) return std::nullopt;
-    ByteReader table = file.sub(ne + rsrcTab, file.size());
-    uint16_t shift = 0;
-    if (!table.readU16Le(0, shift) || shift > 16) return std::nullopt;
-
-    std::optional<VersionResourceLocation> found;
-    uint64_t pos = 2;
-    for (;;) {
-        uint16_t typeId = 0, count = 0;
-        if (!table.readU16Le(pos, typeId)) return std::nullopt; // no end of table
-        if (typeId == 0) break;
-        if (!table.readU16Le(pos + 2, count)) return std::nullopt;
-        pos += 8;
-        if (!table.contains(pos, uint64_t(count) * 12)) return std::nullopt;
-        if (typeId == (0x8000 | RT_VERSION) && !found) {
-            for (uint16_t i = 0; i < count && !found; ++i) {
-                const uint64_t rec = pos + uint64_t(i) * 12;
-                const uint64_t offset = uint64_t(table.u16le(rec)) << shift;
-                const uint64_t length = uint64_t(table.u16le(rec + 2)) << shift;
-                if (length == 0 || offset >= file.size()) continue;
-                found = VersionResourceLocation{offset, std::min(length, file.size() - offset), false};
-            }
-        }
-        pos += uint64_t(count) * 12;
+// The interface language, else neutral, else US English, else file order; from the first
+// name of the type that holds languages, as the tree has always been read.
+std::optional<VersionResourceLocation> locateInResources(const ByteReader& file, uint16_t preferred,
+                                                         bool wide) {
+    const uint16_t types[] = {RT_VERSION};
+    std::vector<ResourceEntry> entries = listResources(file, types);
+    if (entries.empty()) return std::nullopt;
+    if (wide) {
+        const auto otherName = std::find_if(entries.begin(), entries.end(), [&](const ResourceEntry& e) {
+            return e.id != entries.front().id || e.name != entries.front().name;
+        });
+        entries.erase(otherName, entries.end());
+        auto rank = [preferred](uint16_t lang) {
+            if ((lang & 0x3FF) == preferred) return 0;
+            if (lang == 0) return 1;
+            if (lang == 0x0409) return 2;
+            return 3;
+        };
+        std::stable_sort(entries.begin(), entries.end(), [&](const ResourceEntry& a, const ResourceEntry& b) {
+            return rank(a.language) < rank(b.language);
+        });
     }
-    return found;
-}
-
-// --- PE ---------------------------------------------------------------------------------
-
-struct Section {
-    uint32_t virtualAddress, rawSize, rawPointer;
-};
-
-// File offset and the bytes the file holds from there within its section.
-std::optional<std::pair<uint64_t, uint64_t>> mapRva(const std::vector<Section>& sections, uint32_t rva,
-                                                    uint64_t fileSize) {
-    for (const Section& s : sections) {
-        if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
-        const uint64_t offset = uint64_t(s.rawPointer) + (rva - s.virtualAddress);
-        if (offset >= fileSize) return std::nullopt;
-        const uint64_t inSection = uint64_t(s.rawSize) - (rva - s.virtualAddress);
-        return std::make_pair(offset, std::min(inSection, fileSize - offset));
-    }
-    return std::nullopt;
-}
-
-struct DirEntry {
-    uint32_t name, target;
-};
-
-// The entries of a resource directory, capped by what the section holds.
-std::vector<DirEntry> directoryEntries(const ByteReader& rsrc, uint32_t dirOffset) {
-    std::vector<DirEntry> out;
-    uint16_t named = 0, ids = 0;
-    if (!rsrc.readU16Le(uint64_t(dirOffset) + 12, named) || !rsrc.readU16Le(uint64_t(dirOffset) + 14, ids))
-        return out;
-    const uint64_t first = uint64_t(dirOffset) + 16;
-    const uint64_t room = rsrc.size() > first ? (rsrc.size() - first) / 8 : 0;
-    const uint64_t count = std::min<uint64_t>(uint64_t(named) + ids, room);
-    out.reserve(size_t(count));
-    for (uint64_t i = 0; i < count; ++i)
-        out.push_back({rsrc.u32le(first + i * 8), rsrc.u32le(first + i * 8 + 4)});
-    return out;
-}
-
-bool isDirectory(uint32_t target) {
-    return (target & 0x80000000u) != 0;
-}
-uint32_t targetOffset(uint32_t target) {
-    return target & 0x7FFFFFFFu;
-}
-
-std::optional<VersionResourceLocation> locatePe(const ByteReader& file, uint64_t pe, uint16_t preferred) {
-    const uint64_t coff = pe + 4;
-    uint16_t sectionCount = 0, optionalSize = 0, magic = 0;
-    if (!file.readU16Le(coff + 2, sectionCount) || !file.readU16Le(coff + 16, optionalSize))
-        return std::nullopt;
-    const uint64_t opt = coff + 20;
-    if (!file.readU16Le(opt, magic)) return std::nullopt;
-    uint64_t rvaCountAt = 0;
-    if (magic == 0x10B)
-        rvaCountAt = opt + 92;
-    else if (magic == 0x20B)
-        rvaCountAt = opt + 108;
-    else
-        return std::nullopt;
-    uint32_t rvaCount = 0, rsrcRva = 0, rsrcSize = 0;
-    if (!file.readU32Le(rvaCountAt, rvaCount) || rvaCount < 3) return std::nullopt;
-    const uint64_t resourceDir = rvaCountAt + 4 + 2 * 8;
-    if (resourceDir + 8 > opt + optionalSize) return std::nullopt;
-    if (!file.readU32Le(resourceDir, rsrcRva) || !file.readU32Le(resourceDir + 4, rsrcSize))
-        return std::nullopt;
-    if (rsrcRva == 0 || rsrcSize == 0) return std::nullopt;
-
-    std::vector<Section> sections;
-    const uint64_t table = opt + optionalSize;
-    const uint64_t room = file.size() > table ? (file.size() - table) / 40 : 0;
-    const uint64_t count = std::min<uint64_t>(sectionCount, room);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = table + i * 40;
-        sections.push_back({file.u32le(s + 12), file.u32le(s + 16), file.u32le(s + 20)});
-    }
-    const auto where = mapRva(sections, rsrcRva, file.size());
-    if (!where) return std::nullopt;
-    // Directory offsets are relative to the resource table; the table may be larger than
-    // its directory entry says, so the reader spans the rest of its section.
-    const ByteReader rsrc = file.sub(where->first, where->second);
-
-    std::set<uint32_t> visited{0};
-    // Level 1: the RT_VERSION type.
-    std::optional<uint32_t> typeDir;
-    for (const DirEntry& e : directoryEntries(rsrc, 0)) {
-        if (e.name == RT_VERSION && isDirectory(e.target) && visited.insert(targetOffset(e.target)).second) {
-            typeDir = targetOffset(e.target);
-            break;
-        }
-    }
-    if (!typeDir) return std::nullopt;
-    // Level 2: the first name that holds languages; level 3: its languages.
-    std::vector<std::pair<uint16_t, uint32_t>> languages; // language id, data entry offset
-    for (const DirEntry& name : directoryEntries(rsrc, *typeDir)) {
-        if (!isDirectory(name.target) || !visited.insert(targetOffset(name.target)).second) continue;
-        for (const DirEntry& lang : directoryEntries(rsrc, targetOffset(name.target))) {
-            if (isDirectory(lang.target)) continue; // a fourth level is not followed
-            languages.emplace_back(uint16_t(lang.name), lang.target);
-        }
-        if (!languages.empty()) break;
-    }
-
-    // The interface language, else neutral, else US English, else file order.
-    auto rank = [preferred](uint16_t lang) {
-        if ((lang & 0x3FF) == preferred) return 0;
-        if (lang == 0) return 1;
-        if (lang == 0x0409) return 2;
-        return 3;
-    };
-    std::stable_sort(languages.begin(), languages.end(),
-                     [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
-    for (const auto& [lang, entry] : languages) {
-        uint32_t dataRva = 0, dataSize = 0;
-        if (!rsrc.readU32Le(entry, dataRva) || !rsrc.readU32Le(uint64_t(entry) + 4, dataSize) ||
-            dataSize == 0)
-            continue;
-        const auto data = mapRva(sections, dataRva, file.size());
-        if (!data) continue;
-        return VersionResourceLocation{data->first, std::min<uint64_t>(dataSize, data->second), true};
-    }
+    for (const ResourceEntry& e : entries)
+        if (e.size > 0) return VersionResourceLocation{e.offset, e.size, wide};
     return std::nullopt;
 }
 
@@ -383,38 +246,16 @@ bool readNode16(const uint8_t* block, uint32_t start, uint32_t limit, Node16& n)
 
 } // namespace
 
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
-    uint8_t relocationLow = 0, lfanewHigh = 0;
-    if (file.u16le(0) != 0x5A4D) return std::nullopt;                                    // e_magic "MZ"
-    if (!file.readU8(0x18, relocationLow) || relocationLow != 0x40) return std::nullopt; // e_lfarlc
-    // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
-    if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
-    return uint64_t(file.u16le(0x3C)); // e_lfanew, low word
-}
-
 std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& file,
                                                              uint16_t preferredPrimaryLanguage) {
-    if (file.u16le(0) != 0x5A4D) return std::nullopt; // "MZ"
-    const std::optional<uint64_t> newHeader = newHeaderOffset(file);
-    uint64_t at = 0;
-    if (newHeader) {
-        at = *newHeader;
-    } else {
-        uint32_t lfanew = 0;
-        if (!file.readU32Le(0x3C, lfanew)) return std::nullopt;
-        at = lfanew;
-    }
-    uint16_t signature = 0;
-    if (!file.readU16Le(at, signature)) return std::nullopt;
-    switch (signature) {
-    case 0x454E: // "NE"
-        if (!newHeader) return std::nullopt;
-        return locateNe(file, at);
-    case 0x4550: // "PE", followed by two zero bytes
-        if (file.u16le(at + 2, 1) != 0) return std::nullopt;
-        return locatePe(file, at, preferredPrimaryLanguage);
-    case 0x454C: // "LE"
-        return locateLe(file, at);
+    const NewHeader header = findNewHeader(file);
+    switch (header.kind) {
+    case NewHeaderKind::Ne:
+        return locateInResources(file, preferredPrimaryLanguage, false);
+    case NewHeaderKind::Pe:
+        return locateInResources(file, preferredPrimaryLanguage, true);
+    case NewHeaderKind::Le:
+        return locateLe(file, header.offset);
     default:
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/Resources.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,15 +15,8 @@ struct VersionResourceLocation {
     bool wide = false;   // 32-bit layout (PE), to be converted
 };
 
-// The file offset of the new-style header, the one place that decides where it lies for
-// the header probe and the version services alike: the file starts with "MZ", the low
-// byte of e_lfarlc is "@" (0x40) and e_lfanew, of which only the low word counts as in
-// 16-bit Windows, is below 0x8000. Empty when the file has no new-style header by these
-// rules (a DOS program).
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file);
-
 // preferredPrimaryLanguage: 0x07 or 0x09 (see Version.h for the order of choice). NE, PE
-// and LE headers are taken at newHeaderOffset. A file without a new-style header by its
+// and LE headers are found by findNewHeader (platform/Resources.h). A file without a new-style header by its
 // rules is a DOS program to the probe, but a 32-bit loader still follows the full
 // e_lfanew: a PE or LE header there keeps its version; an NE header there is not read.
 std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& file,

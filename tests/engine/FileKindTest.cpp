@@ -118,6 +118,10 @@ TEST_F(FileKindTest, WaveChunksAreWalked) {
          "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
         {"LATEFMT.WAV", riffFile("WAVE", {{"data", samples}, {"fmt ", waveFormat(1, 8000, 1000, 8)}}),
          "WAVE Mono: 2.50 sec, 8 bit, 8000 Hz"},
+        // The 14-byte WAVEFORMAT ends before wBitsPerSample: no bits are read from the data chunk.
+        {"FMT14.WAV",
+         riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8).truncated(14)}, {"data", samples}}),
+         "WAVE Mono: 2.50 sec, 0 bit, 8000 Hz"},
         {"NODATA2.WAV", riffFile("WAVE", {{"fmt ", waveFormat(1, 8000, 1000, 8, 18)}}),
          "WAVE Mono: 0.00 sec, 8 bit, 8000 Hz"},
         // A chunk that claims more than the file holds ends the walk before the format.

@@ -1,0 +1,269 @@
+// Where the resources of NE and PE modules lie:
+// - NE: resource table at NE + ne_rsrctab: alignment shift word (above 16 refused), then
+//   TYPEINFO records (rtTypeID, rtResourceCount, reserved dword) each followed by its
+//   12-byte NAMEINFO records (rnOffset and rnLength in alignment units, flags, rnID, two
+//   reserved words); type 0 ends the table, and a table that runs out before it is refused.
+//   An id or type without its high bit is the offset of a counted name in the table.
+// - PE: data directory 2 (resource table), RVAs mapped through the section table; the tree
+//   type -> name -> language is walked three levels deep, no directory twice.
+#include "platform/Resources.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+// NE header fields, from the start of the NE header.
+constexpr uint64_t ne_rsrctab = 0x24;
+constexpr uint64_t ne_restab = 0x26;
+
+// Every directory entry the PE walk looks at counts against this, so that directories
+// that overlap one another cannot multiply the work.
+constexpr size_t kMaxDirectoryEntriesRead = 4 * kMaxResourceEntries;
+
+bool wanted(std::span<const uint16_t> types, uint16_t type) {
+    return types.empty() || std::find(types.begin(), types.end(), type) != types.end();
+}
+
+// --- NE ---------------------------------------------------------------------------------
+
+QString neName(const ByteReader& table, uint16_t offset) {
+    const uint8_t length = table.u8(offset);
+    return QString::fromLatin1(table.bytesAvailable(uint64_t(offset) + 1, length));
+}
+
+std::vector<ResourceEntry> listNe(const ByteReader& file, uint64_t ne, std::span<const uint16_t> types) {
+    std::vector<ResourceEntry> out;
+    uint16_t rsrcTab = 0, resTab = 0;
+    if (!file.readU16Le(ne + ne_rsrctab, rsrcTab) || !file.readU16Le(ne + ne_restab, resTab)) return {};
+    // A linker that writes no resources points the resource table at the resident names.
+    if (rsrcTab == resTab) return {};
+    const ByteReader table = file.sub(ne + rsrcTab, file.size());
+    uint16_t shift = 0;
+    if (!table.readU16Le(0, shift) || shift > 16) return {};
+
+    uint64_t pos = 2;
+    for (size_t typeRecords = 0;; ++typeRecords) {
+        uint16_t rtTypeID = 0, rtResourceCount = 0;
+        if (typeRecords > kMaxResourceEntries) return {};
+        if (!table.readU16Le(pos, rtTypeID)) return {}; // no end of table
+        if (rtTypeID == 0) break;
+        if (!table.readU16Le(pos + 2, rtResourceCount)) return {};
+        pos += 8;
+        if (!table.contains(pos, uint64_t(rtResourceCount) * 12)) return {};
+        const bool numeric = (rtTypeID & 0x8000) != 0;
+        const uint16_t type = numeric ? uint16_t(rtTypeID & 0x7FFF) : 0;
+        if (numeric ? wanted(types, type) : types.empty()) {
+            const QString typeName = numeric ? QString() : neName(table, rtTypeID);
+            for (uint16_t i = 0; i < rtResourceCount && out.size() < kMaxResourceEntries; ++i) {
+                const uint64_t rec = pos + uint64_t(i) * 12;
+                const uint64_t offset = uint64_t(table.u16le(rec)) << shift;     // rnOffset
+                const uint64_t length = uint64_t(table.u16le(rec + 2)) << shift; // rnLength
+                const uint16_t rnID = table.u16le(rec + 6);
+                ResourceEntry e;
+                e.type = type;
+                e.typeName = typeName;
+                if (rnID & 0x8000)
+                    e.id = uint16_t(rnID & 0x7FFF);
+                else
+                    e.name = neName(table, rnID);
+                if (length != 0 && offset < file.size()) {
+                    e.offset = offset;
+                    e.size = std::min(length, file.size() - offset);
+                }
+                out.push_back(std::move(e));
+            }
+        }
+        pos += uint64_t(rtResourceCount) * 12;
+    }
+    return out;
+}
+
+// --- PE ---------------------------------------------------------------------------------
+
+struct Section {
+    uint32_t virtualAddress, rawSize, rawPointer;
+};
+
+// File offset and the bytes the file holds from there within its section.
+std::optional<std::pair<uint64_t, uint64_t>> mapRva(const std::vector<Section>& sections, uint32_t rva,
+                                                    uint64_t fileSize) {
+    for (const Section& s : sections) {
+        if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
+        const uint64_t offset = uint64_t(s.rawPointer) + (rva - s.virtualAddress);
+        if (offset >= fileSize) return std::nullopt;
+        const uint64_t inSection = uint64_t(s.rawSize) - (rva - s.virtualAddress);
+        return std::make_pair(offset, std::min(inSection, fileSize - offset));
+    }
+    return std::nullopt;
+}
+
+struct DirEntry {
+    uint32_t name, target;
+};
+
+bool isDirectory(uint32_t target) {
+    return (target & 0x80000000u) != 0;
+}
+uint32_t targetOffset(uint32_t target) {
+    return target & 0x7FFFFFFFu;
+}
+
+struct PeWalk {
+    const ByteReader& rsrc;
+    size_t budget = kMaxDirectoryEntriesRead;
+    std::set<uint32_t> visited{0};
+
+    // The entries of a resource directory (IMAGE_RESOURCE_DIRECTORY: NumberOfNamedEntries
+    // at +12, NumberOfIdEntries at +14, the entries from +16), capped by what the section
+    // holds and by what is left of the walk's budget.
+    std::vector<DirEntry> entries(uint32_t dirOffset) {
+        std::vector<DirEntry> out;
+        uint16_t named = 0, ids = 0;
+        if (!rsrc.readU16Le(uint64_t(dirOffset) + 12, named) ||
+            !rsrc.readU16Le(uint64_t(dirOffset) + 14, ids))
+            return out;
+        const uint64_t first = uint64_t(dirOffset) + 16;
+        const uint64_t room = rsrc.size() > first ? (rsrc.size() - first) / 8 : 0;
+        const uint64_t count = std::min<uint64_t>({uint64_t(named) + ids, room, budget});
+        budget -= size_t(count);
+        out.reserve(size_t(count));
+        for (uint64_t i = 0; i < count; ++i)
+            out.push_back({rsrc.u32le(first + i * 8), rsrc.u32le(first + i * 8 + 4)});
+        return out;
+    }
+
+    // A name entry's string (IMAGE_RESOURCE_DIR_STRING_U: a length word, then UTF-16).
+    QString name(uint32_t field) const {
+        const uint64_t at = field & 0x7FFFFFFFu;
+        const uint16_t length = std::min<uint16_t>(rsrc.u16le(at), kMaxResourceNameChars);
+        const QByteArray units = rsrc.bytesAvailable(at + 2, uint64_t(length) * 2);
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(units.constData()), units.size() / 2);
+    }
+};
+
+std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span<const uint16_t> types) {
+    const uint64_t coff = pe + 4;
+    uint16_t NumberOfSections = 0, SizeOfOptionalHeader = 0, Magic = 0;
+    if (!file.readU16Le(coff + 2, NumberOfSections) || !file.readU16Le(coff + 16, SizeOfOptionalHeader))
+        return {};
+    const uint64_t opt = coff + 20;
+    if (!file.readU16Le(opt, Magic)) return {};
+    // NumberOfRvaAndSizes, then the data directories of 8 bytes each.
+    uint64_t rvaCountAt = 0;
+    if (Magic == 0x10B)
+        rvaCountAt = opt + 92;
+    else if (Magic == 0x20B)
+        rvaCountAt = opt + 108;
+    else
+        return {};
+    uint32_t NumberOfRvaAndSizes = 0, rsrcRva = 0, rsrcSize = 0;
+    if (!file.readU32Le(rvaCountAt, NumberOfRvaAndSizes) || NumberOfRvaAndSizes < 3) return {};
+    const uint64_t resourceDir = rvaCountAt + 4 + 2 * 8; // DataDirectory[2]
+    if (resourceDir + 8 > opt + SizeOfOptionalHeader) return {};
+    if (!file.readU32Le(resourceDir, rsrcRva) || !file.readU32Le(resourceDir + 4, rsrcSize)) return {};
+    if (rsrcRva == 0 || rsrcSize == 0) return {};
+
+    std::vector<Section> sections;
+    const uint64_t table = opt + SizeOfOptionalHeader;
+    const uint64_t room = file.size() > table ? (file.size() - table) / 40 : 0;
+    const uint64_t count = std::min<uint64_t>(NumberOfSections, room);
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t s = table + i * 40;
+        // VirtualAddress, SizeOfRawData, PointerToRawData
+        sections.push_back({file.u32le(s + 12), file.u32le(s + 16), file.u32le(s + 20)});
+    }
+    const auto where = mapRva(sections, rsrcRva, file.size());
+    if (!where) return {};
+    // Directory offsets are relative to the resource table; the table may be larger than
+    // its directory entry says, so the reader spans the rest of its section.
+    const ByteReader rsrc = file.sub(where->first, where->second);
+
+    PeWalk walk{rsrc};
+    std::vector<ResourceEntry> out;
+    std::set<uint16_t> seenTypes;
+    for (const DirEntry& type : walk.entries(0)) {
+        const bool numeric = type.name <= 0xFFFF;
+        if (numeric ? !wanted(types, uint16_t(type.name)) : !types.empty()) continue;
+        if (numeric && seenTypes.count(uint16_t(type.name))) continue;
+        if (!isDirectory(type.target) || !walk.visited.insert(targetOffset(type.target)).second) continue;
+        if (numeric) seenTypes.insert(uint16_t(type.name));
+        const QString typeName = numeric ? QString() : walk.name(type.name);
+        for (const DirEntry& name : walk.entries(targetOffset(type.target))) {
+            if (!isDirectory(name.target) || !walk.visited.insert(targetOffset(name.target)).second) continue;
+            const bool namedResource = (name.name & 0x80000000u) != 0;
+            const QString resourceName = namedResource ? walk.name(name.name) : QString();
+            for (const DirEntry& lang : walk.entries(targetOffset(name.target))) {
+                if (isDirectory(lang.target)) continue; // a fourth level is not followed
+                if (out.size() >= kMaxResourceEntries) return out;
+                ResourceEntry e;
+                e.type = numeric ? uint16_t(type.name) : 0;
+                e.typeName = typeName;
+                e.id = namedResource ? 0 : uint16_t(name.name);
+                e.name = resourceName;
+                e.language = uint16_t(lang.name);
+                // IMAGE_RESOURCE_DATA_ENTRY: OffsetToData (an RVA), Size.
+                uint32_t OffsetToData = 0, Size = 0;
+                if (rsrc.readU32Le(lang.target, OffsetToData) &&
+                    rsrc.readU32Le(uint64_t(lang.target) + 4, Size) && Size != 0) {
+                    if (const auto data = mapRva(sections, OffsetToData, file.size())) {
+                        e.offset = data->first;
+                        e.size = std::min<uint64_t>(Size, data->second);
+                    }
+                }
+                out.push_back(std::move(e));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
+    uint8_t relocationLow = 0, lfanewHigh = 0;
+    if (file.u16le(0) != 0x5A4D) return std::nullopt;                                    // e_magic "MZ"
+    if (!file.readU8(0x18, relocationLow) || relocationLow != 0x40) return std::nullopt; // e_lfarlc
+    // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
+    if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
+    return uint64_t(file.u16le(0x3C)); // e_lfanew, low word
+}
+
+NewHeader findNewHeader(const ByteReader& file) {
+    if (file.u16le(0) != 0x5A4D) return {}; // "MZ"
+    const std::optional<uint64_t> newHeader = newHeaderOffset(file);
+    uint64_t at = 0;
+    if (newHeader) {
+        at = *newHeader;
+    } else {
+        uint32_t e_lfanew = 0;
+        if (!file.readU32Le(0x3C, e_lfanew)) return {};
+        at = e_lfanew;
+    }
+    uint16_t signature = 0;
+    if (!file.readU16Le(at, signature)) return {};
+    switch (signature) {
+    case 0x454E: // "NE"
+        if (!newHeader) return {};
+        return {NewHeaderKind::Ne, at};
+    case 0x4550: // "PE", followed by two zero bytes
+        if (file.u16le(at + 2, 1) != 0) return {};
+        return {NewHeaderKind::Pe, at};
+    case 0x454C: // "LE"
+        return {NewHeaderKind::Le, at};
+    default:
+        return {};
+    }
+}
+
+std::vector<ResourceEntry> listResources(const ByteReader& file, std::span<const uint16_t> types) {
+    const NewHeader header = findNewHeader(file);
+    switch (header.kind) {
+    case NewHeaderKind::Ne:
+        return listNe(file, header.offset, types);
+    case NewHeaderKind::Pe:
+        return listPe(file, header.offset, types);
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,56 @@
+// The one walk of a module's resource table: the NE resource table of 16-bit files and the
+// PE resource tree of PE32 and PE32+ files, giving each resource's type, id or name,
+// language and where its data lies. The version and icon services both locate through it.
+#pragma once
+
+#include "platform/ByteReader.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+// Predefined resource types, by their Windows numbers.
+constexpr uint16_t RT_ICON = 3;
+constexpr uint16_t RT_GROUP_ICON = 14;
+constexpr uint16_t RT_VERSION = 16;
+
+// The file offset of the new-style header, the one place that decides where it lies for
+// the header probe and the resource services alike: the file starts with "MZ", the low
+// byte of e_lfarlc is "@" (0x40) and e_lfanew, of which only the low word counts as in
+// 16-bit Windows, is below 0x8000. Empty when the file has no new-style header by these
+// rules (a DOS program).
+std::optional<uint64_t> newHeaderOffset(const ByteReader& file);
+
+enum class NewHeaderKind { None, Ne, Pe, Le };
+struct NewHeader {
+    NewHeaderKind kind = NewHeaderKind::None;
+    uint64_t offset = 0;
+};
+// Which module header the file holds, by the loaders' rules: NE, PE and LE headers at
+// newHeaderOffset; a file without a new-style header by its rules is a DOS program to the
+// probe, but a 32-bit loader still follows the full e_lfanew, so a PE or LE header there
+// counts; an NE header there does not.
+NewHeader findNewHeader(const ByteReader& file);
+
+struct ResourceEntry {
+    uint16_t type = 0;     // numeric type (RT_*), 0 when the type is named
+    QString typeName;      // the type's name when it has one
+    uint16_t id = 0;       // numeric id, 0 when the resource is named
+    QString name;          // the resource's name when it has one
+    uint16_t language = 0; // PE language id; NE resources have none (0)
+    uint64_t offset = 0;   // file offset of the data
+    uint64_t size = 0;     // bytes of the data inside the file; 0 when none of it is there
+};
+
+// Caps that keep a hostile table from making the walk long or large. A PE tree is walked
+// three levels deep (type, name, language) and no directory twice.
+constexpr size_t kMaxResourceEntries = 16384;
+constexpr size_t kMaxResourceNameChars = 256;
+
+// The resources of the wanted numeric types (all types when `types` is empty), in table
+// order. In a PE tree a type listed twice counts once, at its first entry. Empty when the file is no NE
+// or PE module, has no resources, or its NE table runs out before its end mark.
+std::vector<ResourceEntry> listResources(const ByteReader& file, std::span<const uint16_t> types = {});
