@@ -7,12 +7,17 @@
 #include "common/Paths.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
+#include "details/ModuleUnload.h"
+#include "details/TrashBox.h"
 #include "listing/MainWindow.h"
+#include "platform/Icons.h"
 #include "platform/Seam.h"
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMouseEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -70,8 +75,24 @@ QPushButton* button(QWidget* parent, const char* name) {
 
 } // namespace
 
+QImage iconImage(const IconPicture& picture) {
+    if (!picture.png.isEmpty()) return QImage::fromData(picture.png, "PNG");
+    if (picture.width == 0 || picture.height == 0 ||
+        picture.pixels.size() != size_t(picture.width) * picture.height)
+        return QImage();
+    QImage image(int(picture.width), int(picture.height), QImage::Format_ARGB32);
+    for (uint32_t y = 0; y < picture.height; ++y)
+        std::copy_n(picture.pixels.begin() + ptrdiff_t(y) * picture.width, picture.width,
+                    reinterpret_cast<uint32_t*>(image.scanLine(int(y))));
+    return image;
+}
+
 IconSource& iconSource() {
-    static IconSource source{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
+    static IconSource source{[](const QString& path) { return ExtractIcon(path, -1).count; },
+                             [](const QString& path, int index) {
+                                 const ExtractedIcon icon = ExtractIcon(path, index);
+                                 return icon.picture ? iconImage(*icon.picture) : QImage();
+                             }};
     return source;
 }
 
@@ -181,11 +202,6 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
                            settings_, version_})
         b->setEnabled(false);
-    // The unload and delete commands come with their own windows.
-    unload_->setEnabled(false);
-    deleteOk_->setEnabled(false);
-    // The lower half: searching needs the copies search.
-    start_->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
     copies_->setTabStops({200, 220, 265, 340});
@@ -194,6 +210,24 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(close_, &QPushButton::clicked, this, &DetailsWindow::close);
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
+    connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
+    connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
+    connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
+    connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
+    connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
+    copies_->viewport()->installEventFilter(this);
+
+    runner_ = new CopiesSearchRunner(this);
+    connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
+    connect(runner_, &CopiesSearchRunner::directoryEntered, this, &DetailsWindow::showDirectory);
+    connect(runner_, &CopiesSearchRunner::copyFound, this, &DetailsWindow::addCopy);
+    connect(runner_, &CopiesSearchRunner::finished, this, &DetailsWindow::searchFinished);
+
+    if (main_) {
+        mainRow_ = main_->list()->selectedIndex();
+        if (mainRow_ >= 0) mainLine_ = main_->list()->line(mainRow_);
+    }
 
     applyDialogLook(this);
     prepareWindowFonts(this);
@@ -211,6 +245,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
 }
 
 DetailsWindow::~DetailsWindow() {
+    if (waitCursor_) QApplication::restoreOverrideCursor();
     if (openWindow == this) openWindow = nullptr;
 }
 
@@ -368,7 +403,7 @@ bool DetailsWindow::searchRunning() const {
 void DetailsWindow::activate() {
     if (main_) main_->setEnabled(false);
     copiesHeading_->setText(copiesHeadingText(path()));
-    unload_->setVisible(unloadButtonShown(request_.fields));
+    unload_->setVisible(unloadButtonShown(request_.fields) && !unloaded_);
     if (request_.deleteMode) {
         close_->setText(userText(85));
         deleteOk_->setText(userText(84));
@@ -426,11 +461,13 @@ void DetailsWindow::showIcon(int number) {
 
 void DetailsWindow::toggleExpanded() {
     if (!expanded_) {
+        fillDriveChoice();
         expanded_ = true;
         setFixedSize(width(), expandedHeight());
         expand_->setText(QStringLiteral("&<<<"));
         start_->setDefault(true);
     } else {
+        closeFileTrashWindow();
         expanded_ = false;
         setFixedSize(width(), collapsedHeight());
         expand_->setText(QStringLiteral("&>>>"));
@@ -490,6 +527,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    closeFileTrashWindow();
     if (main_) {
         main_->setEnabled(true);
         main_->list()->setFocus();
@@ -498,6 +536,183 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
     // Closed is gone for everyone else, even before the deferred delete.
     if (openWindow == this) openWindow = nullptr;
     event->accept();
+}
+
+void DetailsWindow::fillDriveChoice() {
+    driveEntries_ = driveChoiceEntries(germanLanguage);
+    driveChoice_->clear();
+    for (const DriveChoiceEntry& e : driveEntries_)
+        driveChoice_->addItem(e.text, e.code);
+    driveChoice_->setCurrentIndex(driveChoice_->count() - 1);
+}
+
+void DetailsWindow::setSearchControlsEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{unload_, version_, close_, expand_, driveChoice_})
+        w->setEnabled(on);
+}
+
+void DetailsWindow::startOrStopSearch() {
+    if (searchRunning()) {
+        // The walk ends on its own thread; the rows found so far and the header row come
+        // with its last report.
+        returnToIdle();
+        runner_->requestStop();
+        return;
+    }
+    const int chosen = driveChoice_->currentIndex();
+    if (chosen < 0 || size_t(chosen) >= driveEntries_.size() || runner_->isRunning()) return;
+    if (!waitCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        waitCursor_ = true;
+    }
+    copies_->clear();
+    copies_->setEnabled(true);
+    rows_.clear();
+    headerInserted_ = false;
+    setSearchControlsEnabled(false);
+    copyList_->hide();
+    deleteCopy_->hide();
+    searchedValue_->clear();
+    start_->setText(QStringLiteral("&Stop"));
+    startRemembered_ = start_->text();
+    runner_->start(fileNamePart(path()), driveEntries_[size_t(chosen)], germanLanguage);
+}
+
+void DetailsWindow::showVolume(const QString& text) {
+    volume_->setText(text);
+}
+
+void DetailsWindow::showDirectory(const QString& directory, quint64 searched) {
+    // After a stop the walk may still report a directory or two: the idle window keeps
+    // its fields cleared.
+    if (!searchRunning()) return;
+    currentValue_->setText(directory);
+    searchedValue_->setText(QString::number(searched));
+}
+
+void DetailsWindow::addCopy(const CopyRow& row) {
+    rows_.push_back(row);
+    copies_->addLine(row.text());
+    copies_->setSelectedIndex(copies_->count() - 1);
+    hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
+}
+
+void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
+    searchedValue_->setText(QString::number(outcome.searched));
+    hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
+    copies_->setEnabled(copies_->count() > 0);
+    if (copies_->count() == 0) {
+        copies_->addLine(noFileFoundRow(germanLanguage));
+    } else if (!headerInserted_) {
+        QStringList lines = copies_->lines();
+        lines.prepend(copiesHeaderRow(germanLanguage));
+        copies_->setLines(lines);
+        copies_->setSelectedIndex(copies_->count() - 1);
+        headerInserted_ = true;
+    }
+    returnToIdle();
+}
+
+void DetailsWindow::returnToIdle() {
+    start_->setText(QStringLiteral("&Start"));
+    setSearchControlsEnabled(true);
+    const bool listed = copies_->count() > 1;
+    copyList_->setVisible(listed);
+    deleteCopy_->setVisible(listed);
+    copyList_->setEnabled(true);
+    deleteCopy_->setEnabled(true);
+    applyKindRules();
+    startRemembered_.clear();
+    currentValue_->clear();
+    volume_->clear();
+    if (waitCursor_) {
+        QApplication::restoreOverrideCursor();
+        waitCursor_ = false;
+    }
+}
+
+QString DetailsWindow::copyPath(int listRow) const {
+    if (!headerInserted_ || listRow <= 0 || size_t(listRow) > rows_.size()) return QString();
+    return rows_[size_t(listRow) - 1].directory + fileNamePart(path());
+}
+
+void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
+    // A new search may have filled the list in the meantime: only the row collected goes.
+    if (searchRunning() || listRow <= 0 || listRow >= copies_->count() || copies_->line(listRow) != line) return;
+    copies_->removeLine(listRow);
+    rows_.erase(rows_.begin() + (listRow - 1));
+    copies_->setSelectedIndex(copies_->count() - 1);
+}
+
+void DetailsWindow::deleteSelectedCopy() {
+    const int row = copies_->selectedIndex();
+    const QString copy = copyPath(row);
+    if (copy.isEmpty()) {
+        showTrashBox(this);
+        return;
+    }
+    const QString line = copies_->line(row);
+    if (collectForDeletion(copy, this)) removeCopyRow(row, line);
+}
+
+void DetailsWindow::dragCopyToTrash(int listRow) {
+    const QString copy = copyPath(listRow);
+    if (copy.isEmpty()) return;
+    const QString line = copies_->line(listRow);
+    QPointer<DetailsWindow> self(this);
+    startTrashDrag(copies_, this, copy, [self, listRow, line] {
+        if (self) self->removeCopyRow(listRow, line);
+    });
+}
+
+bool DetailsWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == copies_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            dragRow_ = -1;
+            // Only a press on a copy arms the drag, never one on the header row.
+            const int row = copies_->indexAt(mouse->position().toPoint()).row();
+            if (mouse->button() == Qt::LeftButton && row > 0 && !copyPath(row).isEmpty()) {
+                dragRow_ = row;
+                dragPress_ = mouse->position().toPoint();
+            }
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragRow_ = -1;
+        } else if (event->type() == QEvent::MouseMove && dragRow_ > 0) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                dragRow_ = -1;
+            } else {
+                const QPoint at = mouse->position().toPoint();
+                const QPoint moved = at - dragPress_;
+                if (std::abs(moved.x()) > twipsToPixelsX(300) || std::abs(moved.y()) > twipsToPixelsY(200) ||
+                    !copies_->viewport()->rect().contains(at)) {
+                    const int row = dragRow_;
+                    dragRow_ = -1;
+                    dragCopyToTrash(row);
+                }
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void DetailsWindow::copyListToClipboard() {
+    QApplication::clipboard()->setText(copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage));
+}
+
+void DetailsWindow::unloadThisModule() {
+    const UnloadOutcome outcome = unloadModule(values_[0]->text(), path());
+    if (outcome.removeRow && main_) main_->removeCollectedLine(mainRow_, mainLine_);
+    if (outcome.hideUnloadButton) {
+        unloaded_ = true;
+        unload_->hide();
+    }
+}
+
+void DetailsWindow::deleteThisFile() {
+    if (deleteShownFile(path(), unload_->isVisible(), this)) close();
 }
 
 DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request) {

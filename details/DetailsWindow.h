@@ -3,6 +3,7 @@
 // in which it confirms a direct deletion.
 #pragma once
 
+#include "details/CopiesSearch.h"
 #include "details/DetailsRules.h"
 
 #include <QDialog>
@@ -10,6 +11,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <vector>
 
 class MainWindow;
 class QLabel;
@@ -25,7 +27,7 @@ struct IconSource {
     std::function<int(const QString& path)> count;
     std::function<QImage(const QString& path, int index)> image;
 };
-// The source in use; tests put their own in. By default no file has icons.
+// The source in use: by default the file's own icons (ExtractIcon); tests put their own in.
 IconSource& iconSource();
 
 class DetailsWindow : public QDialog {
@@ -49,11 +51,16 @@ class DetailsWindow : public QDialog {
     void toggleExpanded();
     // A search runs while the start button's remembered text equals its caption.
     bool searchRunning() const;
+    // The copies list's rows as found (without the header row), and the runner (tests).
+    const std::vector<CopyRow>& copyRows() const { return rows_; }
+    CopiesSearchRunner* searchRunner() const { return runner_; }
+
     // Client heights of the two states in pixels.
     int collapsedHeight() const;
     int expandedHeight() const;
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -67,6 +74,23 @@ class DetailsWindow : public QDialog {
     void applyKindRules();
     void loadIcons();
     void showIcon(int number);
+    // The search for other copies: the start button, the runner's reports, the return to
+    // idle, and the commands of the copies list.
+    void fillDriveChoice();
+    void startOrStopSearch();
+    void showVolume(const QString& text);
+    void showDirectory(const QString& directory, quint64 searched);
+    void addCopy(const CopyRow& row);
+    void searchFinished(const CopiesOutcome& outcome);
+    void returnToIdle();
+    void setSearchControlsEnabled(bool on);
+    QString copyPath(int listRow) const;
+    void removeCopyRow(int listRow, const QString& line);
+    void deleteSelectedCopy();
+    void dragCopyToTrash(int listRow);
+    void copyListToClipboard();
+    void unloadThisModule();
+    void deleteThisFile();
 
     QPointer<MainWindow> main_;
     DetailsRequest request_;
@@ -74,6 +98,17 @@ class DetailsWindow : public QDialog {
     bool placed_ = false;
     int iconCount_ = 0;
     QString startRemembered_; // the start button's remembered text
+    CopiesSearchRunner* runner_;
+    std::vector<DriveChoiceEntry> driveEntries_;
+    std::vector<CopyRow> rows_;
+    bool headerInserted_ = false;
+    int dragRow_ = -1; // a left press on a copy arms a drag to the trash
+    QPoint dragPress_;
+    // The main list's line of this file when the window opened, for the unload.
+    int mainRow_ = -1;
+    bool unloaded_ = false;
+    bool waitCursor_ = false;
+    QString mainLine_;
 
     QLabel* captionLabels_[5];
     QLabel* values_[5];

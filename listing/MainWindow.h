@@ -70,6 +70,10 @@ class MainWindow : public QMainWindow {
     void setExchangeLinked(bool linked);
     bool exchangeLinked() const;
 
+    // Takes line row out of the list when it still holds that line: a file collected for
+    // the trash, or a module unloaded from the details window.
+    void removeCollectedLine(int row, const QString& line);
+
   Q_SIGNALS:
     void exchangeTextChanged(const QString& text);
 
@@ -82,7 +86,6 @@ class MainWindow : public QMainWindow {
     void refreshMenuBarStyle();
     // Drags line row of the list to the File-Trash window; a collected line leaves the list.
     void dragLineToTrash(int row);
-    void removeCollectedLine(int row, const QString& line);
     // Help (F1): the help page in the desktop's browser, or a message that says why not.
     void showHelp();
     // Tab stops and horizontal extent of the list for the last listing and the header
