@@ -10,7 +10,11 @@
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "listing/MainWindow.h"
+#include "details/CopiesSearch.h"
+#include "details/Deletion.h"
+#include "platform/Icons.h"
 #include "platform/Sound.h"
+#include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -18,6 +22,10 @@
 #include "tests/ui/RecordingSeam.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -147,12 +155,31 @@ class DetailsWindowTest : public QObject {
                 "bitmapButton",  "metafileButton", "trueTypeButton", "fontCheckButton", "htmlButton",
                 "textButton",    "runButton",    "settingsButton"};
     }
+    // Opens the lower half, chooses the entry of that text and starts the search.
+    static void startSearch(DetailsWindow* w, const QString& entry) {
+        if (!w->expanded()) buttonOf(w, "expandButton")->click();
+        auto* choice = w->findChild<QComboBox*>("DriveChoice");
+        const int index = choice->findText(entry);
+        QVERIFY2(index >= 0, qPrintable(entry));
+        choice->setCurrentIndex(index);
+        buttonOf(w, "startButton")->click();
+    }
+    static void searchToTheEnd(DetailsWindow* w, const QString& entry) {
+        startSearch(w, entry);
+        w->searchRunner()->wait();
+        QTRY_VERIFY(!w->searchRunner()->isRunning());
+    }
+    static QStringList copyLines(DetailsWindow* w) {
+        return w->findChild<TabListBox*>("copiesList")->lines();
+    }
     static QStringList shownButtons(DetailsWindow* w) {
         QStringList out;
         for (const QString& name : kindButtons())
             if (shown(w, qPrintable(name))) out << name;
         return out;
     }
+
+    IconSource defaultIconSource = iconSource();
 
   private Q_SLOTS:
     void init() {
@@ -538,6 +565,265 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(w->findChild<QLabel*>("copiesHeading")->text(),
                  QStringLiteral("Weitere Verzeichnisse mit der Datei ALPHA.DLL:"));
         QCOMPARE(w->windowTitle(), systemDos("ALPHA.DLL"));
+    }
+    void aSearchWithHitsListsThemUnderTheHeader() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/Alpha.dll").toStdString(), neModule("ALPHA", false)));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/ALPHA.DLL").toStdString(), neModule("ALPHA", true)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        auto* choice = w->findChild<QComboBox*>("DriveChoice");
+        buttonOf(w, "expandButton")->click();
+        // One entry per drive, then the five groups; the hard drives are chosen.
+        QCOMPARE(choice->count(), 1 + 5);
+        QCOMPARE(choice->itemText(0), QStringLiteral("C:\\+"));
+        QCOMPARE(choice->currentText(), QStringLiteral("Local Hard Drives Only"));
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        // The root's own copy is never found; both others are, in walk order.
+        const QStringList lines = copyLines(w);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], copiesHeaderRow(false));
+        QVERIFY2(lines[1].startsWith("c:\\old\\\t"), qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith("c:\\windows\\system\\\t"), qPrintable(lines[2]));
+        QVERIFY(lines[2].endsWith("\t3.10.0.0"));
+        QCOMPARE(w->findChild<QLabel*>("hitCounter")->text(), QStringLiteral("[2]"));
+        QVERIFY(w->findChild<QLabel*>("searchedCount")->text().toInt() >= 3);
+        QCOMPARE(w->findChild<QLabel*>("currentDirectory")->text(), QString());
+        QCOMPARE(w->findChild<QLabel*>("volumeField")->text(), QString());
+        QCOMPARE(buttonOf(w, "startButton")->text(), QStringLiteral("&Start"));
+        QVERIFY(shown(w, "copyListButton") && shown(w, "deleteCopyButton"));
+        for (const char* name : {"closeButton", "expandButton", "versionButton"})
+            QVERIFY2(buttonOf(w, name)->isEnabled(), name);
+        QVERIFY(w->findChild<TabListBox*>("copiesList")->isEnabled());
+
+        buttonOf(w, "copyListButton")->click();
+        QCOMPARE(QApplication::clipboard()->text(), copyListReport("ALPHA.DLL", lines, false));
+        QVERIFY(QApplication::clipboard()->text().startsWith("Directories holding the file ALPHA.DLL:\r\n\r\n"));
+
+        // A second search starts from an empty list.
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        QCOMPARE(copyLines(w), lines);
+    }
+
+    void aSearchWithOneHitShowsBothButtons() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        QCOMPARE(copyLines(w).size(), 2);
+        QVERIFY(shown(w, "copyListButton") && shown(w, "deleteCopyButton"));
+        QCOMPARE(w->findChild<QLabel*>("hitCounter")->text(), QStringLiteral("[1]"));
+    }
+
+    void aSearchWithoutHitsSaysSoAndHidesTheCommands() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QTemporaryDir empty;
+        QVERIFY(QDir(empty.path()).mkpath("a/b"));
+        prefix->mapDrive('D', empty.path());
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("D:\\+"));
+        QCOMPARE(copyLines(w), QStringList{QStringLiteral("no file found.")});
+        QVERIFY(!w->findChild<TabListBox*>("copiesList")->isEnabled());
+        QVERIFY(!shown(w, "copyListButton") && !shown(w, "deleteCopyButton"));
+        QCOMPARE(w->findChild<QLabel*>("searchedCount")->text(), QStringLiteral("2"));
+        // The Delete button's rule: the header row (or none) opens the trash box; here
+        // there is nothing to collect and the closed window is not touched.
+        QVERIFY(seam->boxes.empty());
+    }
+
+    void aSearchInGermanSaysSoInGerman() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QTemporaryDir empty;
+        prefix->mapDrive('D', empty.path());
+        setGermanLanguage(true);
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        buttonOf(w, "expandButton")->click();
+        QCOMPARE(w->findChild<QComboBox*>("DriveChoice")->currentText(), QStringLiteral("Nur lokale Festplatten"));
+        searchToTheEnd(w, QStringLiteral("D:\\+"));
+        QCOMPARE(copyLines(w), QStringList{QStringLiteral("keine Datei gefunden.")});
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        QCOMPARE(copyLines(w).value(0), copiesHeaderRow(true));
+    }
+
+    void stopInTheMiddleKeepsTheRowsAndAddsTheHeader() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        // A copy early in the walk, then many directories after it.
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/A0/ALPHA.DLL").toStdString(), neModule("ALPHA", true)));
+        QDir c(prefix->driveC());
+        constexpr int folders = 30000;
+        for (int i = 0; i < folders; ++i)
+            QVERIFY(c.mkpath(QStringLiteral("B/%1/%2").arg(i / 100).arg(i % 100)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        QSignalSpy found(w->searchRunner(), &CopiesSearchRunner::copyFound);
+        QSignalSpy finished(w->searchRunner(), &CopiesSearchRunner::finished);
+        startSearch(w, QStringLiteral("C:\\+"));
+        QVERIFY(w->searchRunning());
+        QTRY_VERIFY(found.count() >= 1);
+        // Closing while it runs is refused with the default beep.
+        seam->clearRecords();
+        w->close();
+        QVERIFY(w->isVisible());
+        QCOMPARE(seam->beeps, std::vector<unsigned>{0});
+        QVERIFY(!buttonOf(w, "closeButton")->isEnabled());
+        QVERIFY(!buttonOf(w, "expandButton")->isEnabled());
+
+        buttonOf(w, "startButton")->click();
+        QCOMPARE(buttonOf(w, "startButton")->text(), QStringLiteral("&Start"));
+        QVERIFY(!w->searchRunning());
+        QTRY_VERIFY(finished.count() == 1);
+        const CopiesOutcome outcome = finished[0][0].value<CopiesOutcome>();
+        QVERIFY(outcome.stopped);
+        QVERIFY(outcome.searched < uint64_t(folders));
+        const QStringList lines = copyLines(w);
+        QCOMPARE(lines.value(0), copiesHeaderRow(false));
+        QCOMPARE(lines.size(), 1 + int(w->copyRows().size()));
+        QVERIFY(lines.value(1).startsWith("c:\\a0\\\t"));
+        QVERIFY(shown(w, "copyListButton") && shown(w, "deleteCopyButton"));
+        QVERIFY(buttonOf(w, "closeButton")->isEnabled());
+        w->close();
+        QVERIFY(!w->isVisible());
+        QVERIFY(main->isEnabled());
+    }
+
+    void theDeleteButtonCollectsTheSelectedCopy() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(), neModule("ALPHA", false)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        auto* list = w->findChild<TabListBox*>("copiesList");
+        QCOMPARE(list->count(), 3);
+        list->setSelectedIndex(1);
+        seam->clearRecords();
+        seam->answers.push_back(IDOK);
+        buttonOf(w, "deleteCopyButton")->click();
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        QCOMPARE(seam->boxes[0].type, 33u);
+        QVERIFY2(seam->boxes[0].text.contains("C:\\OLD\\ALPHA.DLL"), qPrintable(seam->boxes[0].text));
+        QCOMPARE(trashList().count(), 1);
+        QCOMPARE(trashList().at(0).path.toUpper(), QStringLiteral("C:\\OLD\\ALPHA.DLL"));
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->selectedIndex(), 1);
+        QVERIFY(!seam->deletions.size());
+
+        // Cancel keeps the row.
+        seam->answers.push_back(IDCANCEL);
+        buttonOf(w, "deleteCopyButton")->click();
+        QCOMPARE(list->count(), 2);
+        trashList().clear();
+    }
+
+    void deleteModesOkDeletesThroughTheSeam() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL", true);
+        QVERIFY(w);
+        QVERIFY(buttonOf(w, "deleteOkButton")->isEnabled());
+        seam->clearRecords();
+        seam->answers.push_back(IDCANCEL);
+        buttonOf(w, "deleteOkButton")->click();
+        QVERIFY(seam->deletions.empty());
+        QVERIFY(w->isVisible());
+        seam->answers.push_back(IDOK);
+        buttonOf(w, "deleteOkButton")->click();
+        QCOMPARE(seam->deletions.size(), size_t(1));
+        QVERIFY(!w->isVisible());
+        QVERIFY(main->isEnabled());
+    }
+
+    void theUnloadButtonAsksAndKeepsALibraryRow() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        FileFacts facts = main->lastListing().facts[size_t(rowOf("ALPHA.DLL")) - 1];
+        facts.marker = QString::fromUtf8("×");
+        main->list()->setSelectedIndex(rowOf("ALPHA.DLL"));
+        DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));
+        QVERIFY(shown(w, "unloadButton"));
+        QVERIFY(buttonOf(w, "unloadButton")->isEnabled());
+        const int before = main->list()->count();
+        seam->clearRecords();
+        seam->answers.push_back(IDNO);
+        buttonOf(w, "unloadButton")->click();
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        QCOMPARE(seam->boxes[0].type & 0xF, unsigned(MB_YESNO));
+        QCOMPARE(main->list()->count(), before);
+        QVERIFY(shown(w, "unloadButton"));
+    }
+
+    void theFilesOwnIconsShow_data() {
+        QTest::addColumn<int>("groups");
+        QTest::newRow("no icon") << 0;
+        QTest::newRow("one icon") << 1;
+        QTest::newRow("three icons") << 3;
+    }
+
+    void theFilesOwnIconsShow() {
+        QFETCH(int, groups);
+        // The window's own source: ExtractIcon on the file.
+        iconSource() = defaultIconSource;
+        std::vector<std::vector<fixture::IconImage>> images;
+        for (int g = 0; g < groups; ++g) {
+            fixture::DibSpec dib;
+            dib.bits = 32;
+            const uint32_t colour = 0xFF000000u | uint32_t(0x40 * (g + 1)) << 16;
+            dib.pixel = [colour](uint32_t, uint32_t) { return colour; };
+            images.push_back({fixture::dibEntry(dib)});
+        }
+        fixture::NeSpec spec;
+        spec.moduleName = "ICONS";
+        spec.description = "With icons";
+        spec.resources = fixture::iconResources(images);
+        writeSystem("ICONS.EXE", fixture::neFile(spec));
+        QCOMPARE(ExtractIcon(systemHost() + "ICONS.EXE", -1).count, groups);
+        listSystem();
+        DetailsWindow* w = openDetails("ICONS.EXE");
+        QVERIFY(w);
+        QCOMPARE(shown(w, "iconBox"), groups > 0);
+        QCOMPARE(shown(w, "iconScroller"), groups > 1);
+        if (groups == 0) return;
+        auto* box = w->findChild<QLabel*>("iconBox");
+        QCOMPARE(box->pixmap().toImage().pixel(10, 10), 0xFF400000u);
+        if (groups < 3) return;
+        w->findChild<QScrollBar*>("iconScroller")->setValue(3);
+        QCOMPARE(box->pixmap().toImage().pixel(10, 10), 0xFFC00000u);
+        QCOMPARE(w->findChild<QLabel*>("iconCounter")->text(), QStringLiteral("3 / 3"));
+    }
+
+    void aPeIconStoredAsPngShows() {
+        iconSource() = defaultIconSource;
+        fixture::PeSpec spec;
+        spec.resources = fixture::iconResources(
+            {{fixture::pngEntry(32, 32, [](uint32_t, uint32_t) { return 0xFF00FF00u; })}});
+        writeSystem("PNGICON.DLL", fixture::peFile(spec));
+        listSystem();
+        DetailsWindow* w = openDetails("PNGICON.DLL");
+        QVERIFY(w);
+        QVERIFY(shown(w, "iconBox"));
+        QVERIFY(!shown(w, "iconScroller"));
+        QCOMPARE(w->findChild<QLabel*>("iconBox")->pixmap().toImage().pixel(3, 3), 0xFF00FF00u);
+    }
+
+    void anIcoFileShowsItsIcon() {
+        iconSource() = defaultIconSource;
+        fixture::DibSpec dib;
+        dib.bits = 24;
+        dib.pixel = [](uint32_t, uint32_t) { return 0xFF0000FFu; };
+        writeSystem("BLUE.ICO", fixture::icoFile({fixture::dibEntry(dib)}));
+        listSystem();
+        DetailsWindow* w = openDetails("BLUE.ICO");
+        QVERIFY(w);
+        QVERIFY(shown(w, "iconBox"));
+        QCOMPARE(w->findChild<QLabel*>("iconBox")->pixmap().toImage().pixel(3, 3), 0xFF0000FFu);
+        QCOMPARE(shownButtons(w), QStringList{});
     }
 };
 
