@@ -66,9 +66,8 @@ QString usageText() {
         "Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
         "[VERZEICHNIS] [MUSTER]",
         "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]") +
-           '\n' +
-           pick("       quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
-                "       quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]");
+           pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
+                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]");
 }
 
 // A valid --lang before "--", wherever it stands; empty when there is none.
