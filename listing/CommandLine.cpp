@@ -1,9 +1,12 @@
 // quillmar --list: one listing with the same engine as the main window, printed on
-// standard output as the clipboard text (LF line ends, UTF-8) or as JSON.
+// standard output as the clipboard text (LF line ends, UTF-8) or as JSON; quillmar
+// --copies: the search for other copies of the details window, printed as its Copy List
+// report or as one JSON object per copy.
 #include "listing/CommandLine.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
+#include "details/CopiesSearch.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "platform/Drives.h"
@@ -14,6 +17,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,6 +31,11 @@ struct Options {
     QString lang; // "de", "en" or empty
     QString prefix;
     QStringList positional;
+    bool list = false;
+    bool copies = false;
+    QString copiesName;
+    QString drives; // --drives, empty for the default
+    bool drivesGiven = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -56,7 +65,9 @@ QString usageText() {
     return pick(
         "Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
         "[VERZEICHNIS] [MUSTER]",
-        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]");
+        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]") +
+           pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
+                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]");
 }
 
 // A valid --lang before "--", wherever it stands; empty when there is none.
@@ -110,7 +121,26 @@ QString parse(const QStringList& args, Options& o) {
             optionsEnded = true;
             continue;
         }
-        if (a == "--list") continue;
+        if (a == "--list") {
+            o.list = true;
+            continue;
+        }
+        if (a == "--copies" || a.startsWith("--copies=")) {
+            o.copies = true;
+            if (a.startsWith("--copies="))
+                o.copiesName = a.mid(9);
+            else if (!value(o.copiesName) || o.copiesName.startsWith('-'))
+                return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+            continue;
+        }
+        if (a == "--drives" || a.startsWith("--drives=")) {
+            o.drivesGiven = true;
+            if (a.startsWith("--drives="))
+                o.drives = a.mid(9);
+            else if (!value(o.drives))
+                return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+            continue;
+        }
         if (a == "--modules")
             o.modules = true;
         else if (a == "--json")
@@ -134,6 +164,24 @@ QString parse(const QStringList& args, Options& o) {
         } else {
             o.positional.append(a);
         }
+    }
+    if (o.copies) {
+        if (o.list) return pick("--copies und --list schließen einander aus", "--copies and --list exclude each other");
+        if (o.modules) return pick("--copies und --modules schließen einander aus",
+                                   "--copies and --modules exclude each other");
+        if (!o.positional.isEmpty())
+            return pick("--copies nimmt kein Verzeichnis und kein Muster: ",
+                        "--copies takes no directory or pattern: ") +
+                   o.positional.join(' ');
+        if (o.copiesName.isEmpty() || o.copiesName.contains('\\') || o.copiesName.contains('/') ||
+            o.copiesName.contains(':'))
+            return pick("--copies braucht einen Dateinamen ohne Verzeichnis: '",
+                        "--copies needs a file name without a directory: '") +
+                   o.copiesName + "'";
+        for (const QChar ch : o.copiesName)
+            if (ch.unicode() < 0x20) return pick("Steuerzeichen im Dateinamen", "a control character in the file name");
+    } else if (o.drivesGiven) {
+        return pick("--drives gilt nur mit --copies", "--drives goes with --copies only");
     }
     // The loaded modules are one list of their own: a directory or pattern beside them
     // would be silently ignored.
@@ -167,13 +215,99 @@ QJsonObject factsObject(const FileFacts& f) {
     return o;
 }
 
+// The drive choice entries --drives names: drive letters ("C", "c:", "C:\\"), or the
+// group words all, net, local, removable, fixed; separated by "," or blanks. An error text
+// when a word is none of them or names a letter without a drive.
+QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) {
+    static const struct {
+        const char* word;
+        int code;
+    } groups[] = {{"all", 1}, {"net", 2}, {"local", 3}, {"removable", 4}, {"fixed", 5}};
+    const QStringList words = QString(list).replace(',', ' ').split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty()) return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+    for (const QString& w : words) {
+        bool group = false;
+        for (const auto& g : groups) {
+            if (w.compare(QLatin1String(g.word), Qt::CaseInsensitive) == 0) {
+                out.push_back({QString(), g.code});
+                group = true;
+            }
+        }
+        if (group) continue;
+        const QString d = w.toUpper();
+        const bool letter = d[0] >= 'A' && d[0] <= 'Z' &&
+                            (d.size() == 1 || d.mid(1) == QLatin1String(":") || d.mid(1) == QLatin1String(":\\"));
+        if (!letter)
+            return pick("unbekanntes Laufwerk '", "unknown drive '") + w +
+                   pick("' (Buchstabe, all, net, local, removable, fixed)",
+                        "' (a letter, all, net, local, removable, fixed)");
+        if (GetDriveType(d[0].unicode() - 'A') == DRIVE_UNKNOWN_TYPE)
+            return pick("Laufwerk ", "drive ") + d.left(1) + pick(": gibt es nicht", ": does not exist");
+        if (driveNotReady(d[0]))
+            return pick("Laufwerk ", "drive ") + d.left(1) + pick(": ist nicht bereit", ": is not ready");
+        out.push_back({d.left(1) + QStringLiteral(":\\+"), 0});
+    }
+    return QString();
+}
+
+QJsonObject copyObject(const CopyRow& r) {
+    QJsonObject o;
+    o["directory"] = r.directory;
+    o["name"] = r.hostPath.section('/', -1); // as the folder spells it
+    o["hostPath"] = r.hostPath;
+    o["attributes"] = r.attributes;
+    o["size"] = r.size;
+    o["dateTime"] = r.dateTime;
+    o["version"] = r.version;
+    return o;
+}
+
+int runCopies(const Options& o, FILE* out, FILE* err) {
+    std::vector<DriveChoiceEntry> entries;
+    const QString error = drivesFromList(o.drivesGiven ? o.drives : QStringLiteral("fixed"), entries);
+    if (!error.isEmpty()) {
+        print(err, "quillmar: " + error + "\n");
+        return 2;
+    }
+    const bool german = germanLanguage;
+    std::vector<CopyRow> rows;
+    QSet<QString> seen; // a drive named twice gives its copies once
+    CopiesCallbacks cb;
+    cb.copy = [&](const CopyRow& row) {
+        if (seen.contains(row.hostPath)) return;
+        seen.insert(row.hostPath);
+        rows.push_back(row);
+        if (o.json)
+            print(out, QString::fromUtf8(QJsonDocument(copyObject(row)).toJson(QJsonDocument::Compact)) +
+                           '\n');
+    };
+    const std::atomic<bool> stop{false};
+    for (const DriveChoiceEntry& entry : entries)
+        searchCopies(o.copiesName, entry, german, cb, stop);
+    if (rows.empty()) {
+        print(err, noFileFoundRow(german) + "\n");
+        return finish(out, err, 1);
+    }
+    if (!o.json) {
+        QStringList lines{copiesHeaderRow(german)};
+        for (const CopyRow& r : rows)
+            lines << r.text();
+        QString text = copyListReport(o.copiesName, lines, german);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        print(out, text);
+    }
+    return finish(out, err, 0);
+}
+
 } // namespace
 
 bool isCommandLineMode(const QStringList& arguments) {
     // After "--" a word "--list" is a directory or pattern, not the switch.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
-        if (arguments[i] == QLatin1String("--list")) return true;
+        if (arguments[i] == QLatin1String("--list") || arguments[i] == QLatin1String("--copies") ||
+            arguments[i].startsWith(QLatin1String("--copies=")))
+            return true;
     }
     return false;
 }
@@ -198,6 +332,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     setGermanLanguage(false);
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
+    if (o.copies) return runCopies(o, out, err);
 
     ListingRequest rq;
     rq.modulesMode = o.modules;

@@ -17,7 +17,8 @@
 // - inspect/VersionText.h: fileVersionText(path, german), which takes its language as an
 //   argument. The form without it reads the language of the moment: interface thread only.
 // - platform/Kernel.h: SetErrorMode keeps one mode per thread; hmemcpy.
-// - platform/Regional.h: regionalSettings, hostRegionalSettings. A RegionalSettingsScope
+// - platform/Regional.h: regionalSettings, hostRegionalSettings, regionalPictureText,
+//   shortDateText, longTimeText. A RegionalSettingsScope
 //   holds for the thread that opened it; a worker opens its own, with the values its
 //   caller read for it, so that it never reads WIN.INI while the interface changes it.
 // - platform/Profile.h: the readers and writers (one lock over the kept files).
@@ -34,6 +35,9 @@
 // - platform/Modules.h: the module snapshot is kept without a lock.
 // - platform/Programs.h (it starts programs through the seam), and the program-wide
 //   values of common/Globals.h.
+//
+// - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
+//   an argument); CopiesSearchRunner itself lives on the interface thread.
 //
 // A worker hands its results to the interface thread through queued signals or callbacks
 // that the caller marshals; it never touches a widget.

@@ -3,7 +3,10 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -271,6 +274,134 @@ TEST_F(CommandLineTest, HostFolderOutsideEveryDriveCannotBeReached) {
     const ProgramRun r = runQuillmar(base() << "/usr");
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.err.contains("cannot be reached through a drive")) << r.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// quillmar --copies over a prefix with C: (copies in two folders and one in the root) and
+// D: (one copy), and E: whose medium is missing.
+class CopiesCommandTest : public ::testing::Test {
+  protected:
+    fixture::TestPrefix prefix;
+    QTemporaryDir other;
+    void SetUp() override {
+        prefix.writeC("USER.EXE", QByteArray("root"));
+        prefix.writeC("WINDOWS/SYSTEM/user.exe", QByteArray(1500, 'x'));
+        prefix.writeC("Apps/Old/User.Exe", QByteArray("y"));
+        QDir().mkpath(other.path() + "/bak");
+        QFile f(other.path() + "/bak/USER.EXE");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("z");
+        f.close();
+        prefix.mapDrive('D', other.path());
+        prefix.mapDrive('E', other.path() + "/no-medium");
+    }
+    QStringList base() const { return {"--prefix", prefix.root(), "--lang", "en"}; }
+};
+
+TEST_F(CopiesCommandTest, PrintsTheCopyListReportOfTheDrivesNamed) {
+    const ProgramRun r = runQuillmar(base() << "--copies"
+                                            << "USER.exe");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n');
+    // Title, empty line, header, the copies of the hard drives C: and D:, the end.
+    ASSERT_EQ(lines.size(), 7) << r.out.toStdString();
+    EXPECT_EQ(lines[0], "Directories holding the file USER.exe:");
+    EXPECT_EQ(lines[1], "");
+    EXPECT_EQ(lines[2], "|Directory|\t|Attr.|\t|Size|\t|Date/Time|\t|Version|");
+    EXPECT_TRUE(lines[3].startsWith("c:\\apps\\old\\\ta\t1\t")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[4].startsWith("c:\\windows\\system\\\ta\t1,500\t")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[4].endsWith("\t<no version>"));
+    EXPECT_TRUE(lines[5].startsWith("d:\\bak\\\t"));
+    EXPECT_EQ(lines[6], "");
+    EXPECT_FALSE(r.out.contains('\r'));
+
+    struct Case {
+        const char* drives;
+        QStringList directories;
+    } cases[] = {
+        {"d", {"d:\\bak\\"}},
+        {"D:", {"d:\\bak\\"}},
+        {"all", {"c:\\apps\\old\\", "c:\\windows\\system\\", "d:\\bak\\"}},
+        {"d,C:\\", {"d:\\bak\\", "c:\\apps\\old\\", "c:\\windows\\system\\"}},
+        {"c all", {"c:\\apps\\old\\", "c:\\windows\\system\\", "d:\\bak\\"}}, // each copy once
+        {"local", {"c:\\apps\\old\\", "c:\\windows\\system\\", "d:\\bak\\"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.drives);
+        const ProgramRun d = runQuillmar(base() << "--copies"
+                                                << "user.exe"
+                                                << "--drives" << k.drives);
+        EXPECT_EQ(d.exitCode, 0) << d.err.toStdString();
+        QStringList dirs;
+        for (const QString& line : d.out.split('\n').mid(3))
+            if (!line.isEmpty()) dirs << line.section('\t', 0, 0);
+        EXPECT_EQ(dirs, k.directories);
+    }
+}
+
+TEST_F(CopiesCommandTest, JsonGivesOneObjectPerCopy) {
+    const ProgramRun r = runQuillmar(base() << "--copies"
+                                            << "user.exe"
+                                            << "--json"
+                                            << "--lang"
+                                            << "de"
+                                            << "--drives"
+                                            << "c");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    QJsonParseError error;
+    const QJsonObject first = QJsonDocument::fromJson(lines[0].toUtf8(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
+    EXPECT_EQ(first["directory"].toString(), "c:\\apps\\old\\");
+    EXPECT_EQ(first["name"].toString(), "User.Exe");
+    EXPECT_EQ(first["hostPath"].toString(), QFileInfo(prefix.driveC() + "/Apps/Old/User.Exe").canonicalFilePath());
+    EXPECT_EQ(first["attributes"].toString(), "a");
+    EXPECT_EQ(first["size"].toString(), "1");
+    EXPECT_EQ(first["version"].toString(), "<Version fehlt>");
+    EXPECT_FALSE(first["dateTime"].toString().isEmpty());
+    // The separators are regional (the C locale here), not those of the language.
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()["size"].toString(), "1,500");
+}
+
+TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        int exitCode;
+        const char* err; // part of standard error
+    } cases[] = {
+        {"no copy", {"--copies", "missing.dll"}, 1, "no file found."},
+        {"only in the root", {"--copies", "user.exe", "--drives", "removable"}, 1, "no file found."},
+        {"no copy, German", {"--lang", "de", "--copies", "missing.dll"}, 1, "keine Datei gefunden."},
+        {"no name", {"--copies"}, 2, "--copies needs a file name"},
+        {"an option for a name", {"--copies", "--json"}, 2, "--copies needs a file name"},
+        {"a path for a name", {"--copies", "C:\\USER.EXE"}, 2, "without a directory"},
+        {"a drive that does not exist", {"--copies", "user.exe", "--drives", "q"}, 2, "drive Q: does not exist"},
+        {"a drive without medium", {"--copies", "user.exe", "--drives", "E"}, 2, "drive E: is not ready"},
+        {"a word that is no drive", {"--copies", "user.exe", "--drives", "floppy"}, 2, "unknown drive 'floppy'"},
+        {"German errors", {"--lang", "de", "--copies", "user.exe", "--drives", "q"}, 2, "Laufwerk Q: gibt es nicht"},
+        {"--drives without --copies", {"--list", "--drives", "c"}, 2, "--drives goes with --copies only"},
+        {"with --list", {"--list", "--copies", "user.exe"}, 2, "exclude each other"},
+        {"with a directory", {"--copies", "user.exe", "C:\\"}, 2, "takes no directory"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const ProgramRun r = runQuillmar(base() + k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.err))) << r.err.toStdString();
+        if (k.exitCode == 2) {
+            EXPECT_TRUE(r.out.isEmpty());
+        }
+    }
+    const ProgramRun json = runQuillmar(base() << "--copies"
+                                               << "missing.dll"
+                                               << "--json");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_TRUE(json.out.isEmpty());
 }
 
 } // namespace
