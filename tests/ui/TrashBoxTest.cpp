@@ -514,6 +514,58 @@ class TrashBoxTest : public QObject {
         trashList().clear();
         w->close();
     }
+
+    void aListMadeADragSourceArmsByTheSameRules() {
+        // A stand-in for the copies list: a header row and two copies.
+        QWidget owner;
+        owner.resize(500, 300);
+        auto* list = new QListWidget(&owner);
+        list->setGeometry(0, 0, 500, 300);
+        list->addItems({"header", "c:\\one\\", "c:\\two\\"});
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        std::vector<int> removed;
+        makeTrashDragSource(
+            list, &owner, [list](int row) { return list->item(row)->text() + "COPY.DLL"; },
+            [&](int row) { removed.push_back(row); });
+        QStringList dragged;
+        setTrashDragRunner([&](QDrag* drag) {
+            dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
+            // Over the list itself the drop is refused.
+            QDragEnterEvent over(QPoint(5, 5), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            over.setAccepted(true);
+            QApplication::sendEvent(list->viewport(), &over);
+            QVERIFY(!over.isAccepted());
+            FileTrashWindow* trash = fileTrashWindow(&owner);
+            QVERIFY(trash->isVisible());
+            // Then over the File-Trash window, which takes it.
+            QDragEnterEvent enter(trash->rect().center(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(trash, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(QPointF(trash->rect().center()), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(trash, &drop);
+        });
+        auto mouse = [&](QEvent::Type type, QPoint at) {
+            QMouseEvent e(type, QPointF(at), list->viewport()->mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, {});
+            QApplication::sendEvent(list->viewport(), &e);
+        };
+        const QPoint header = list->visualItemRect(list->item(0)).center();
+        const QPoint second = list->visualItemRect(list->item(2)).center();
+        mouse(QEvent::MouseButtonPress, header);
+        mouse(QEvent::MouseMove, header + QPoint(0, 30));
+        mouse(QEvent::MouseButtonRelease, header + QPoint(0, 30));
+        QVERIFY(dragged.isEmpty());
+        seam->answers = {IDOK};
+        mouse(QEvent::MouseButtonPress, second);
+        mouse(QEvent::MouseMove, second + QPoint(0, 14)); // 210 twips down
+        QCOMPARE(dragged, QStringList{"c:\\two\\COPY.DLL"});
+        QTRY_COMPARE(removed, std::vector<int>{2});
+        QCOMPARE(trashList().paths(), QStringList{"c:\\two\\COPY.DLL"});
+        closeFileTrashWindow();
+        QVERIFY(!fileTrashWindow(&owner)->isVisible());
+    }
 };
 
 QTEST_MAIN(TrashBoxTest)
