@@ -12,11 +12,14 @@
 #include "platform/Seam.h"
 
 #include <QDialog>
+#include <QAbstractItemView>
 #include <QDrag>
+#include <QDragEnterEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
@@ -27,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 
 namespace {
 
@@ -340,6 +344,85 @@ void startTrashDrag(QWidget* source, QWidget* owner, const QString& path, std::f
         drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     }
     pendingDrag = {};
+}
+
+bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now) {
+    const QPoint moved = now - pressed;
+    return std::abs(moved.x()) > twipsToPixelsX(300) || std::abs(moved.y()) > twipsToPixelsY(200);
+}
+
+namespace {
+
+class TrashDragSource : public QObject {
+  public:
+    TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<QString(int)> pathOfRow,
+                    std::function<void(int)> removeRow)
+        : QObject(list), list_(list), owner_(owner), pathOfRow_(std::move(pathOfRow)),
+          removeRow_(std::move(removeRow)) {
+        list->viewport()->installEventFilter(this);
+        // Drags over the list are refused, so that the pointer shows that no drop is taken.
+        list->viewport()->setAcceptDrops(true);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            row_ = -1;
+            const int row = list_->indexAt(mouse->position().toPoint()).row();
+            if (mouse->button() == Qt::LeftButton && row > 0) {
+                row_ = row;
+                pressed_ = mouse->position().toPoint();
+            }
+            return false;
+        }
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (row_ <= 0) return false;
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                row_ = -1;
+                return false;
+            }
+            if (!movedFarForTrashDrag(pressed_, mouse->position().toPoint())) return true;
+            const int row = row_;
+            row_ = -1;
+            const QString path = pathOfRow_ ? pathOfRow_(row) : QString();
+            if (path.isEmpty()) return true;
+            QPointer<QAbstractItemView> list(list_);
+            auto remove = removeRow_;
+            startTrashDrag(list_, owner_ ? owner_.data() : list_->window(), path, [list, remove, row] {
+                if (list && remove) remove(row);
+            });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            row_ = -1;
+            return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            static_cast<QDropEvent*>(event)->ignore();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    QAbstractItemView* list_;
+    QPointer<QWidget> owner_;
+    std::function<QString(int)> pathOfRow_;
+    std::function<void(int)> removeRow_;
+    int row_ = -1;
+    QPoint pressed_;
+};
+
+} // namespace
+
+void makeTrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<QString(int row)> pathOfRow,
+                         std::function<void(int row)> removeRow) {
+    new TrashDragSource(list, owner, std::move(pathOfRow), std::move(removeRow));
 }
 
 void setTrashDragRunner(std::function<void(QDrag*)> runner) {

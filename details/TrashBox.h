@@ -4,6 +4,7 @@
 // the question about collected files when the program ends.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 
 #include <functional>
@@ -41,6 +42,16 @@ void applyTrashLanguage();
 // the drag with the path. When the trash takes the row, removeRow runs (after the
 // collection, which asks its questions once the drop is over).
 void startTrashDrag(QWidget* source, QWidget* owner, const QString& path, std::function<void()> removeRow);
+// The arming rule of such drags: the pointer moved, with the left button held, more than
+// 300 twips across or 200 twips up or down from where it was pressed.
+bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now);
+// Makes the rows of a list draggable to the trash (the copies list): a left press on a row
+// after the first (the header row) arms the drag, a move by movedFarForTrashDrag starts it
+// with pathOfRow(row) (nothing when that is empty), and a row the trash took is removed
+// by removeRow(row); a drop on the list itself is refused. The helper lives with list.
+class QAbstractItemView;
+void makeTrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<QString(int row)> pathOfRow,
+                         std::function<void(int row)> removeRow);
 // Tests: runs the drag instead of QDrag::exec (the offscreen platform has no drags).
 void setTrashDragRunner(std::function<void(QDrag*)> runner);
 // The trash box window while it exists (tests).

@@ -45,7 +45,6 @@
 #include <array>
 
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -870,8 +869,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!(mouse->buttons() & Qt::LeftButton) || d->running) {
             d->dragRow = -1;
         } else {
-            const QPoint moved = mouse->position().toPoint() - d->dragPress;
-            if (std::abs(moved.x()) > twipsToPixelsX(300) || std::abs(moved.y()) > twipsToPixelsY(200)) {
+            if (movedFarForTrashDrag(d->dragPress, mouse->position().toPoint())) {
                 const int row = d->dragRow;
                 d->dragRow = -1;
                 dragLineToTrash(row);
