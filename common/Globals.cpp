@@ -3,11 +3,7 @@
 
 bool isWindows95 = false;
 int threeDMode = 0;
-QString searchText;
-bool searchDialogOpen = false;
 double twipsPerPixelX = 15.0;
 double twipsPerPixelY = 15.0;
 QString applicationTitle = QStringLiteral("Quillmar");
 bool endCancelled = false;
-QString ChosenDirectory;
-QString DirectoryChosenMark;

@@ -72,10 +72,11 @@ QString reasonText(const NotEnded& n) {
     const TASKENTRY& task = n.task;
     const ProcessEnd& end = n.end;
     if (n.startedAgain)
-        return germanLanguage ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
-                                    .arg(kMaxEnded)
-                              : QStringLiteral("the program was started again after %1 processes had been ended")
-                                    .arg(kMaxEnded);
+        return germanLanguage
+                   ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
+                         .arg(kMaxEnded)
+                   : QStringLiteral("the program was started again after %1 processes had been ended")
+                         .arg(kMaxEnded);
     if (end.result == ProcessEnd::Protected || isProtectedProcess(task.pid)) {
         if (task.pid <= 1)
             return pick("der erste Prozess des Systems wird nie beendet",

@@ -28,8 +28,8 @@ constexpr int kUnloadManyEnded = 500;
 // A file ending in ".exe" or ".scr" is a program: each process found by tasksRunning is
 // sent SIGTERM through the seam, round after round until no new one is found (at most
 // 1000). Process 1, Quillmar itself and the processes it descends from are never
-// signalled; a process that is not ended (protected, or refused by the kernel) is named
-// with its number and the reason, and then the row stays. Any other file is a library,
+// signalled; a process that is not ended (protected, refused by the kernel, or found
+// after 1000 were ended) is named with its number and the reason, and then the row stays. Any other file is a library,
 // which Linux cannot take out of the processes that use it: that is said, and the row
 // stays, unless the module is no longer loaded at all.
 UnloadOutcome unloadModule(const QString& moduleField, const QString& path);

@@ -204,6 +204,17 @@ struct MainWindow::Private {
     ListingResult result;
     QString header;
 
+    // What the search window and find-next look for in the list.
+    struct ListSearch : SearchTarget {
+        TabListBox* list = nullptr;
+        QString text;
+        QString searchText() const override { return text; }
+        void searchFor(const QString& wanted) override {
+            text = wanted;
+            findNext(list, text);
+        }
+    } search;
+
     void setCheck(QAction* action, bool on) const {
         action->setData(on);
         action->setIcon(on ? checkIcon : noCheckIcon);
@@ -241,6 +252,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     d->location->setBackgroundRole(QPalette::Window);
     layout->addWidget(d->location);
     d->list = new TabListBox(central);
+    d->search.list = d->list;
     d->list->setObjectName(QStringLiteral("mainList"));
     // Ctrl+C and Ctrl+V take every selected line, so the user must be able to select
     // several; the commands for one line take the current one.
@@ -323,15 +335,11 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
         setDirectoryCheck(2);
     });
     d->directory3 = item(d->directoryMenu, "directory3", QKeySequence(Qt::Key_F6), [this] {
-        ChosenDirectory = d->path;
-        DirectoryChosenMark.clear();
-        runDirectoryChooser(this);
-        const bool chosen = DirectoryChosenMark == QLatin1String("f");
-        DirectoryChosenMark.clear();
-        if (!chosen) return;
-        setCurrentPath(ChosenDirectory);
+        const DirectoryHandOver choice = runDirectoryChooser(this, d->path);
+        if (!choice.confirmed()) return;
+        setCurrentPath(choice.ChosenDirectory);
         setDirectoryCheck(3);
-        setThirdDirectory(ChosenDirectory);
+        setThirdDirectory(choice.ChosenDirectory);
         listFiles(false);
     });
     d->directoryMenu->addSeparator();
@@ -342,12 +350,12 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
         item(d->directoryMenu, "loadedModules", QKeySequence(Qt::Key_F7), [this] { listFiles(true); });
 
     d->editMenu = menu("editMenu");
-    d->find = item(d->editMenu, "find", {}, [this] { openSearchDialog(this); });
+    d->find = item(d->editMenu, "find", {}, [this] { openSearchDialog(this, &d->search); });
     d->findNextItem = item(d->editMenu, "findNext", QKeySequence(Qt::Key_F3), [this] {
-        if (searchText.isEmpty())
-            openSearchDialog(this);
+        if (d->search.text.isEmpty())
+            openSearchDialog(this, &d->search);
         else
-            findNext(d->list);
+            findNext(d->list, d->search.text);
     });
     d->editMenu->addSeparator();
     d->deleteFile = item(d->editMenu, "deleteFile", {}, [this] { showDetails(true); });
@@ -495,6 +503,13 @@ void MainWindow::setDirectoryCheck(int item) {
     d->setCheck(d->directory1, item == 1);
     d->setCheck(d->directory2, item == 2);
     d->setCheck(d->directory3, item == 3);
+}
+
+QString MainWindow::searchText() const {
+    return d->search.text;
+}
+void MainWindow::setSearchText(const QString& text) {
+    d->search.text = text;
 }
 
 QString MainWindow::thirdDirectory() const {

@@ -28,6 +28,9 @@ class MainWindow : public QMainWindow {
     void setDirectoryCheck(int item);
     QString thirdDirectory() const;
     void setThirdDirectory(const QString& path);
+    // What find-next (F3) looks for in the list; the search window sets it.
+    QString searchText() const;
+    void setSearchText(const QString& text);
 
     // Runs a listing; modules: loaded-modules mode.
     void listFiles(bool modules);

@@ -327,14 +327,13 @@ void StartDialog::view() {
 }
 
 void StartDialog::chooseDirectory() {
-    ChosenDirectory = directoryField_->text().trimmed();
-    if (ChosenDirectory.startsWith(u'/')) ChosenDirectory = dosPathOf(ChosenDirectory);
-    runDirectoryChooser(this);
-    if (DirectoryChosenMark == QLatin1String("f")) {
-        directoryField_->setText(ChosenDirectory);
+    QString start = directoryField_->text().trimmed();
+    if (start.startsWith(u'/')) start = dosPathOf(start);
+    const DirectoryHandOver choice = runDirectoryChooser(this, start);
+    if (choice.confirmed()) {
+        directoryField_->setText(choice.ChosenDirectory);
         options_[OtherOption]->setChecked(true);
     }
-    DirectoryChosenMark.clear();
 }
 
 void StartDialog::keepChoices() const {

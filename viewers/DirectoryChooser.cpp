@@ -1,5 +1,5 @@
 // The directory chooser: a small modal dialog that walks the subdirectories and drives in
-// bracket notation and hands the chosen directory back through the hand-over values.
+// bracket notation and hands the chosen directory back to its opener.
 #include "viewers/DirectoryChooser.h"
 
 #include "common/Globals.h"
@@ -92,7 +92,8 @@ class PathLabel : public QWidget {
 
 class DirectoryChooser : public QDialog {
   public:
-    explicit DirectoryChooser(QWidget* owner);
+    DirectoryChooser(QWidget* owner, const QString& startDirectory);
+    const DirectoryHandOver& handOver() const { return handOver_; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,10 +114,11 @@ class DirectoryChooser : public QDialog {
     QPushButton* cancelButton_;
     PathLabel* pathLabel_;
     QString shown_; // the directory in the path label
+    DirectoryHandOver handOver_;
     bool placed_ = false;
 };
 
-DirectoryChooser::DirectoryChooser(QWidget* owner) : QDialog(owner) {
+DirectoryChooser::DirectoryChooser(QWidget* owner, const QString& startDirectory) : QDialog(owner) {
     setObjectName(QStringLiteral("directoryChooser"));
     setModal(true);
     list_ = new QListWidget(this);
@@ -148,9 +150,10 @@ DirectoryChooser::DirectoryChooser(QWidget* owner) : QDialog(owner) {
     // After arrange: the look is for dialogs of fixed size, and arrange fixes the size.
     applyDialogLook(this);
 
-    if (ChosenDirectory.isEmpty() || !directoryExists(ChosenDirectory)) ChosenDirectory = systemDirectory();
-    listDirectory(ChosenDirectory);
-    DirectoryChosenMark.clear();
+    handOver_.ChosenDirectory = startDirectory;
+    if (startDirectory.isEmpty() || !directoryExists(startDirectory))
+        handOver_.ChosenDirectory = systemDirectory();
+    listDirectory(handOver_.ChosenDirectory);
 }
 
 void DirectoryChooser::applyCaptions() {
@@ -317,15 +320,16 @@ void DirectoryChooser::activate(QListWidgetItem* item) {
 
 void DirectoryChooser::confirm() {
     if (!shown_.isEmpty()) {
-        ChosenDirectory = shown_;
-        DirectoryChosenMark = QStringLiteral("f");
+        handOver_.ChosenDirectory = shown_;
+        handOver_.DirectoryChosenMark = QStringLiteral("f");
     }
     accept();
 }
 
 } // namespace
 
-void runDirectoryChooser(QWidget* owner) {
-    DirectoryChooser dialog(owner);
+DirectoryHandOver runDirectoryChooser(QWidget* owner, const QString& startDirectory) {
+    DirectoryChooser dialog(owner, startDirectory);
     dialog.exec();
+    return dialog.handOver();
 }

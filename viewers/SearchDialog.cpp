@@ -6,7 +6,6 @@
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
-#include "listing/MainWindow.h"
 #include "platform/Seam.h"
 
 #include <QCloseEvent>
@@ -40,7 +39,7 @@ QPointer<SearchDialog> dialog;
 
 class SearchDialog : public QDialog {
   public:
-    explicit SearchDialog(MainWindow* main) : QDialog(main, Qt::Tool), main_(main) {
+    SearchDialog(QWidget* owner, SearchTarget* target) : QDialog(owner, Qt::Tool), target_(target) {
         setObjectName(QStringLiteral("searchDialog"));
         setAttribute(Qt::WA_DeleteOnClose);
         setSizeGripEnabled(false);
@@ -79,9 +78,10 @@ class SearchDialog : public QDialog {
         setPalette(colours);
         setAutoFillBackground(true);
 
-        box_->setText(searchText);
+        const QString offered = target_->searchText();
+        box_->setText(offered);
         box_->selectAll();
-        ok_->setEnabled(!searchText.isEmpty());
+        ok_->setEnabled(!offered.isEmpty());
         applyLanguage();
         centreOnScreen();
     }
@@ -98,7 +98,6 @@ class SearchDialog : public QDialog {
   protected:
     void closeEvent(QCloseEvent* event) override {
         endKeyboardMove(false);
-        searchDialogOpen = false;
         if (dialog == this) dialog = nullptr;
         event->accept();
     }
@@ -133,9 +132,13 @@ class SearchDialog : public QDialog {
         return false;
     }
 
+  public:
+    SearchTarget* target() const { return target_; }
+
+  private:
     void search() {
-        searchText = box_->text();
-        if (!searchText.isEmpty() && main_) findNext(main_->list());
+        const QString text = box_->text();
+        if (!text.isEmpty()) target_->searchFor(text);
     }
 
     // Positions and sizes of the classic layout, each control grown where today's fonts
@@ -210,7 +213,7 @@ class SearchDialog : public QDialog {
         }
     }
 
-    QPointer<MainWindow> main_;
+    SearchTarget* target_ = nullptr;
     QLineEdit* box_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
@@ -223,12 +226,12 @@ class SearchDialog : public QDialog {
 
 } // namespace
 
-void openSearchDialog(MainWindow* main) {
+void openSearchDialog(QWidget* owner, SearchTarget* target) {
+    if (dialog && (dialog->parentWidget() != owner || dialog->target() != target)) dialog->close();
     if (!dialog) {
-        if (!main) return;
-        dialog = new SearchDialog(main);
+        if (!owner || !target) return;
+        dialog = new SearchDialog(owner, target);
     }
-    searchDialogOpen = true;
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
@@ -238,8 +241,12 @@ void closeSearchDialog() {
     if (dialog) dialog->close();
 }
 
+bool searchDialogIsOpen() {
+    return dialog;
+}
+
 void setSearchDialogHidden(bool hidden) {
-    if (!dialog || !searchDialogOpen) return;
+    if (!dialog) return;
     dialog->setVisible(!hidden);
 }
 
@@ -247,8 +254,8 @@ void applySearchDialogLanguage() {
     if (dialog) dialog->applyLanguage();
 }
 
-void findNext(TabListBox* list) {
-    if (!list) return;
+bool findNext(TabListBox* list, const QString& text) {
+    if (!list) return false;
     bool found = false;
     const int count = list->count();
     if (count > 0) {
@@ -257,7 +264,7 @@ void findNext(TabListBox* list) {
         bool wrapped = false;
         for (;;) {
             for (int i = list->selectedIndex() + 1; i < count; ++i) {
-                if (i > 0 && list->line(i).contains(searchText, Qt::CaseInsensitive)) {
+                if (i > 0 && list->line(i).contains(text, Qt::CaseInsensitive)) {
                     list->setTopIndex(i);
                     list->setSelectedIndex(i);
                     found = true;
@@ -269,9 +276,9 @@ void findNext(TabListBox* list) {
             list->setSelectedIndex(-1);
         }
     }
-    if (found) return;
+    if (found) return true;
     alertBeep(MB_ICONINFORMATION);
-    MessageBox(QStringLiteral("\"") + searchText +
-                   pick("\" kann nicht gefunden werden.", "\" can not be found."),
+    MessageBox(QStringLiteral("\"") + text + pick("\" kann nicht gefunden werden.", "\" can not be found."),
                MB_OK | MB_ICONINFORMATION, pick("Textsuche", "Text search"));
+    return false;
 }

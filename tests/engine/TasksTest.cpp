@@ -102,18 +102,18 @@ struct TasksRunningTest : ::testing::Test {
 
 TEST_F(TasksRunningTest, ByExecutableAndByTheWineCommandLine) {
     const QByteArray dosTool = "C:\\APPS\\TOOL.EXE";
-    add(300, tool);                                         // runs it directly
-    add(301, tool);                                         // a second instance
-    add(302, other);                                        // another program
-    add(303, wine, {"wine64-preloader", dosTool, "/arg"});  // Wine, the program as a DOS path
-    add(304, wine, {"wine", "c:\\apps\\tool.exe"});         // written in other case
+    add(300, tool);                                             // runs it directly
+    add(301, tool);                                             // a second instance
+    add(302, other);                                            // another program
+    add(303, wine, {"wine64-preloader", dosTool, "/arg"});      // Wine, the program as a DOS path
+    add(304, wine, {"wine", "c:\\apps\\tool.exe"});             // written in other case
     add(305, wine, {"/usr/bin/wine", QFile::encodeName(tool)}); // an absolute host path
-    add(306, wine, {"wine64", "TOOL.EXE"});                 // relative to the current folder
+    add(306, wine, {"wine64", "TOOL.EXE"});                     // relative to the current folder
     proc.setCurrentFolder(306, prefix.driveC() + "/APPS");
     add(307, wine, {"wine64-preloader", "C:\\APPS\\OTHER.EXE", dosTool}); // only an argument names it
-    add(308, wine, {"wine", QByteArray(5000, 'a')});        // a word longer than any path
-    add(309, other, {"other", dosTool});                     // no Wine loader: the arguments do not count
-    add(310, tool, {}, unsigned(::getuid()) + 1);            // another user's process
+    add(308, wine, {"wine", QByteArray(5000, 'a')});                      // a word longer than any path
+    add(309, other, {"other", dosTool});          // no Wine loader: the arguments do not count
+    add(310, tool, {}, unsigned(::getuid()) + 1); // another user's process
     proc.addUnreadableProcess(311);
     add(312, tool);
     QFile::remove(proc.root() + "/312/stat"); // cannot be told from a later process of that number

@@ -110,6 +110,8 @@ class DirectoryChooserTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<QTemporaryDir> driveD;
     std::unique_ptr<RecordingSeam> recorder;
+    QString startAt;          // where the chooser starts
+    DirectoryHandOver result; // what it handed back
 };
 
 void DirectoryChooserTest::initTestCase() {
@@ -131,8 +133,8 @@ void DirectoryChooserTest::init() {
     setGermanLanguage(false);
     threeDMode = 0;
     isWindows95 = false;
-    ChosenDirectory = QStringLiteral("C:\\WINDOWS");
-    DirectoryChosenMark = QStringLiteral("stale");
+    startAt = QStringLiteral("C:\\WINDOWS");
+    result = {QStringLiteral("stale"), QStringLiteral("stale")};
 }
 
 void DirectoryChooserTest::cleanup() {
@@ -145,7 +147,7 @@ void DirectoryChooserTest::cleanupTestCase() {
 }
 
 void DirectoryChooserTest::rootHasNoParentEntry() {
-    ChosenDirectory = QStringLiteral("C:\\");
+    startAt = QStringLiteral("C:\\");
     QStringList seen;
     QString path;
     whenShown([&](QDialog* d) {
@@ -153,7 +155,7 @@ void DirectoryChooserTest::rootHasNoParentEntry() {
         path = shownPath(d);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(path, QStringLiteral("C:\\"));
     QVERIFY(!seen.contains(QStringLiteral("[..]")));
     // Subdirectories as spelt on disk, then every mapped drive, also the one without medium.
@@ -184,7 +186,7 @@ void DirectoryChooserTest::walksUpAndDown() {
         stillOpen = d->isVisible();
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     // Hidden directories are offered too.
     QCOMPARE(windowsEntries,
              (QStringList{"[..]", "[.hidden]", "[Fonts]", "[SYSTEM]", "[-a-]", "[-c-]", "[-d-]"}));
@@ -204,7 +206,7 @@ void DirectoryChooserTest::driveWithoutMediumKeepsDirectory() {
         seen = entries(d);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QCOMPARE(recorder->boxes[0].text,
              QStringLiteral("There is no disk in drive A:, or the drive door is open.\n\n"
@@ -215,8 +217,8 @@ void DirectoryChooserTest::driveWithoutMediumKeepsDirectory() {
     QCOMPARE(recorder->beeps.front(), 48u);
     QCOMPARE(path, QStringLiteral("C:\\WINDOWS"));
     QVERIFY(seen.contains(QStringLiteral("[SYSTEM]")));
-    QCOMPARE(DirectoryChosenMark, QString());
-    QCOMPARE(ChosenDirectory, QStringLiteral("C:\\WINDOWS"));
+    QCOMPARE(result.DirectoryChosenMark, QString());
+    QCOMPARE(result.ChosenDirectory, QStringLiteral("C:\\WINDOWS"));
 }
 
 void DirectoryChooserTest::drivesReturnToTheirLastDirectory() {
@@ -234,7 +236,7 @@ void DirectoryChooserTest::drivesReturnToTheirLastDirectory() {
         sameDrive = shownPath(d);
         d->accept();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(onD, QStringLiteral("D:\\TOOLS"));
     QCOMPARE(backOnC, QStringLiteral("C:\\WINDOWS"));
     QCOMPARE(againOnD, QStringLiteral("D:\\TOOLS"));
@@ -250,20 +252,20 @@ void DirectoryChooserTest::startsInSystemDirectory_data() {
 
 void DirectoryChooserTest::startsInSystemDirectory() {
     QFETCH(QString, start);
-    ChosenDirectory = start;
+    startAt = start;
     QString path;
     whenShown([&](QDialog* d) {
         path = shownPath(d);
         button(d, "cancelButton")->click();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(path, QStringLiteral("C:\\WINDOWS\\SYSTEM"));
-    QCOMPARE(ChosenDirectory, systemDirectory());
-    QCOMPARE(DirectoryChosenMark, QString());
+    QCOMPARE(result.ChosenDirectory, systemDirectory());
+    QCOMPARE(result.DirectoryChosenMark, QString());
 }
 
 void DirectoryChooserTest::jumpButtons() {
-    ChosenDirectory = QStringLiteral("D:\\TOOLS\\BIN");
+    startAt = QStringLiteral("D:\\TOOLS\\BIN");
     QString afterWindows, afterSystem;
     whenShown([&](QDialog* d) {
         button(d, "windowsButton")->click();
@@ -272,7 +274,7 @@ void DirectoryChooserTest::jumpButtons() {
         afterSystem = shownPath(d);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(afterWindows, QStringLiteral("C:\\WINDOWS"));
     QCOMPARE(afterSystem, QStringLiteral("C:\\WINDOWS\\SYSTEM"));
 }
@@ -310,9 +312,9 @@ void DirectoryChooserTest::confirmOrCancel() {
         else
             QTest::mouseClick(labelOf(d), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
     });
-    runDirectoryChooser(nullptr);
-    QCOMPARE(DirectoryChosenMark, mark);
-    QCOMPARE(ChosenDirectory, chosen);
+    result = runDirectoryChooser(nullptr, startAt);
+    QCOMPARE(result.DirectoryChosenMark, mark);
+    QCOMPARE(result.ChosenDirectory, chosen);
 }
 
 void DirectoryChooserTest::captions_data() {
@@ -350,7 +352,7 @@ void DirectoryChooserTest::captions() {
             fits && d->rect().contains(labelOf(d)->geometry()) && d->rect().contains(listOf(d)->geometry());
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(seenTitle, title);
     QCOMPARE(seenWindows, windowsCaption);
     QCOMPARE(seenSystem, systemCaption);
@@ -374,7 +376,7 @@ void DirectoryChooserTest::engravedLabel() {
             shot = labelOf(d)->grab().toImage();
             d->reject();
         });
-        runDirectoryChooser(nullptr);
+        result = runDirectoryChooser(nullptr, startAt);
         QVERIFY(!shot.isNull());
         const QString where = QStringLiteral("threeDMode %1, Windows 95 %2").arg(c.threeD).arg(c.win95);
         const bool grey = shot.pixelColor(3, shot.height() / 2) == QColor(0xC0, 0xC0, 0xC0);
@@ -404,13 +406,13 @@ void DirectoryChooserTest::onlyDirectoriesAreEntries() {
     QVERIFY(QFile::link(host + QStringLiteral("/nowhere"), host + QStringLiteral("/DANGLING")));
     QVERIFY(QFile::link(host + QStringLiteral("/SUB"), host + QStringLiteral("/TOSUB")));
 
-    ChosenDirectory = QStringLiteral("C:\\GAMES\\MIXED");
+    startAt = QStringLiteral("C:\\GAMES\\MIXED");
     QStringList seen;
     whenShown([&](QDialog* d) {
         seen = entries(d);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(seen, (QStringList{"[..]", "[SUB]", "[TOSUB]", "[-a-]", "[-c-]", "[-d-]"}));
 }
 
@@ -426,16 +428,16 @@ void DirectoryChooserTest::rootStartAfterAnEarlierWalk_data() {
 void DirectoryChooserTest::rootStartAfterAnEarlierWalk() {
     QFETCH(QString, earlier);
     QFETCH(QString, start);
-    ChosenDirectory = earlier;
+    startAt = earlier;
     QString first;
     whenShown([&](QDialog* d) {
         first = shownPath(d);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(first, earlier);
 
-    ChosenDirectory = start;
+    startAt = start;
     QString path;
     QStringList seen;
     whenShown([&](QDialog* d) {
@@ -443,7 +445,7 @@ void DirectoryChooserTest::rootStartAfterAnEarlierWalk() {
         seen = entries(d);
         d->accept();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(path, start);
     QVERIFY(!seen.contains(QStringLiteral("[..]")));
 }
@@ -463,7 +465,7 @@ void DirectoryChooserTest::driveMessageWithNormalPointer() {
         activate(d, QStringLiteral("[-a-]"), false);
         d->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QVERIFY(!waitPointer);
     QCOMPARE(modeDuringMessage, modeBefore);
@@ -496,7 +498,7 @@ void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
             seen = d->palette().color(QPalette::Window);
             d->reject();
         });
-        runDirectoryChooser(nullptr);
+        result = runDirectoryChooser(nullptr, startAt);
         QVERIFY2(seen == c.background, qPrintable(QStringLiteral("threeDMode %1, Windows 95 %2: %3")
                                                       .arg(c.threeD)
                                                       .arg(c.win95)
@@ -519,7 +521,7 @@ void DirectoryChooserTest::drivesAreReadForEveryListing() {
         removed = entries(dialog);
         dialog->reject();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QFile::remove(linkE);
     resetDriveState();
     QVERIFY2(!before.contains(QStringLiteral("[-e-]")), qPrintable(before.join(' ')));
@@ -550,18 +552,18 @@ void DirectoryChooserTest::namesThatAreNoUtf8LeadOn() {
                      "e")
                 .constData(),
             0755);
-    ChosenDirectory = QStringLiteral("C:\\GAMES\\NAMES");
+    startAt = QStringLiteral("C:\\GAMES\\NAMES");
     QStringList seen;
     whenShown([&](QDialog* d) {
         seen = entries(d);
         activate(d, entry, false);
         button(d, "okButton")->click();
     });
-    runDirectoryChooser(nullptr);
+    result = runDirectoryChooser(nullptr, startAt);
     QVERIFY2(seen.contains(entry), qPrintable(seen.join(' ')));
     // The chosen directory is upper-cased one character at a time and still names the folder.
-    QCOMPARE(ChosenDirectory, chosen);
-    QVERIFY(directoryExists(ChosenDirectory));
+    QCOMPARE(result.ChosenDirectory, chosen);
+    QVERIFY(directoryExists(result.ChosenDirectory));
 }
 
 QTEST_MAIN(DirectoryChooserTest)

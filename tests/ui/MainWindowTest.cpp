@@ -184,7 +184,6 @@ class MainWindowTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        searchText.clear();
         endCancelled = false;
         twipsPerPixelX = twipsPerPixelY = 15.0;
         MainWindow::setHelpFileOverride(QString());
@@ -756,10 +755,9 @@ class MainWindowTest : public QObject {
         list->setSelectedIndex(-1);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at(1));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, at(2));
-        searchText = QStringLiteral(".DLL");
+        w->setSearchText(QStringLiteral(".DLL"));
         QTest::keyClick(w.get(), Qt::Key_F3);
         QCOMPARE(list->selectedRows(), QList<int>{3});
-        searchText.clear();
     }
 
     void theBuildFolderHoldsTheHelpPageBesideTheProgram() {

@@ -138,10 +138,14 @@ void ModuleUnloadTest::loadModule(const QString& dosPath, int count) {
 void ModuleUnloadTest::moduleName_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("name");
-    QTest::newRow("name and marker") << "SHARED (geladen)" << "SHARED";
-    QTest::newRow("several blanks") << "TOOL  x y" << "TOOL";
-    QTest::newRow("no blank: the whole field") << "TOOL" << "TOOL";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("name and marker") << "SHARED (geladen)"
+                                     << "SHARED";
+    QTest::newRow("several blanks") << "TOOL  x y"
+                                    << "TOOL";
+    QTest::newRow("no blank: the whole field") << "TOOL"
+                                               << "TOOL";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void ModuleUnloadTest::moduleName() {
@@ -164,16 +168,16 @@ void ModuleUnloadTest::questionsByUsageCount_data() {
     const QString u3 = QStringLiteral("CANCELING");
     const QString stays = applicationTitle; // the library's message
     using T = QList<unsigned>;
-    QTest::newRow("library used 40 times: no warning") << kLibrary << 40 << QStringList{u1, stays} << T{276, 48}
-                                                       << T{16, 48} << 0 << false;
-    QTest::newRow("library used 41 times: warned") << kLibrary << 41 << QStringList{u1, u2, stays}
-                                                   << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
-    QTest::newRow("library used 70 times: warned") << kLibrary << 70 << QStringList{u1, u2, stays}
-                                                   << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
+    QTest::newRow("library used 40 times: no warning")
+        << kLibrary << 40 << QStringList{u1, stays} << T{276, 48} << T{16, 48} << 0 << false;
+    QTest::newRow("library used 41 times: warned")
+        << kLibrary << 41 << QStringList{u1, u2, stays} << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
+    QTest::newRow("library used 70 times: warned")
+        << kLibrary << 70 << QStringList{u1, u2, stays} << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
     QTest::newRow("library used 71 times: warned, then refused")
         << kLibrary << 71 << QStringList{u1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false;
-    QTest::newRow("program in 40 processes: all end") << kProgram << 40 << QStringList{p1} << T{276} << T{16}
-                                                      << 40 << true;
+    QTest::newRow("program in 40 processes: all end")
+        << kProgram << 40 << QStringList{p1} << T{276} << T{16} << 40 << true;
     QTest::newRow("program in 41 processes: warned, all end")
         << kProgram << 41 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 41 << true;
     QTest::newRow("program in 70 processes: warned, all end")
@@ -193,7 +197,8 @@ void ModuleUnloadTest::questionsByUsageCount() {
     loadModule(path, usage);
     recorder->answers = {IDYES, IDOK, IDOK};
 
-    const QString name = path.endsWith(QStringLiteral(".DLL")) ? QStringLiteral("SHARED") : QStringLiteral("TOOL");
+    const QString name =
+        path.endsWith(QStringLiteral(".DLL")) ? QStringLiteral("SHARED") : QStringLiteral("TOOL");
     const UnloadOutcome outcome = unloadModule(name + QStringLiteral(" (loaded)"), path);
 
     QCOMPARE(titlesOf(*recorder), titles);
@@ -237,7 +242,7 @@ void ModuleUnloadTest::everyInstanceEnds() {
     // same program of another user, stay.
     const QString saver = hostOf(kSaver);
     const QString wine = prefix->writeC("bin/wine64-preloader", QByteArray("\x7f"
-                                                                          "ELF"));
+                                                                           "ELF"));
     addTask(kFirstPid, saver, QStringLiteral("stars"));
     addTask(kFirstPid + 1, hostOf(kProgram), QStringLiteral("tool"));
     addTask(kFirstPid + 2, saver, QStringLiteral("stars"));
@@ -296,7 +301,8 @@ void ModuleUnloadTest::protectedProcessesAreNamedNotSignalled() {
     QVERIFY2(report.text.contains(QStringLiteral("'TOOL.EXE' is still running")), qPrintable(report.text));
     QVERIFY(report.text.contains(QStringLiteral("init (1): the system's first process is never ended")));
     QVERIFY(report.text.contains(QStringLiteral("me (%1): this is Quillmar itself").arg(self)));
-    QVERIFY(report.text.contains(QStringLiteral("parent (%1): Quillmar was started from this process").arg(parent)));
+    QVERIFY(report.text.contains(
+        QStringLiteral("parent (%1): Quillmar was started from this process").arg(parent)));
     QVERIFY(!report.text.contains(QStringLiteral("tool (")));
     QVERIFY(!outcome.removeRow);
     QVERIFY(!outcome.hideUnloadButton);
@@ -313,12 +319,12 @@ void ModuleUnloadTest::kernelRefusalNamesTheProcess_data() {
     QTest::newRow("German, no permission")
         << true << EPERM << QStringLiteral("ev?l name (%1): das System verweigert es: keine Berechtigung")
         << QStringLiteral("Das Programm 'TOOL.EXE' läuft weiter in diesen Prozessen:");
-    QTest::newRow("English, another error") << false << EIO
-                                            << QStringLiteral("ev?l name (%1): the system refuses (error 5)")
-                                            << QStringLiteral("The program 'TOOL.EXE'");
-    QTest::newRow("German, another error") << true << EIO
-                                           << QStringLiteral("ev?l name (%1): das System verweigert es (Fehler 5)")
-                                           << QStringLiteral("Das Programm 'TOOL.EXE'");
+    QTest::newRow("English, another error")
+        << false << EIO << QStringLiteral("ev?l name (%1): the system refuses (error 5)")
+        << QStringLiteral("The program 'TOOL.EXE'");
+    QTest::newRow("German, another error")
+        << true << EIO << QStringLiteral("ev?l name (%1): das System verweigert es (Fehler 5)")
+        << QStringLiteral("Das Programm 'TOOL.EXE'");
 }
 
 void ModuleUnloadTest::kernelRefusalNamesTheProcess() {
@@ -400,8 +406,8 @@ void ModuleUnloadTest::aProgramThatKeepsRestartingIsReported() {
     QCOMPARE(int(restarting.terminations.size()), ended);
     QCOMPARE(outcome.removeRow, removed);
     // More than 500 ended in one unload get a sign of their own.
-    const bool many = std::find(restarting.beeps.begin(), restarting.beeps.end(), unsigned(MB_ICONINFORMATION)) !=
-                      restarting.beeps.end();
+    const bool many = std::find(restarting.beeps.begin(), restarting.beeps.end(),
+                                unsigned(MB_ICONINFORMATION)) != restarting.beeps.end();
     QCOMPARE(many, ended > kUnloadManyEnded);
     if (!removed) {
         QCOMPARE(restarting.boxes.size(), size_t(2));
@@ -414,12 +420,14 @@ void ModuleUnloadTest::aLibraryOfOtherProcessesStays_data() {
     QTest::addColumn<bool>("german");
     QTest::addColumn<QString>("text");
     QTest::newRow("English") << false
-                             << QStringLiteral("The library 'SHARED.DLL' cannot be unloaded on Linux: it is loaded "
-                                               "into other programs, and only they can release it.");
+                             << QStringLiteral(
+                                    "The library 'SHARED.DLL' cannot be unloaded on Linux: it is loaded "
+                                    "into other programs, and only they can release it.");
     QTest::newRow("German") << true
-                            << QStringLiteral("Die Bibliothek 'SHARED.DLL' kann unter Linux nicht entladen werden: Sie "
-                                              "ist in andere Programme geladen, und nur diese selbst können sie "
-                                              "wieder freigeben.");
+                            << QStringLiteral(
+                                   "Die Bibliothek 'SHARED.DLL' kann unter Linux nicht entladen werden: Sie "
+                                   "ist in andere Programme geladen, und nur diese selbst können sie "
+                                   "wieder freigeben.");
 }
 
 void ModuleUnloadTest::aLibraryOfOtherProcessesStays() {
@@ -461,7 +469,8 @@ void ModuleUnloadTest::aRealChildProcessEnds() {
     recorder->terminateForReal = true;
     recorder->answers = {IDYES};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("SLEEPER (loaded)"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
+    const UnloadOutcome outcome =
+        unloadModule(QStringLiteral("SLEEPER (loaded)"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
 
     QCOMPARE(signalled(*recorder), QList<qint64>{child.pid()});
     QCOMPARE(child.endingSignal(), std::optional<int>(SIGTERM));

@@ -36,6 +36,14 @@ bool anySearchWindow(MainWindow* main) {
     return main->findChild<QDialog*>(QStringLiteral("searchDialog"));
 }
 
+// A target of a window of the test's own, as a text viewer gives one.
+struct RecordingTarget : SearchTarget {
+    QString offered;
+    QStringList searched;
+    QString searchText() const override { return offered; }
+    void searchFor(const QString& text) override { searched << text; }
+};
+
 } // namespace
 
 class SearchDialogTest : public QObject {
@@ -60,15 +68,18 @@ class SearchDialogTest : public QObject {
     void windowMenuOffersMoveAndClose();
     void keyboardMoveWithArrows();
     void hiddenWhileDetailsOpen();
+    void anotherWindowGivesItsOwnTarget();
 
   private:
+    // Edit - Find of the main window.
+    void openFromMainWindow() { main->findChild<QAction*>(QStringLiteral("find"))->trigger(); }
+
     RecordingSeam* recorder = nullptr;
     MainWindow* main = nullptr;
 };
 
 void SearchDialogTest::init() {
     setGermanLanguage(false);
-    searchText.clear();
     recorder = new RecordingSeam;
     main = new MainWindow(QStringList{QStringLiteral("quillmar")});
 }
@@ -105,10 +116,9 @@ void SearchDialogTest::findNextSteps() {
     TabListBox list;
     list.setLines(sampleLines());
     list.setSelectedIndex(selectedBefore);
-    searchText = text;
+    const bool found = findNext(&list, text);
 
-    findNext(&list);
-
+    QCOMPARE(found, selectedAfter >= 0);
     QCOMPARE(list.selectedIndex(), selectedAfter);
     QCOMPARE(recorder->boxes.size(), size_t(selectedAfter < 0 ? 1 : 0));
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
@@ -123,9 +133,7 @@ void SearchDialogTest::foundLineBecomesTopLine() {
     list.resize(300, 150);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    searchText = QStringLiteral("FILE120.");
-
-    findNext(&list);
+    findNext(&list, QStringLiteral("FILE120."));
 
     QCOMPARE(list.selectedIndex(), 120);
     QCOMPARE(list.indexAt(QPoint(2, 2)).row(), 120);
@@ -147,9 +155,7 @@ void SearchDialogTest::notFoundMessage() {
     setGermanLanguage(german);
     TabListBox list;
     list.setLines(sampleLines());
-    searchText = QString::fromUtf8("Zürich");
-
-    findNext(&list);
+    QVERIFY(!findNext(&list, QString::fromUtf8("Zürich")));
 
     QCOMPARE(recorder->beeps, std::vector<unsigned>{64});
     QCOMPARE(recorder->boxes.size(), size_t(1));
@@ -160,8 +166,7 @@ void SearchDialogTest::notFoundMessage() {
 
 void SearchDialogTest::emptyListReportsAtOnce() {
     TabListBox list;
-    searchText = QStringLiteral("anything");
-    findNext(&list);
+    QVERIFY(!findNext(&list, QStringLiteral("anything")));
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QCOMPARE(recorder->boxes[0].text, QStringLiteral("\"anything\" can not be found."));
     QCOMPARE(list.selectedIndex(), -1);
@@ -178,7 +183,7 @@ void SearchDialogTest::captionsInBothLanguages() {
     QFETCH(bool, german);
     QFETCH(QString, title);
     setGermanLanguage(!german);
-    openSearchDialog(main);
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     QVERIFY(dialog);
     // The switch renews the captions of the open window.
@@ -209,7 +214,7 @@ void SearchDialogTest::captionsInBothLanguages() {
 }
 
 void SearchDialogTest::okFollowsTheBox() {
-    openSearchDialog(main);
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"));
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
@@ -223,8 +228,8 @@ void SearchDialogTest::okFollowsTheBox() {
 
     // The box shows the search text that outlived the last window, also when the window
     // is opened again before the closed one is gone.
-    searchText = QStringLiteral("kept");
-    openSearchDialog(main);
+    main->setSearchText(QStringLiteral("kept"));
+    openFromMainWindow();
     dialog = searchWindow(main);
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("searchText"))->text(), QStringLiteral("kept"));
@@ -233,12 +238,12 @@ void SearchDialogTest::okFollowsTheBox() {
 
 void SearchDialogTest::okSearchesTheMainList() {
     main->list()->setLines(sampleLines());
-    openSearchDialog(main);
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
     QTest::keyClicks(box, QStringLiteral("hit"));
     QTest::keyClick(box, Qt::Key_Return); // the default button
-    QCOMPARE(searchText, QStringLiteral("hit"));
+    QCOMPARE(main->searchText(), QStringLiteral("hit"));
     QCOMPARE(main->list()->selectedIndex(), 1);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
     QCOMPARE(main->list()->selectedIndex(), 3);
@@ -259,20 +264,20 @@ void SearchDialogTest::closingKeysClearTheOpenFlag() {
     QFETCH(int, key);
     QFETCH(int, modifiers);
     QFETCH(bool, onButton);
-    openSearchDialog(main);
-    QVERIFY(searchDialogOpen);
+    openFromMainWindow();
+    QVERIFY(searchDialogIsOpen());
     QDialog* dialog = searchWindow(main);
     QWidget* target =
         onButton ? static_cast<QWidget*>(dialog->findChild<QPushButton*>(QStringLiteral("cancel")))
                  : static_cast<QWidget*>(dialog->findChild<QLineEdit*>(QStringLiteral("searchText")));
     QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(!searchDialogOpen);
+    QVERIFY(!searchDialogIsOpen());
     QTRY_VERIFY(!anySearchWindow(main)); // closed windows are deleted
 }
 
 void SearchDialogTest::windowMenuOffersMoveAndClose() {
     setGermanLanguage(true);
-    openSearchDialog(main);
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
     QTest::keyClick(box, Qt::Key_Space, Qt::AltModifier);
@@ -286,11 +291,11 @@ void SearchDialogTest::windowMenuOffersMoveAndClose() {
     QCOMPARE(actions[1]->text(), QString::fromUtf8("&Schließen"));
     menu->hide();
     actions[1]->trigger();
-    QVERIFY(!searchDialogOpen);
+    QVERIFY(!searchDialogIsOpen());
 }
 
 void SearchDialogTest::keyboardMoveWithArrows() {
-    openSearchDialog(main);
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     auto* menu = dialog->findChild<QMenu*>(QStringLiteral("searchDialogMenu"));
     const QPoint start = dialog->pos();
@@ -310,18 +315,18 @@ void SearchDialogTest::keyboardMoveWithArrows() {
     QTest::keyClick(dialog, Qt::Key_Left);
     QTest::keyClick(dialog, Qt::Key_Escape);
     QCOMPARE(dialog->pos(), moved);
-    QVERIFY(searchDialogOpen);
+    QVERIFY(searchDialogIsOpen());
 }
 
 void SearchDialogTest::hiddenWhileDetailsOpen() {
-    searchText = QStringLiteral("typed");
-    openSearchDialog(main);
+    main->setSearchText(QStringLiteral("typed"));
+    openFromMainWindow();
     QDialog* dialog = searchWindow(main);
     auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
     box->setText(QStringLiteral("changed"));
     setSearchDialogHidden(true);
     QVERIFY(!dialog->isVisible());
-    QVERIFY(searchDialogOpen);
+    QVERIFY(searchDialogIsOpen());
     setSearchDialogHidden(false);
     QVERIFY(dialog->isVisible());
     QCOMPARE(box->text(), QStringLiteral("changed"));
@@ -331,6 +336,43 @@ void SearchDialogTest::hiddenWhileDetailsOpen() {
     setSearchDialogHidden(false);
     QVERIFY(!searchWindow(main));
     QTRY_VERIFY(!anySearchWindow(main));
+}
+
+void SearchDialogTest::anotherWindowGivesItsOwnTarget() {
+    main->list()->setLines(sampleLines());
+    main->setSearchText(QStringLiteral("hit"));
+    openFromMainWindow();
+    QDialog* forMain = searchWindow(main);
+    QVERIFY(forMain);
+
+    // A viewer opens the window for its own text: the main window's one closes, the new
+    // one offers the viewer's text, and OK goes to the viewer alone.
+    QWidget viewer;
+    viewer.show();
+    RecordingTarget target;
+    target.offered = QStringLiteral("in the text");
+    openSearchDialog(&viewer, &target);
+    QVERIFY(searchDialogIsOpen());
+    QVERIFY(!searchWindow(main));
+    auto* dialog = viewer.findChild<QDialog*>(QStringLiteral("searchDialog"));
+    QVERIFY(dialog && dialog->isVisible());
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    QCOMPARE(box->text(), QStringLiteral("in the text"));
+    box->setText(QStringLiteral("word"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+    QCOMPARE(target.searched, QStringList{QStringLiteral("word")});
+    QCOMPARE(main->searchText(), QStringLiteral("hit"));
+    QCOMPARE(main->list()->selectedIndex(), -1);
+
+    // Opening it again for the same owner and target brings back the same window.
+    openSearchDialog(&viewer, &target);
+    QCOMPARE(viewer.findChild<QDialog*>(QStringLiteral("searchDialog")), dialog);
+    QCOMPARE(box->text(), QStringLiteral("word"));
+    closeSearchDialog();
+    QVERIFY(!searchDialogIsOpen());
+    // Nothing to search in: nothing opens.
+    openSearchDialog(&viewer, nullptr);
+    QVERIFY(!searchDialogIsOpen());
 }
 
 QTEST_MAIN(SearchDialogTest)
