@@ -400,6 +400,32 @@ TEST_F(IconsTest, ListsResourcesWithTypeIdLanguageAndPlace) {
     EXPECT_EQ(neAll[1].type, RT_GROUP_ICON);
 }
 
+TEST_F(IconsTest, NamedGroupsOfNeFilesCount) {
+    // The group's rnID without its high bit: the offset of a counted name in the table,
+    // after the table's end mark; a name offset past the end gives an empty name.
+    const Bytes plain = neWithIcons({sizesAndDepths({{32, 8}})});
+    const size_t table =
+        kNeHeaderOffset + ByteReader(plain.data.data(), plain.size()).u16le(kNeHeaderOffset + 0x24);
+    const size_t groupId = table + 2 + 8 + 6; // the first type's first NAMEINFO, rnID
+    Bytes named = plain.truncated(plain.size() - 1);
+    const uint16_t nameAt = uint16_t(named.size() - table);
+    named.u8(7).text("APPICON").u8(0);
+    named.putU16le(groupId, nameAt);
+    Bytes nameless = plain;
+    nameless.putU16le(groupId, 0x7FFF);
+    const std::pair<Bytes, QString> cases[] = {{named, "APPICON"}, {nameless, QString()}};
+    for (const auto& [file, name] : cases) {
+        const ByteReader r(file.data.data(), file.size());
+        const uint16_t groupsOnly[] = {RT_GROUP_ICON};
+        const std::vector<ResourceEntry> groups = listResources(r, groupsOnly);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_EQ(groups[0].id, 0);
+        EXPECT_EQ(groups[0].name, name);
+        EXPECT_EQ(count(file), 1);
+        EXPECT_TRUE(picture(file, 0));
+    }
+}
+
 TEST_F(IconsTest, HostileFilesGiveNoPictureAndNoCrash) {
     const std::vector<IconImage> one = {dibEntry(patterned(8))};
     const Bytes goodPe = peWithIcons({one});
