@@ -10,14 +10,13 @@
 #include "details/ModuleUnload.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
-#include "platform/Icons.h"
+#include "platform/IconImage.h"
 #include "platform/Seam.h"
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMouseEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
@@ -75,23 +74,10 @@ QPushButton* button(QWidget* parent, const char* name) {
 
 } // namespace
 
-QImage iconImage(const IconPicture& picture) {
-    if (!picture.png.isEmpty()) return QImage::fromData(picture.png, "PNG");
-    if (picture.width == 0 || picture.height == 0 ||
-        picture.pixels.size() != size_t(picture.width) * picture.height)
-        return QImage();
-    QImage image(int(picture.width), int(picture.height), QImage::Format_ARGB32);
-    for (uint32_t y = 0; y < picture.height; ++y)
-        std::copy_n(picture.pixels.begin() + ptrdiff_t(y) * picture.width, picture.width,
-                    reinterpret_cast<uint32_t*>(image.scanLine(int(y))));
-    return image;
-}
-
 IconSource& iconSource() {
     static IconSource source{[](const QString& path) { return ExtractIcon(path, -1).count; },
                              [](const QString& path, int index) {
-                                 const ExtractedIcon icon = ExtractIcon(path, index);
-                                 return icon.picture ? iconImage(*icon.picture) : QImage();
+                                 return iconImage(ExtractIcon(path, index).picture);
                              }};
     return source;
 }
@@ -216,7 +202,14 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
-    copies_->viewport()->installEventFilter(this);
+    // A copy dragged to the File-Trash window is collected there; its row then goes.
+    makeTrashDragSource(
+        copies_, this,
+        [this](int row) {
+            dragLine_ = copies_->line(row);
+            return copyPath(row);
+        },
+        [this](int row) { removeCopyRow(row, dragLine_); });
 
     runner_ = new CopiesSearchRunner(this);
     connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
@@ -653,49 +646,6 @@ void DetailsWindow::deleteSelectedCopy() {
     }
     const QString line = copies_->line(row);
     if (collectForDeletion(copy, this)) removeCopyRow(row, line);
-}
-
-void DetailsWindow::dragCopyToTrash(int listRow) {
-    const QString copy = copyPath(listRow);
-    if (copy.isEmpty()) return;
-    const QString line = copies_->line(listRow);
-    QPointer<DetailsWindow> self(this);
-    startTrashDrag(copies_, this, copy, [self, listRow, line] {
-        if (self) self->removeCopyRow(listRow, line);
-    });
-}
-
-bool DetailsWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == copies_->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            dragRow_ = -1;
-            // Only a press on a copy arms the drag, never one on the header row.
-            const int row = copies_->indexAt(mouse->position().toPoint()).row();
-            if (mouse->button() == Qt::LeftButton && row > 0 && !copyPath(row).isEmpty()) {
-                dragRow_ = row;
-                dragPress_ = mouse->position().toPoint();
-            }
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            dragRow_ = -1;
-        } else if (event->type() == QEvent::MouseMove && dragRow_ > 0) {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!(mouse->buttons() & Qt::LeftButton)) {
-                dragRow_ = -1;
-            } else {
-                const QPoint at = mouse->position().toPoint();
-                const QPoint moved = at - dragPress_;
-                if (std::abs(moved.x()) > twipsToPixelsX(300) || std::abs(moved.y()) > twipsToPixelsY(200) ||
-                    !copies_->viewport()->rect().contains(at)) {
-                    const int row = dragRow_;
-                    dragRow_ = -1;
-                    dragCopyToTrash(row);
-                }
-                return true;
-            }
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void DetailsWindow::copyListToClipboard() {

@@ -60,7 +60,6 @@ class DetailsWindow : public QDialog {
     int expandedHeight() const;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -87,7 +86,6 @@ class DetailsWindow : public QDialog {
     QString copyPath(int listRow) const;
     void removeCopyRow(int listRow, const QString& line);
     void deleteSelectedCopy();
-    void dragCopyToTrash(int listRow);
     void copyListToClipboard();
     void unloadThisModule();
     void deleteThisFile();
@@ -102,8 +100,7 @@ class DetailsWindow : public QDialog {
     std::vector<DriveChoiceEntry> driveEntries_;
     std::vector<CopyRow> rows_;
     bool headerInserted_ = false;
-    int dragRow_ = -1; // a left press on a copy arms a drag to the trash
-    QPoint dragPress_;
+    QString dragLine_; // the copies list's row being dragged to the trash
     // The main list's line of this file when the window opened, for the unload.
     int mainRow_ = -1;
     bool unloaded_ = false;

@@ -12,6 +12,8 @@
 #include "listing/MainWindow.h"
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
+#include "details/FileTrash.h"
+#include "details/TrashBox.h"
 #include "platform/Icons.h"
 #include "platform/Sound.h"
 #include "tests/fixtures/IconBuilder.h"
@@ -25,6 +27,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QComboBox>
 #include <QFile>
@@ -33,6 +38,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -824,6 +830,72 @@ class DetailsWindowTest : public QObject {
         QVERIFY(shown(w, "iconBox"));
         QCOMPARE(w->findChild<QLabel*>("iconBox")->pixmap().toImage().pixel(3, 3), 0xFF0000FFu);
         QCOMPARE(shownButtons(w), QStringList{});
+    }
+
+    void aCopyDraggedToTheTrashLeavesTheList() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(), neModule("ALPHA", false)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        auto* list = w->findChild<TabListBox*>("copiesList");
+        QCOMPARE(list->count(), 3);
+        QStringList dragged;
+        setTrashDragRunner([&](QDrag* drag) {
+            dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
+            FileTrashWindow* trash = fileTrashWindow(w);
+            QVERIFY(trash && trash->isVisible());
+            const QPoint at = trash->rect().center();
+            QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(trash, &enter);
+            QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+            QApplication::sendEvent(trash, &drop);
+        });
+        seam->clearRecords();
+        seam->answers.push_back(IDOK);
+        // The header row arms no drag.
+        const auto at = [list](int row) { return list->visualRect(list->model()->index(row, 0)).center(); };
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at(0));
+        QTest::mouseMove(list->viewport(), at(0) + QPoint(80, 0));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at(0) + QPoint(80, 0));
+        QVERIFY(dragged.isEmpty());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at(1));
+        QTest::mouseMove(list->viewport(), at(1) + QPoint(80, 0));
+        QCOMPARE(dragged, QStringList{QStringLiteral("c:\\old\\ALPHA.DLL")});
+        QTRY_COMPARE(trashList().count(), 1);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        // Closing the search part hides the File-Trash window.
+        buttonOf(w, "expandButton")->click();
+        QVERIFY(!fileTrashWindow(w)->isVisible());
+        setTrashDragRunner({});
+        trashList().clear();
+    }
+
+    void theCopiesListsDoubleClickOpensTheTrashBox() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        auto* list = w->findChild<TabListBox*>("copiesList");
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
+            trashBoxWindow()->reject();
+        });
+        Q_EMIT list->lineActivated(1);
+        QVERIFY(trashBoxWindow());
+        QVERIFY(!trashBoxWindow()->isVisible());
+        // The Delete button with the header row chosen opens it too.
+        list->setSelectedIndex(0);
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
+            trashBoxWindow()->reject();
+        });
+        buttonOf(w, "deleteCopyButton")->click();
+        QVERIFY(!trashBoxWindow()->isVisible());
+        QVERIFY(trashList().isEmpty());
     }
 };
 
