@@ -15,6 +15,7 @@
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWindow>
 
 namespace {
@@ -292,6 +294,11 @@ void DetailsWindow::place(QWidget* w, int left, int top, int width, int height) 
         if (wPx == 0) wPx = hint.width();
         const int lines = label->wordWrap() ? 2 : 1;
         hPx = std::max(hPx, label->fontMetrics().height() * lines + 2);
+    } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+        // A list keeps its classic height, as long as a few rows and its scroll bar fit.
+        if (wPx == 0) wPx = hint.width();
+        hPx = std::max(hPx, view->fontMetrics().height() * 4 +
+                                view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * view->frameWidth());
     } else {
         if (wPx == 0) wPx = hint.width();
         hPx = std::max(hPx, hint.height());
@@ -373,6 +380,13 @@ void DetailsWindow::layOut() {
                                   searchedCaption_->height());
     for (QWidget* w : std::initializer_list<QWidget*>{searchedCaption_, searchedValue_, volume_})
         if (w->y() < countTop) w->move(w->x(), countTop);
+    // A caption longer in today's font than the classic one pushes its value to the right.
+    for (auto [caption, value] : {std::pair{currentCaption_, currentValue_}, std::pair{searchedCaption_, searchedValue_}}) {
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+        const int left = std::max(value->x(), caption->geometry().right() + twipsToPixelsX(60));
+        const int right = std::max(value->geometry().right(), left + value->fontMetrics().horizontalAdvance("0000000"));
+        value->setGeometry(left, value->y(), right - left + 1, value->height());
+    }
 
     resize(clientWidth, height());
     if (placed_) setFixedSize(clientWidth, expanded_ ? expandedHeight() : collapsedHeight());
