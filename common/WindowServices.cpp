@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
+#include <QDragMoveEvent>
+#include <QMouseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -631,4 +633,85 @@ WaitPointer::WaitPointer(bool processEvents) {
 
 WaitPointer::~WaitPointer() {
     QGuiApplication::restoreOverrideCursor();
+}
+
+void dragFeedback(QWidget*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        static_cast<QDragMoveEvent*>(event)->ignore();
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// Refuses drops on the controls of one window, also on controls made after it was set up.
+class DropRefusal : public QObject {
+  public:
+    explicit DropRefusal(QWidget* window) : QObject(window), window_(window) { cover(window); }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (!control) return false;
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            // The child is not built yet: whether it takes drops is known once it is.
+            if (QObject* child = static_cast<QChildEvent*>(event)->child(); child && child->isWidgetType()) {
+                QPointer<QWidget> later(static_cast<QWidget*>(child));
+                QTimer::singleShot(0, this, [this, later] {
+                    if (later) cover(later);
+                });
+            }
+            return false;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            if (control->property(marker).toBool()) {
+                dragFeedback(control, event);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+  private:
+    static constexpr char marker[] = "quillmarRefusesDrops";
+    void cover(QWidget* widget) {
+        // Windows of their own (a File-Trash window owned by this one) have their own
+        // rules; a control that takes drops keeps its handling, and so do its children.
+        if (widget->property(marker).toBool() || (widget != window_ && widget->isWindow()) ||
+            widget->acceptDrops())
+            return;
+        widget->setAcceptDrops(true);
+        widget->setProperty(marker, true);
+        widget->installEventFilter(this);
+        for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            cover(child);
+    }
+    QWidget* window_;
+};
+
+} // namespace
+
+void refuseDropsIn(QWidget* window) {
+    new DropRefusal(window);
+}
+
+void pressOnWindows95(QWidget* control) {
+    if (!isWindows95 || !control) return;
+    QPointer<QWidget> guard(control);
+    const QPointF origin(0, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, origin, control->mapToGlobal(origin), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+    QApplication::processEvents();
+    if (!guard) return;
+    QMouseEvent release(QEvent::MouseButtonRelease, origin, control->mapToGlobal(origin), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &release);
 }

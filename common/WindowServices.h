@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QEvent;
 class QWidget;
 class QListView;
 class QLineEdit;
@@ -58,6 +59,18 @@ void keepOnScreen(QWidget* window);
 // height in pixels: true when the list's lines after the first do not fit into height
 // lines of the window's font and a line after the first is selected.
 bool listNeedsScrolling(QWidget* window, QListView* list, int height);
+
+// Drag-over handling of a control that takes no drop: while a drag enters or moves over
+// it the drop is refused, so that the pointer shows "no drop"; leaving needs nothing, the
+// drag's own pointer and picture come back with the next target. event is a drag enter,
+// move or leave event; others are left alone.
+void dragFeedback(QWidget* control, QEvent* event);
+// Gives window and every control in it (now and added later) the handling above, except
+// controls that take drops themselves.
+void refuseDropsIn(QWidget* window);
+// On Windows 95 only: a left press and release sent to the control, with the pending
+// events let through between them, so that it looks pressed for a moment.
+void pressOnWindows95(QWidget* control);
 
 // The edit context menu of input fields (right button only).
 void showEditContextMenu(QLineEdit* box, int button);

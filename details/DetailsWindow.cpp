@@ -224,6 +224,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         if (mainRow_ >= 0) mainLine_ = main_->list()->line(mainRow_);
     }
 
+    // Only the File-Trash window takes the rows dragged from the copies list.
+    refuseDropsIn(this);
     applyDialogLook(this);
     prepareWindowFonts(this);
     trimSystemMenu(this, false);

@@ -16,7 +16,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -175,6 +179,8 @@ class WindowServicesTest : public QObject {
   private Q_SLOTS:
     void init();
     void cleanup();
+    void dropsAreRefusedExceptWhereTaken();
+    void pressOnWindows95OnlyThere();
     void userTextFallbacks_data();
     void userTextFallbacks();
     void userTextQtButtons_data();
@@ -991,6 +997,67 @@ void WindowServicesTest::noHandOverToAnotherUser() {
     ::close(listener);
     QVERIFY(S_ISSOCK(modeOf(name)));
     setSingleInstanceName({});
+}
+
+void WindowServicesTest::dropsAreRefusedExceptWhereTaken() {
+    // A target that takes drops, beside controls that take none.
+    class Target : public QWidget {
+      public:
+        using QWidget::QWidget;
+        int drops = 0;
+
+      protected:
+        void dragEnterEvent(QDragEnterEvent* e) override { e->acceptProposedAction(); }
+        void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+        void dropEvent(QDropEvent* e) override {
+            ++drops;
+            e->acceptProposedAction();
+        }
+    };
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("OK"), &window);
+    auto* target = new Target(&window);
+    target->setAcceptDrops(true);
+    refuseDropsIn(&window);
+    auto* later = new QLabel(QStringLiteral("later"), &window);
+    QCoreApplication::processEvents();
+    QMimeData data;
+    data.setText(QStringLiteral("C:\\OLD\\A.DLL"));
+    const auto entered = [&data](QWidget* w) {
+        QDragEnterEvent enter(QPoint(2, 2), Qt::MoveAction, &data, Qt::LeftButton, {});
+        enter.setAccepted(true);
+        QApplication::sendEvent(w, &enter);
+        return enter.isAccepted();
+    };
+    QVERIFY(!entered(&window));
+    QVERIFY(!entered(button));
+    QVERIFY(!entered(later));
+    QVERIFY(entered(target));
+    QDragMoveEvent move(QPoint(3, 3), Qt::MoveAction, &data, Qt::LeftButton, {});
+    move.setAccepted(true);
+    dragFeedback(button, &move);
+    QVERIFY(!move.isAccepted());
+    // Leaving is left to Qt.
+    QDragLeaveEvent leave;
+    dragFeedback(button, &leave);
+}
+
+void WindowServicesTest::pressOnWindows95OnlyThere() {
+    QPushButton button(QStringLiteral("Start"));
+    button.resize(80, 30);
+    int presses = 0, releases = 0;
+    QObject::connect(&button, &QPushButton::pressed, [&] { ++presses; });
+    QObject::connect(&button, &QPushButton::released, [&] { ++releases; });
+    isWindows95 = false;
+    pressOnWindows95(&button);
+    QCOMPARE(presses, 0);
+    isWindows95 = true;
+    pressOnWindows95(&button);
+    QCOMPARE(presses, 1);
+    QCOMPARE(releases, 1);
+    QVERIFY(!button.isDown());
+    pressOnWindows95(nullptr);
+    isWindows95 = false;
 }
 
 QTEST_MAIN(WindowServicesTest)
