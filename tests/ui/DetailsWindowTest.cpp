@@ -19,6 +19,8 @@
 #include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProcTree.h"
+#include "platform/Modules.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
@@ -896,6 +898,40 @@ class DetailsWindowTest : public QObject {
         buttonOf(w, "deleteCopyButton")->click();
         QVERIFY(!trashBoxWindow()->isVisible());
         QVERIFY(trashList().isEmpty());
+    }
+
+    void unloadingARunningProgramEndsItAndTakesItsLine() {
+        writeSystem("TOOL.EXE", neModule("TOOL", false));
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        fixture::ProcTree proc;
+        proc.addProcess(4242, systemHost() + "TOOL.EXE", {systemHost() + "TOOL.EXE"});
+        fixture::ProcTree::Task task;
+        task.name = QStringLiteral("tool");
+        task.startTime = 4249;
+        proc.describeProcess(4242, task);
+        setProcRoot(proc.root());
+        invalidateModuleSnapshot();
+        listSystem();
+        const int row = rowOf("TOOL.EXE");
+        const int lines = main->list()->count();
+        FileFacts facts = main->lastListing().facts[size_t(row) - 1];
+        facts.marker = QString::fromUtf8("×");
+        main->list()->setSelectedIndex(row);
+        DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));
+        QVERIFY(shown(w, "unloadButton"));
+        seam->clearRecords();
+        seam->answers.push_back(IDYES);
+        buttonOf(w, "unloadButton")->click();
+        QVERIFY(!seam->terminations.empty());
+        QCOMPARE(seam->terminations[0].pid, qint64(4242));
+        QCOMPARE(main->list()->count(), lines - 1);
+        QCOMPARE(rowOf("TOOL.EXE"), -1);
+        QVERIFY(!shown(w, "unloadButton"));
+        // Activated again (after a message box), the button stays hidden.
+        w->activate();
+        QVERIFY(!shown(w, "unloadButton"));
+        setProcRoot(QStringLiteral("/proc"));
+        invalidateModuleSnapshot();
     }
 };
 
