@@ -14,9 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
-#include <QDragMoveEvent>
-#include <QMouseEvent>
 #include <QDir>
+#include <QDragMoveEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -27,6 +26,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>

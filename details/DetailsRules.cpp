@@ -170,9 +170,10 @@ std::optional<BitmapFileStart> readBitmapFileStart(const QString& path) {
     uint16_t reserved1 = 0, reserved2 = 0;
     uint32_t width = 0, height = 0;
     r.at(0);
-    if (!(r.readU16Le(b.bfType) && r.readU32Le(b.bfSize) && r.readU16Le(reserved1) && r.readU16Le(reserved2) &&
-          r.readU32Le(b.bfOffBits) && r.readU32Le(b.biSize) && r.readU32Le(width) && r.readU32Le(height) &&
-          r.readU16Le(b.biPlanes) && r.readU16Le(b.biBitCount) && r.readU32Le(b.biCompression)))
+    if (!(r.readU16Le(b.bfType) && r.readU32Le(b.bfSize) && r.readU16Le(reserved1) &&
+          r.readU16Le(reserved2) && r.readU32Le(b.bfOffBits) && r.readU32Le(b.biSize) && r.readU32Le(width) &&
+          r.readU32Le(height) && r.readU16Le(b.biPlanes) && r.readU16Le(b.biBitCount) &&
+          r.readU32Le(b.biCompression)))
         return std::nullopt;
     b.biWidth = int32_t(width);
     b.biHeight = int32_t(height);

@@ -77,10 +77,9 @@ QPushButton* button(QWidget* parent, const char* name) {
 } // namespace
 
 IconSource& iconSource() {
-    static IconSource source{[](const QString& path) { return ExtractIcon(path, -1).count; },
-                             [](const QString& path, int index) {
-                                 return iconImage(ExtractIcon(path, index).picture);
-                             }};
+    static IconSource source{
+        [](const QString& path) { return ExtractIcon(path, -1).count; },
+        [](const QString& path, int index) { return iconImage(ExtractIcon(path, index).picture); }};
     return source;
 }
 
@@ -181,14 +180,14 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     copyList_ = button(this, "copyListButton");
 
     // Hidden until the rules show them.
-    for (QWidget* w : std::initializer_list<QWidget*>{html_, fontCheck_, trueType_, metafile_, bitmap_, text_,
-                                                      group_, play_, stop_, run_, settings_, version_, deleteOk_,
-                                                      unload_, iconCaption_, iconBox_, iconScroller_, iconCounter_})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_,
+             version_, deleteOk_, unload_, iconCaption_, iconBox_, iconScroller_, iconCounter_})
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
-                           settings_, version_})
+    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_,
+                           run_, settings_, version_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -300,7 +299,8 @@ void DetailsWindow::place(QWidget* w, int left, int top, int width, int height) 
         // A list keeps its classic height, as long as a few rows and its scroll bar fit.
         if (wPx == 0) wPx = hint.width();
         hPx = std::max(hPx, view->fontMetrics().height() * 4 +
-                                view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * view->frameWidth());
+                                view->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                2 * view->frameWidth());
     } else {
         if (wPx == 0) wPx = hint.width();
         hPx = std::max(hPx, hint.height());
@@ -341,9 +341,9 @@ void DetailsWindow::layOut() {
     place(deleteOk_, 3720, 1860, 1155, 375);
     place(close_, 5040, 1860, 1155, 375);
 
-    const int clientWidth = std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX),
-                                     std::max(close_->geometry().right(), version_->geometry().right()) +
-                                         twipsToPixelsX(180));
+    const int clientWidth =
+        std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX),
+                 std::max(close_->geometry().right(), version_->geometry().right()) + twipsToPixelsX(180));
     const int lineTop = std::max(twipsToPixelsY(2460), close_->geometry().bottom() + twipsToPixelsY(120));
     separator_->setGeometry(twipsToPixelsX(180), lineTop, clientWidth - twipsToPixelsX(180 + 210), 2);
     if (separatorLight_)
@@ -378,15 +378,17 @@ void DetailsWindow::layOut() {
     const int listBottom = copies_->geometry().bottom();
     for (QWidget* w : std::initializer_list<QWidget*>{currentCaption_, currentValue_, deleteCopy_, copyList_})
         if (w->y() <= listBottom) w->move(w->x(), listBottom + twipsToPixelsY(75));
-    const int countTop = std::max(currentCaption_->geometry().bottom() + 2, deleteCopy_->geometry().bottom() - 
-                                  searchedCaption_->height());
+    const int countTop = std::max(currentCaption_->geometry().bottom() + 2,
+                                  deleteCopy_->geometry().bottom() - searchedCaption_->height());
     for (QWidget* w : std::initializer_list<QWidget*>{searchedCaption_, searchedValue_, volume_})
         if (w->y() < countTop) w->move(w->x(), countTop);
     // A caption longer in today's font than the classic one pushes its value to the right.
-    for (auto [caption, value] : {std::pair{currentCaption_, currentValue_}, std::pair{searchedCaption_, searchedValue_}}) {
+    for (auto [caption, value] :
+         {std::pair{currentCaption_, currentValue_}, std::pair{searchedCaption_, searchedValue_}}) {
         caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
         const int left = std::max(value->x(), caption->geometry().right() + twipsToPixelsX(60));
-        const int right = std::max(value->geometry().right(), left + value->fontMetrics().horizontalAdvance("0000000"));
+        const int right =
+            std::max(value->geometry().right(), left + value->fontMetrics().horizontalAdvance("0000000"));
         value->setGeometry(left, value->y(), right - left + 1, value->height());
     }
 
@@ -395,12 +397,14 @@ void DetailsWindow::layOut() {
 }
 
 int DetailsWindow::collapsedHeight() const {
-    return std::max(twipsToPixelsY(collapsedTwips - frameTwipsY), close_->geometry().bottom() + twipsToPixelsY(180));
+    return std::max(twipsToPixelsY(collapsedTwips - frameTwipsY),
+                    close_->geometry().bottom() + twipsToPixelsY(180));
 }
 
 int DetailsWindow::expandedHeight() const {
     int bottom = 0;
-    for (QWidget* w : std::initializer_list<QWidget*>{copies_, searchedCaption_, volume_, deleteCopy_, copyList_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{copies_, searchedCaption_, volume_, deleteCopy_, copyList_})
         bottom = std::max(bottom, w->geometry().bottom());
     return std::max(twipsToPixelsY(expandedTwips - frameTwipsY), bottom + twipsToPixelsY(150));
 }
@@ -647,7 +651,8 @@ QString DetailsWindow::copyPath(int listRow) const {
 
 void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
     // A new search may have filled the list in the meantime: only the row collected goes.
-    if (searchRunning() || listRow <= 0 || listRow >= copies_->count() || copies_->line(listRow) != line) return;
+    if (searchRunning() || listRow <= 0 || listRow >= copies_->count() || copies_->line(listRow) != line)
+        return;
     copies_->removeLine(listRow);
     rows_.erase(rows_.begin() + (listRow - 1));
     copies_->setSelectedIndex(copies_->count() - 1);
@@ -665,7 +670,8 @@ void DetailsWindow::deleteSelectedCopy() {
 }
 
 void DetailsWindow::copyListToClipboard() {
-    QApplication::clipboard()->setText(copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage));
+    QApplication::clipboard()->setText(
+        copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage));
 }
 
 void DetailsWindow::unloadThisModule() {

@@ -8,8 +8,8 @@
 #include "common/Settings.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
 #include "details/Deletion.h"
+#include "details/DetailsWindow.h"
 #include "details/TrashBox.h"
 #include "listing/DataExchange.h"
 #include "listing/ExportText.h"
@@ -742,13 +742,14 @@ void MainWindow::showDetails(bool deleteRequest) {
     const int row = d->list->selectedIndex();
     if (row <= 0 || size_t(row) > d->result.facts.size()) {
         alertBeep(MB_ICONINFORMATION);
-        MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"), MB_OK | MB_ICONINFORMATION,
-                   pick("Details anzeigen", "Show Details"));
+        MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
+                   MB_OK | MB_ICONINFORMATION, pick("Details anzeigen", "Show Details"));
         return;
     }
     // The listing's own path of the file: the name column shows control characters as "?".
     const FileFacts facts = d->result.facts[size_t(row) - 1];
-    const bool deleteMode = deleteRequest || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
+    const bool deleteMode =
+        deleteRequest || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     const std::optional<DetailsRequest> request = detailsRequestFor(facts, modulesMode(), deleteMode);
     if (!request) {
         listFiles(false);

@@ -37,7 +37,7 @@ TEST(DetailsRules, LeadingNumberReadsAsValDoes) {
         const char* text;
         double value;
     } cases[] = {
-        {"3.10.0.0", 3.1}, {"--", 0}, {"", 0}, {"<no version>", 0}, {" 4.0", 4.0},
+        {"3.10.0.0", 3.1}, {"--", 0},   {"", 0},       {"<no version>", 0}, {" 4.0", 4.0},
         {"0.0.0.1", 0},    {".5", 0.5}, {"12abc", 12}, {"1..2", 1},
     };
     for (const auto& c : cases) {

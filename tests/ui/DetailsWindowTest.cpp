@@ -9,18 +9,18 @@
 #include "common/Settings.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
-#include "listing/MainWindow.h"
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
 #include "details/FileTrash.h"
 #include "details/TrashBox.h"
+#include "listing/MainWindow.h"
 #include "platform/Icons.h"
+#include "platform/Modules.h"
 #include "platform/Sound.h"
-#include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ProcTree.h"
-#include "platform/Modules.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
@@ -28,17 +28,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QSignalSpy>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -82,10 +82,10 @@ fixture::Bytes textWithNul(size_t size, long nulAt) {
 // file whose first bytes hold zeros.
 fixture::Bytes iconFile() {
     fixture::Bytes b;
-    b.u16le(0).u16le(1).u16le(1);                         // idReserved, idType, idCount
-    b.u8(16).u8(16).u8(0).u8(0).u16le(1).u16le(32);       // width, height, colours, reserved, planes, bits
-    b.u32le(40 + 16 * 16 * 4 + 16 * 4).u32le(6 + 16);     // dwBytesInRes, dwImageOffset
-    b.u32le(40).u32le(16).u32le(32).u16le(1).u16le(32);   // biSize, biWidth, biHeight (doubled), planes, bits
+    b.u16le(0).u16le(1).u16le(1);                       // idReserved, idType, idCount
+    b.u8(16).u8(16).u8(0).u8(0).u16le(1).u16le(32);     // width, height, colours, reserved, planes, bits
+    b.u32le(40 + 16 * 16 * 4 + 16 * 4).u32le(6 + 16);   // dwBytesInRes, dwImageOffset
+    b.u32le(40).u32le(16).u32le(32).u16le(1).u16le(32); // biSize, biWidth, biHeight (doubled), planes, bits
     b.zeros(24 + 16 * 16 * 4 + 16 * 4);
     return b;
 }
@@ -159,9 +159,9 @@ class DetailsWindowTest : public QObject {
         return w->findChild<QPushButton*>(QString::fromLatin1(name));
     }
     static QStringList kindButtons() {
-        return {"versionButton", "unloadButton", "groupButton", "playButton",     "stopButton",
+        return {"versionButton", "unloadButton",   "groupButton",    "playButton",      "stopButton",
                 "bitmapButton",  "metafileButton", "trueTypeButton", "fontCheckButton", "htmlButton",
-                "textButton",    "runButton",    "settingsButton"};
+                "textButton",    "runButton",      "settingsButton"};
     }
     // Opens the lower half, chooses the entry of that text and starts the search.
     static void startSearch(DetailsWindow* w, const QString& entry) {
@@ -202,7 +202,8 @@ class DetailsWindowTest : public QObject {
         devices = prefix->root() + "/pcm";
         setWaveDevices(1);
         setWaveDeviceListPath(devices);
-        iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
+        iconSource() =
+            IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
     }
 
@@ -226,14 +227,16 @@ class DetailsWindowTest : public QObject {
         const auto raw = [](const fixture::Bytes& b) {
             return QByteArray(reinterpret_cast<const char*>(b.data.data()), qsizetype(b.size()));
         };
-        QTest::newRow("NE library with a version") << "ALPHA.DLL" << raw(neModule("ALPHA", true))
-                                                   << QStringList{"versionButton"};
-        QTest::newRow("NE library without one") << "BARE.DLL" << raw(neModule("BARE", false)) << QStringList{};
+        QTest::newRow("NE library with a version")
+            << "ALPHA.DLL" << raw(neModule("ALPHA", true)) << QStringList{"versionButton"};
+        QTest::newRow("NE library without one")
+            << "BARE.DLL" << raw(neModule("BARE", false)) << QStringList{};
         QTest::newRow("PE library") << "GAMMA.DLL" << raw(peModule()) << QStringList{"versionButton"};
         QTest::newRow("icon file") << "APP.ICO" << raw(iconFile()) << QStringList{};
         QTest::newRow("wave") << "DING.WAV" << raw(fixture::waveFile(1, 11025, 11025, 8, 64))
                               << QStringList{"playButton", "stopButton"};
-        QTest::newRow("bitmap") << "LOGO.BMP" << raw(fixture::bitmapFile(4, 4, 8)) << QStringList{"bitmapButton"};
+        QTest::newRow("bitmap") << "LOGO.BMP" << raw(fixture::bitmapFile(4, 4, 8))
+                                << QStringList{"bitmapButton"};
         QTest::newRow("core bitmap is no bitmap here")
             << "CORE.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 12)) << QStringList{};
         QTest::newRow("metafile") << "CHART.WMF" << raw(fixture::placeableMetafile(0, 0, 100, 100, 1440))
@@ -251,8 +254,8 @@ class DetailsWindowTest : public QObject {
             << "TOOL.EXE" << raw(neModule("TOOL", false)) << QStringList{"runButton"};
         QTest::newRow("group") << "MAIN.GRP" << raw(fixture::groupFile("Main")) << QStringList{"groupButton"};
         QTest::newRow("TrueType") << "SAMPLE.TTF" << raw(trueTypeFont()) << QStringList{"trueTypeButton"};
-        QTest::newRow("font resource") << "SAMPLE.FOT" << raw(neModule("SAMPLE", false))
-                                       << QStringList{"fontCheckButton"};
+        QTest::newRow("font resource")
+            << "SAMPLE.FOT" << raw(neModule("SAMPLE", false)) << QStringList{"fontCheckButton"};
         QTest::newRow("HTML page") << "INDEX.HTM" << QByteArray("<html><body>Hi</body></html>")
                                    << QStringList{"htmlButton"};
         QTest::newRow("HTML page with a byte 0")
@@ -274,7 +277,8 @@ class DetailsWindowTest : public QObject {
         // The commands behind the kind buttons come with the viewers; until then they
         // show by their rules but do nothing.
         for (const QString& b : buttons)
-            if (b != QLatin1String("unloadButton")) QVERIFY2(!buttonOf(w, qPrintable(b))->isEnabled(), qPrintable(b));
+            if (b != QLatin1String("unloadButton"))
+                QVERIFY2(!buttonOf(w, qPrintable(b))->isEnabled(), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
         QVERIFY(!shown(w, "deleteOkButton"));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("OK"));
@@ -424,7 +428,10 @@ class DetailsWindowTest : public QObject {
     }
 
     void theCaptionIsTheListingsPathNotTheShownName() {
-        QVERIFY(fixture::writeFile((systemHost() + "A\x01" "B.TXT").toStdString(), textWithNul(10, -1)));
+        QVERIFY(fixture::writeFile((systemHost() + "A\x01"
+                                                   "B.TXT")
+                                       .toStdString(),
+                                   textWithNul(10, -1)));
         listSystem();
         const ListingResult& r = main->lastListing();
         QCOMPARE(r.facts.size(), size_t(1));
@@ -576,7 +583,8 @@ class DetailsWindowTest : public QObject {
     }
     void aSearchWithHitsListsThemUnderTheHeader() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
-        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/Alpha.dll").toStdString(), neModule("ALPHA", false)));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/Alpha.dll").toStdString(),
+                                   neModule("ALPHA", false)));
         QVERIFY(fixture::writeFile((prefix->driveC() + "/ALPHA.DLL").toStdString(), neModule("ALPHA", true)));
         listSystem();
         DetailsWindow* w = openDetails("ALPHA.DLL");
@@ -607,7 +615,8 @@ class DetailsWindowTest : public QObject {
 
         buttonOf(w, "copyListButton")->click();
         QCOMPARE(QApplication::clipboard()->text(), copyListReport("ALPHA.DLL", lines, false));
-        QVERIFY(QApplication::clipboard()->text().startsWith("Directories holding the file ALPHA.DLL:\r\n\r\n"));
+        QVERIFY(
+            QApplication::clipboard()->text().startsWith("Directories holding the file ALPHA.DLL:\r\n\r\n"));
 
         // A second search starts from an empty list.
         searchToTheEnd(w, QStringLiteral("C:\\+"));
@@ -652,7 +661,8 @@ class DetailsWindowTest : public QObject {
         DetailsWindow* w = openDetails("ALPHA.DLL");
         QVERIFY(w);
         buttonOf(w, "expandButton")->click();
-        QCOMPARE(w->findChild<QComboBox*>("DriveChoice")->currentText(), QStringLiteral("Nur lokale Festplatten"));
+        QCOMPARE(w->findChild<QComboBox*>("DriveChoice")->currentText(),
+                 QStringLiteral("Nur lokale Festplatten"));
         searchToTheEnd(w, QStringLiteral("D:\\+"));
         QCOMPARE(copyLines(w), QStringList{QStringLiteral("keine Datei gefunden.")});
         searchToTheEnd(w, QStringLiteral("C:\\+"));
@@ -662,7 +672,8 @@ class DetailsWindowTest : public QObject {
     void stopInTheMiddleKeepsTheRowsAndAddsTheHeader() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
         // A copy early in the walk, then many directories after it.
-        QVERIFY(fixture::writeFile((prefix->driveC() + "/A0/ALPHA.DLL").toStdString(), neModule("ALPHA", true)));
+        QVERIFY(
+            fixture::writeFile((prefix->driveC() + "/A0/ALPHA.DLL").toStdString(), neModule("ALPHA", true)));
         QDir c(prefix->driveC());
         constexpr int folders = 30000;
         for (int i = 0; i < folders; ++i)
@@ -703,7 +714,8 @@ class DetailsWindowTest : public QObject {
 
     void theDeleteButtonCollectsTheSelectedCopy() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
-        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(), neModule("ALPHA", false)));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(),
+                                   neModule("ALPHA", false)));
         listSystem();
         DetailsWindow* w = openDetails("ALPHA.DLL");
         QVERIFY(w);
@@ -836,7 +848,8 @@ class DetailsWindowTest : public QObject {
 
     void aCopyDraggedToTheTrashLeavesTheList() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
-        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(), neModule("ALPHA", false)));
+        QVERIFY(fixture::writeFile((prefix->driveC() + "/OLD/ALPHA.DLL").toStdString(),
+                                   neModule("ALPHA", false)));
         listSystem();
         DetailsWindow* w = openDetails("ALPHA.DLL");
         QVERIFY(w);
@@ -851,7 +864,8 @@ class DetailsWindowTest : public QObject {
             const QPoint at = trash->rect().center();
             QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
             QApplication::sendEvent(trash, &enter);
-            QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
+            QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton,
+                            {});
             QApplication::sendEvent(trash, &drop);
         });
         seam->clearRecords();
