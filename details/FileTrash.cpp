@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "details/TrashBox.h"
+#include "platform/WidgetSeam.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -35,14 +36,16 @@ FileTrashWindow::FileTrashWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
     openCan_ = trashCanPicture(true);
     applyDialogLook(this);
     trimSystemMenu(this, false);
-    // 1590 x 795 twips, never smaller than the can.
-    setFixedSize(std::max(twipsToPixelsX(1590), closedCan_.width() + 8),
-                 std::max(twipsToPixelsY(795), closedCan_.height() + 8));
     applyLanguage();
 }
 
 void FileTrashWindow::applyLanguage() {
-    setWindowTitle(pick("Datei-Abfall", "File-Trash"));
+    const QString title = pick("Datei-Abfall", "File-Trash");
+    setWindowTitle(title);
+    // 1590 x 795 twips, never smaller than the can, and wide enough that the window
+    // manager's title bar still shows the caption beside its icon and buttons.
+    setFixedSize(std::max({twipsToPixelsX(1590), closedCan_.width() + 8, messageBoxWidthForTitle(*this, title)}),
+                 std::max(twipsToPixelsY(795), closedCan_.height() + 8));
 }
 
 void FileTrashWindow::placeBeside(const QWidget* mainWindow) {

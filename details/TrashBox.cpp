@@ -10,6 +10,7 @@
 #include "details/FileTrash.h"
 #include "listing/MainWindow.h"
 #include "platform/Seam.h"
+#include "platform/WidgetSeam.h"
 
 #include <QDialog>
 #include <QAbstractItemView>
@@ -135,8 +136,15 @@ void TrashBoxDialog::layOut() {
     int buttonWidth = twipsToPixelsX(1155);
     const int buttonHeight = std::max(twipsToPixelsY(375), ok_->sizeHint().height());
     buttonWidth = std::max({buttonWidth, ok_->sizeHint().width(), cancel_->sizeHint().width()});
-    const int buttonLeft = std::max(twipsToPixelsX(4920), optionLeft + optionWidth + margin / 2);
-    const int width = std::max(twipsToPixelsX(6375), buttonLeft + buttonWidth + margin);
+    int buttonLeft = std::max(twipsToPixelsX(4920), optionLeft + optionWidth + margin / 2);
+    int width = std::max(twipsToPixelsX(6375), buttonLeft + buttonWidth + margin);
+    // The German caption is long: the window widens until the title bar shows it, and the
+    // buttons keep their distance from the right edge.
+    const int titleWidth = messageBoxWidthForTitle(*this, windowTitle());
+    if (titleWidth > width) {
+        buttonLeft += titleWidth - width;
+        width = titleWidth;
+    }
     const int countTop = twipsToPixelsY(120);
     const int countHeight = std::max(count_->sizeHint().height(), twipsToPixelsY(240) - countTop + 4);
     const int listTop = std::max(twipsToPixelsY(360), countTop + countHeight);

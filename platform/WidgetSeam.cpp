@@ -189,7 +189,9 @@ int messageBoxWidthForTitle(const QWidget& box, const QString& title) {
     QFont bold = box.font();
     bold.setBold(true);
     const int bar = std::max(box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box), 20);
-    return QFontMetrics(bold).horizontalAdvance(title) + 5 * bar;
+    // The window manager's icon and three buttons, its margins, and a title font that is
+    // often larger than the window's own (openbox cut "File-Trash" with five bars).
+    return QFontMetrics(bold).horizontalAdvance(title) * 5 / 4 + 6 * bar;
 }
 
 std::vector<WindowsFileFilter> windowsFileFilters(const QString& windowsFilter) {

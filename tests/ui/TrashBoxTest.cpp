@@ -17,6 +17,7 @@
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "platform/WidgetSeam.h"
 #include "tests/ui/RecordingSeam.h"
 
 #include <QAbstractButton>
@@ -192,9 +193,14 @@ class TrashBoxTest : public QObject {
             setGermanLanguage(german);
             BoxState seen;
             QString caption;
+            bool captionFits = false;
             whenTrashBoxShown([&](QDialog* box) {
                 seen = stateOf(box);
                 caption = box->windowTitle();
+                // The long German caption widens the box rather than being cut, and the
+                // buttons stay inside it.
+                captionFits = box->width() >= messageBoxWidthForTitle(*box, caption) &&
+                              box->findChild<QWidget*>("okButton")->geometry().right() < box->width();
                 click(box, "cancelButton");
             });
             showTrashBox(nullptr);
@@ -203,6 +209,7 @@ class TrashBoxTest : public QObject {
             QCOMPARE(seen.visible, (std::array<bool, 4>{true, manyOptions, true, manyOptions}));
             QCOMPARE(seen.checked, preselected);
             QVERIFY(seen.okEnabled);
+            QVERIFY(captionFits);
             QCOMPARE(caption, german ? QString::fromUtf8("Abfalleimer --> zum Löschen gesammelte Dateien")
                                      : QString("TrashBox --> Collected Files to be Deleted"));
         }
@@ -565,6 +572,23 @@ class TrashBoxTest : public QObject {
         QCOMPARE(trashList().paths(), QStringList{"c:\\two\\COPY.DLL"});
         closeFileTrashWindow();
         QVERIFY(!fileTrashWindow(&owner)->isVisible());
+    }
+
+    // The can's window is small; its caption must still fit beside the title bar's
+    // buttons in both languages, and the switch re-sizes it.
+    void fileTrashCaptionFitsItsTitleBar() {
+        QWidget owner;
+        for (bool german : {true, false, true}) {
+            setGermanLanguage(german);
+            FileTrashWindow* trash = fileTrashWindow(&owner);
+            trash->applyLanguage();
+            const QString title = german ? QStringLiteral("Datei-Abfall") : QStringLiteral("File-Trash");
+            QCOMPARE(trash->windowTitle(), title);
+            QVERIFY(trash->width() >= messageBoxWidthForTitle(*trash, title));
+            QVERIFY(trash->pictureRect().left() >= 0);
+        }
+        setGermanLanguage(false);
+        closeFileTrashWindow();
     }
 };
 
