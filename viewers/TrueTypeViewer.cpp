@@ -185,10 +185,13 @@ void TrueTypeViewer::layOut() {
     at(charBox_, 5040, 3600, 1155, 315);
     at(close_, 5040, 4260, 1155, 375);
     at(installed_, 360, 4200, 3255, 225);
+    // A longer installed line pushes the sample box to the right.
     installed_->setGeometry(installed_->x(), sampleBox_->y() + (sampleBox_->height() - installed_->height()) / 2,
-                            std::min(installed_->sizeHint().width(), sampleBox_->x() - installed_->x() - 6),
-                            installed_->height());
-    const int frameRight = std::max(twipsToPixelsX(180 + 4695), sizeBox_->geometry().right() + 8);
+                            installed_->sizeHint().width(), installed_->height());
+    if (sampleBox_->x() < installed_->geometry().right() + 8)
+        sampleBox_->move(installed_->geometry().right() + 8, sampleBox_->y());
+    const int frameRight = std::max({twipsToPixelsX(180 + 4695), sizeBox_->geometry().right() + 8,
+                                     sampleBox_->geometry().right() + 8});
     const int frameBottom = std::max(sampleBox_->geometry().bottom(), installed_->geometry().bottom()) + 8;
     frame_->setGeometry(twipsToPixelsX(180), twipsToPixelsY(3480), frameRight - twipsToPixelsX(180),
                         frameBottom - twipsToPixelsY(3480));
@@ -197,11 +200,25 @@ void TrueTypeViewer::layOut() {
     charBox_->move(right - charBox_->width(), charBox_->y());
     close_->move(right - close_->width(), std::max(close_->y(), charBox_->geometry().bottom() + 8));
     const int bottom = std::max(frame_->geometry().bottom(), close_->geometry().bottom());
-    setFixedSize(std::max(twipsToPixelsX(6375) - 8, right + twipsToPixelsX(180)), bottom + twipsToPixelsY(120));
+    info_->resize(right - info_->x(), info_->height());
+    preview_->resize(right - preview_->x(), preview_->height());
+    setFixedSize(right + info_->x(), bottom + twipsToPixelsY(120));
 }
 
 void TrueTypeViewer::setInfoLines(const QStringList& lines) {
     info_->setLines(lines);
+    // One tab stop of 44 dialog units, further out where a label of the list's font is
+    // wider, so that every value starts at the same place.
+    const QFontMetrics fm(info_->font());
+    int widest = 0;
+    for (const QString& line : lines)
+        widest = std::max(widest, fm.horizontalAdvance(line.left(line.indexOf('\t'))));
+    int units = 44;
+    info_->setTabStops({units});
+    while (units < 400 && info_->tabStopPixels().front() <= widest) {
+        units += 4;
+        info_->setTabStops({units});
+    }
 }
 
 void TrueTypeViewer::showEvent(QShowEvent* event) {
