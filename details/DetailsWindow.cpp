@@ -2,11 +2,14 @@
 // the search for other copies below them.
 #include "details/DetailsWindow.h"
 
+#include "details/DetailsActionsFont.h"
+
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
+#include "details/DetailsActionsFont.h"
 #include "details/ModuleUnload.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
@@ -186,8 +189,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_,
-                           run_, settings_, version_})
+    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_, version_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -202,6 +204,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(trueType_, &QPushButton::clicked, this, [this] { showTrueType(this, trueType_); });
+    connect(fontCheck_, &QPushButton::clicked, this, [this] { checkFontValidity(this); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(

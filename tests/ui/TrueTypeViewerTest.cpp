@@ -1,0 +1,387 @@
+// Tests of the TrueType viewer and the font commands of the details window: a font built
+// by the fixture builder shown from "&View TrueType" and its registration gone after the
+// close, an installed font, a font Qt refuses (button disabled), the samples, styles and
+// sizes, the user's text offered again, the German captions, and the four outcomes of
+// "&Check Font Validity".
+#include "viewers/TrueTypeViewer.h"
+
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "common/TabListBox.h"
+#include "details/DetailsWindow.h"
+#include "inspect/FontResource.h"
+#include "inspect/TemporaryFont.h"
+#include "platform/Fonts.h"
+#include "platform/Codepages.h"
+#include "platform/Profile.h"
+#include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/ModalDriver.h"
+#include "tests/ui/RecordingSeam.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T* child(QWidget* w, const char* name) {
+    return w->findChild<T*>(QString::fromLatin1(name));
+}
+
+struct Seen {
+    bool shown = false;
+    QString title;
+    QStringList info;
+    QString installed;
+    QString preview;
+    QString previewFamily;
+    int previewSize = 0;
+    QString characterFamily;
+    QStringList samples;
+    int sample = -1;
+    QString styleLabel, sizeLabel;
+};
+
+// Reads the viewer as it shows, optionally runs a step on it, then closes it.
+void watchViewer(Seen& seen, std::function<void(TrueTypeViewer*)> step = {}) {
+    modal::whenShown("TrueTypeViewer", [&seen, step](QWidget* w) {
+        auto* viewer = static_cast<TrueTypeViewer*>(w);
+        seen.shown = true;
+        seen.title = w->windowTitle();
+        seen.info = child<TabListBox>(w, "infoList")->lines();
+        seen.installed = child<QLabel>(w, "installedLine")->text();
+        auto* preview = child<QPlainTextEdit>(w, "previewBox");
+        seen.preview = preview->toPlainText();
+        seen.previewFamily = QFontInfo(preview->font()).family();
+        seen.previewSize = preview->font().pointSize();
+        seen.characterFamily = child<QLineEdit>(w, "characterBox")->font().family();
+        auto* samples = child<QComboBox>(w, "sampleBox");
+        for (int i = 0; i < samples->count(); ++i)
+            seen.samples << samples->itemText(i);
+        seen.sample = samples->currentIndex();
+        seen.styleLabel = child<QLabel>(w, "styleLabel")->text();
+        seen.sizeLabel = child<QLabel>(w, "sizeLabel")->text();
+        if (step) step(viewer);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+}
+
+} // namespace
+
+class TrueTypeViewerTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TestPrefix> prefix;
+    std::unique_ptr<RecordingSeam> seam;
+    std::unique_ptr<QTemporaryDir> tmp;
+    std::unique_ptr<fixture::ScopedEnv> tmpdir;
+
+    QString writeSystem(const QString& name, const fixture::Bytes& bytes) {
+        const QString host = prefix->driveC() + "/WINDOWS/SYSTEM/" + name;
+        if (!fixture::writeFile(host.toStdString(), bytes)) return QString();
+        return systemDirectory() + name;
+    }
+    QStringList temporaryFiles() const { return QDir(tmp->path()).entryList(QDir::Files); }
+    std::unique_ptr<DetailsWindow> details(const QString& path, const QString& description = QString()) {
+        DetailsRequest rq;
+        rq.path = path;
+        rq.fields.description = description;
+        auto w = std::make_unique<DetailsWindow>(nullptr, rq);
+        w->show();
+        w->activate();
+        return w;
+    }
+    QPushButton* button(DetailsWindow* w, const QString& text) {
+        for (QPushButton* b : w->findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        return nullptr;
+    }
+
+  private Q_SLOTS:
+    void init() {
+        setGermanLanguage(false);
+        prefix = std::make_unique<fixture::TestPrefix>();
+        seam = std::make_unique<RecordingSeam>();
+        seam->deleteForReal = true;
+        tmp = std::make_unique<QTemporaryDir>();
+        tmpdir = std::make_unique<fixture::ScopedEnv>("TMPDIR", tmp->path().toUtf8());
+        clearProfileCache();
+        userSampleText.clear();
+        fontInstalledState = 0;
+    }
+    void cleanup() {
+        removeTemporaryFont();
+        tmpdir.reset();
+        tmp.reset();
+        seam.reset();
+        prefix.reset();
+    }
+
+    // A font that is not installed: registered while the viewer is open, with its eight
+    // naming-table lines, and gone from Qt's families and the temporary folder after.
+    void newFontShownAndRemovedOnClose() {
+        const QString path = writeSystem("QUILLTST.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quilltest")));
+        const QStringList before = QFontDatabase::families();
+        QVERIFY(!before.contains("Quilltest"));
+        auto w = details(path);
+        QPushButton* view = button(w.get(), "&View TrueType");
+        QVERIFY(view && view->isVisible() && view->isEnabled());
+
+        Seen seen;
+        bool registeredWhileOpen = false;
+        QStringList filesWhileOpen;
+        watchViewer(seen, [&](TrueTypeViewer*) {
+            registeredWhileOpen = QFontDatabase::families().contains("Quilltest");
+            filesWhileOpen = temporaryFiles();
+        });
+        view->click();
+
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.title, path);
+        QCOMPARE(seen.info, (QStringList{"TTF-Name: \tQuilltest", "TTF-Family: \tQuilltest",
+                                         "TTF-Ident.: \tQuillmar: Quilltest", "FontStyle: \tRegular",
+                                         "Copyright: \t(c) Quillmar test fonts", "PS-Name: \tQuilltest-Regular",
+                                         "Version: \tVersion 1.00", "Trademark: \tQuilltest is a test mark"}));
+        QCOMPARE(seen.installed, QString("This font is not yet installed."));
+        QCOMPARE(seen.previewFamily, QString("Quilltest"));
+        QCOMPARE(seen.characterFamily, QString("Quilltest"));
+        QCOMPARE(seen.preview, QString("AaBbCc"));
+        QCOMPARE(seen.previewSize, 16);
+        QCOMPARE(seen.samples, (QStringList{"Aa...", "A...Z", "a...z", "0...9", "Ä...ß", "Tab."}));
+        QVERIFY(registeredWhileOpen);
+        QCOMPARE(filesWhileOpen.size(), 1);
+        QVERIFY(filesWhileOpen.front().startsWith("TTF"));
+
+        QCOMPARE(QFontDatabase::families(), before);
+        QVERIFY(temporaryFiles().isEmpty());
+        QVERIFY(!temporaryFontActive);
+        QVERIFY(view->isEnabled());
+    }
+
+    // The resource file written for the preview has the classic layout: the font's path
+    // (through its drive) at 1024 and the face name at 1270.
+    void resourceFileLayout() {
+        const QString path = writeSystem("QUILLFOT.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillfot")));
+        QCOMPARE(trueTypeFaceName(path), QString("Quillfot"));
+        QCOMPARE(fontInstalledState, 0);
+        QVERIFY(temporaryFontActive);
+        const std::optional<FontResourceFields> fields = readFontResource(temporaryFontFile);
+        QVERIFY(fields);
+        QCOMPARE(AnsiUpper(fields->trueTypePath), AnsiUpper(path));
+        QCOMPARE(fields->faceName, QString("Quillfot"));
+        removeTemporaryFont();
+        QVERIFY(!QFontDatabase::families().contains("Quillfot"));
+    }
+
+    // A second preview without closing: the earlier registration goes first.
+    void secondPreviewReplacesTheFirst() {
+        const QString a = writeSystem("QUILLA.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quilla")));
+        const QString b = writeSystem("QUILLB.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillb")));
+        QCOMPARE(trueTypeFaceName(a), QString("Quilla"));
+        removeTemporaryFont();
+        QCOMPARE(trueTypeFaceName(b), QString("Quillb"));
+        QVERIFY(!QFontDatabase::families().contains("Quilla"));
+        QCOMPARE(temporaryFiles().size(), 1);
+    }
+
+    // A font whose family Qt knows already: "already installed", nothing left registered
+    // or behind in the temporary folder.
+    void installedFont() {
+        const QString family = QFontDatabase::families().value(0);
+        QVERIFY(!family.isEmpty());
+        const QString path = writeSystem("KNOWN.TTF", fixture::trueTypeFontFile(fixture::fontNames(family.toStdString())));
+        Seen seen;
+        watchViewer(seen);
+        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QVERIFY(seen.shown);
+        QCOMPARE(fontInstalledState, -1);
+        QCOMPARE(seen.installed, QString("This font is already installed."));
+        QVERIFY(temporaryFiles().isEmpty());
+        QVERIFY(!temporaryFontActive);
+    }
+
+    // Files that are no usable font: the button goes off, no viewer, nothing left behind.
+    void unusableFontDisablesTheButton_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("state");
+        const fixture::Bytes good = fixture::trueTypeFontFile(fixture::fontNames("Quillbad"));
+        // Only a name table: the offset table says TrueType, Qt finds no glyphs.
+        const fixture::Bytes namesOnly = fixture::trueTypeFile(fixture::fontNames("Quillbad"));
+        QTest::newRow("names only") << QByteArray(reinterpret_cast<const char*>(namesOnly.data.data()),
+                                                  qsizetype(namesOnly.size()))
+                                    << 99;
+        fixture::Bytes notTrueType = good;
+        notTrueType.putU32be(0, 0x12345678);
+        QTest::newRow("no TrueType") << QByteArray(reinterpret_cast<const char*>(notTrueType.data.data()),
+                                                   qsizetype(notTrueType.size()))
+                                     << 99;
+        QTest::newRow("empty") << QByteArray() << 99;
+    }
+    void unusableFontDisablesTheButton() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, state);
+        fixture::Bytes b;
+        b.text(bytes.toStdString());
+        const QString path = writeSystem("BAD.TTF", b);
+        auto w = details(path);
+        QPushButton* view = button(w.get(), "&View TrueType");
+        QVERIFY(view && view->isEnabled());
+        // A viewer shown by mistake is closed again, by a timer that ends with this test.
+        bool shown = false;
+        QTimer closer;
+        closer.setSingleShot(true);
+        connect(&closer, &QTimer::timeout, [&shown] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                shown = true;
+                m->close();
+            }
+        });
+        closer.start(2000);
+        view->click();
+        QVERIFY(!shown);
+        QCOMPARE(fontInstalledState, state);
+        QVERIFY(!view->isEnabled());
+        QVERIFY(!QFontDatabase::families().contains("Quillbad"));
+        QVERIFY(temporaryFiles().isEmpty());
+        QVERIFY(seam->boxes.empty());
+    }
+
+    // "Tab." shows 7 lines of 32 and switches to size 10, which the next sample keeps;
+    // the styles set bold and italic.
+    void samplesStylesAndSizes() {
+        const QString path = writeSystem("QUILLS.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quills")));
+        Seen seen;
+        QStringList lines;
+        int tabSize = 0, afterSize = 0;
+        QString afterText;
+        bool boldItalic = false, plainAgain = false;
+        watchViewer(seen, [&](TrueTypeViewer* v) {
+            v->chooseSample(5);
+            lines = v->previewBox()->toPlainText().split('\n');
+            tabSize = v->previewBox()->font().pointSize();
+            v->chooseSample(4);
+            afterText = v->previewBox()->toPlainText();
+            afterSize = v->previewBox()->font().pointSize();
+            v->chooseStyle(3);
+            boldItalic = v->previewBox()->font().bold() && v->previewBox()->font().italic();
+            v->chooseStyle(0);
+            plainAgain = !v->previewBox()->font().bold() && !v->previewBox()->font().italic();
+        });
+        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QCOMPARE(lines.size(), 7);
+        for (const QString& line : lines)
+            QCOMPARE(line.size(), 32);
+        QCOMPARE(lines.front().front(), QChar(' '));
+        QCOMPARE(lines.back().back(), QChar(0xFF));
+        QCOMPARE(tabSize, 10);
+        QCOMPARE(afterSize, 10);
+        QCOMPARE(afterText.split('\n').size(), 9);
+        QVERIFY(afterText.startsWith(QString::fromUtf8("ÄäÖöÜüß\nÆæØøÅå")));
+        QVERIFY(boldItalic);
+        QVERIFY(plainAgain);
+        // Samples put in by the viewer are no text of the user's.
+        QVERIFY(userSampleText.isEmpty());
+    }
+
+    // Text typed into the preview is offered as ">User", preselected, by the next viewer.
+    void userTextOfferedAgain() {
+        const QString a = writeSystem("QUILLU.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillu")));
+        const QString b = writeSystem("QUILLV.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillv")));
+        Seen first;
+        watchViewer(first, [](TrueTypeViewer* v) {
+            v->previewBox()->clear();
+            QTest::keyClicks(v->previewBox(), "Hallo Welt");
+        });
+        QVERIFY(showTrueTypeViewer(nullptr, a));
+        QCOMPARE(userSampleText, QString("Hallo Welt"));
+        Seen second;
+        watchViewer(second);
+        QVERIFY(showTrueTypeViewer(nullptr, b));
+        QCOMPARE(second.samples.size(), 7);
+        QCOMPARE(second.samples.back(), QString(">User"));
+        QCOMPARE(second.sample, 6);
+        QCOMPARE(second.preview, QString("Hallo Welt"));
+    }
+
+    void germanCaptions() {
+        setGermanLanguage(true);
+        const QString path = writeSystem("QUILLG.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillg")));
+        Seen seen;
+        watchViewer(seen);
+        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QCOMPARE(seen.styleLabel, QString("&Stil:"));
+        QCOMPARE(seen.sizeLabel, QString::fromUtf8("&Größe:"));
+        QCOMPARE(seen.installed, QString("Diese Schrift ist noch nicht installiert."));
+    }
+
+    // "&Check Font Validity": the linked file there or gone, the WIN.INI entry naming this
+    // .FOT file or another, in both languages; a path without drive is in the system folder.
+    void checkFontValidity_data() {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("ttfThere");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        const QString sys = "C:\\WINDOWS\\SYSTEM\\";
+        QTest::newRow("there, registered") << false << true << "QUILLCHK.FOT"
+                                           << "The associated TTF-file\n" + sys +
+                                                  "QUILLCHK.TTF\nexists.\n\nThe associated entry was found in the "
+                                                  "WIN.INI.";
+        QTest::newRow("gone, registered") << false << false << sys + "QUILLCHK.FOT"
+                                          << "The associated TTF-file\n" + sys +
+                                                 "QUILLCHK.TTF\ndoes not exist anymore.\n\nThe associated entry was "
+                                                 "found in the WIN.INI.";
+        QTest::newRow("there, other file") << false << true << "OTHER.FOT"
+                                           << "The associated TTF-file\n" + sys +
+                                                  "QUILLCHK.TTF\nexists.\n\nThe associated entry was not found in the "
+                                                  "WIN.INI.";
+        QTest::newRow("gone, other file, German")
+            << true << false << "OTHER.FOT"
+            << QString::fromUtf8("Die verknüpfte TTF-Datei '") + sys +
+                   QString::fromUtf8("QUILLCHK.TTF' existiert nicht mehr.\n\nDie Verknüpfung ist nicht in der "
+                                     "WIN.INI eingetragen.");
+    }
+    void checkFontValidity() {
+        QFETCH(bool, german);
+        QFETCH(bool, ttfThere);
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        setGermanLanguage(german);
+        // The stored path has no drive: it is taken from the system directory.
+        const std::optional<QByteArray> fot = fontResourceBytes("QUILLCHK.TTF", "Quillchk");
+        QVERIFY(fot);
+        fixture::Bytes bytes;
+        bytes.text(fot->toStdString());
+        const QString fotPath = writeSystem("QUILLCHK.FOT", bytes);
+        writeSystem("OTHER.FOT", bytes);
+        if (ttfThere) writeSystem("QUILLCHK.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillchk")));
+        prefix->writeC("WINDOWS/WIN.INI", ("[fonts]\r\nQuillchk (TrueType)=" + entry + "\r\n").toUtf8());
+        clearProfileCache();
+
+        auto w = details(fotPath, "FONTRES:Quillchk");
+        QPushButton* check = button(w.get(), german ? QString::fromUtf8("Font-Gültigkeit &prüfen")
+                                                    : QString("&Check Font Validity"));
+        QVERIFY(check && check->isVisible() && check->isEnabled());
+        check->click();
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        QCOMPARE(seam->boxes[0].text, text);
+        QCOMPARE(seam->boxes[0].type, 0u);
+        QCOMPARE(seam->boxes[0].title, QString("Quillchk (TrueType)"));
+        QVERIFY(seam->beeps.empty());
+    }
+};
+
+QTEST_MAIN(TrueTypeViewerTest)
+#include "TrueTypeViewerTest.moc"
