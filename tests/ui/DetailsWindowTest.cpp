@@ -272,9 +272,11 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w);
         QCOMPARE(shownButtons(w), buttons);
         // The commands behind the kind buttons come with the viewers; until then they
-        // show by their rules but do nothing.
+        // show by their rules but do nothing. The version viewer is there.
         for (const QString& b : buttons)
-            if (b != QLatin1String("unloadButton")) QVERIFY2(!buttonOf(w, qPrintable(b))->isEnabled(), qPrintable(b));
+            if (b != QLatin1String("unloadButton"))
+                QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == (b == QLatin1String("versionButton")),
+                         qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
         QVERIFY(!shown(w, "deleteOkButton"));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("OK"));
