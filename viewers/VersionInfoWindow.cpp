@@ -41,9 +41,23 @@ QPushButton* button(QWidget* parent, const char* name) {
 TabListBox* list(QWidget* parent, const char* name) {
     auto* l = new TabListBox(parent);
     l->setObjectName(QString::fromLatin1(name));
-    l->setTabStops({listTabStop});
     l->setProperty("tag", QStringLiteral("3"));
     return l;
+}
+
+// The classic tab stop, moved right as far as today's font needs so that the longest key
+// of either list still ends before it and the values form one column.
+int tabStopFor(const TabListBox* list) {
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (const char* key : {"Structure Version", "Product Version", "File Flags Mask", "True Translation"})
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(key)));
+    for (const char* key : kVersionStringKeys)
+        widest = std::max(widest, metrics.horizontalAdvance(QLatin1String(key)));
+    int units = listTabStop;
+    while (dialogUnitsToPixels(units, metrics.averageCharWidth()) < widest + 2 * TabListBox::textMargin + 2)
+        ++units;
+    return units;
 }
 
 } // namespace
@@ -85,8 +99,12 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
     applyDialogLook(this);
     prepareWindowFonts(this);
     trimSystemMenu(this, false);
+    fixedList_->setTabStops({tabStopFor(fixedList_)});
+    stringList_->setTabStops({tabStopFor(stringList_)});
     setWindowTitle(applicationTitle + QStringLiteral(" - VersionInfo  [") + path_ + QLatin1Char(']'));
     copy_->setEnabled(true);
+    loadData();
+    force_->setVisible(forceOffered(view_, fixedList_->count(), stringList_->count(), translations_->count()));
     layOut();
 
     // Centred on the screen, with the title bar and borders the window manager adds.
@@ -94,8 +112,6 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
     }
-    loadData();
-    force_->setVisible(forceOffered(view_, fixedList_->count(), stringList_->count(), translations_->count()));
 }
 
 // A control at its classic place, grown where today's font needs more room.
@@ -116,6 +132,13 @@ void VersionInfoWindow::layOut() {
     place(stringList_, 4860, 360, 4515, 2565);
     place(headings_[2], 4860, 3060, 2130, 195);
     place(translations_, 4860, 3300, 4515, 0);
+    // The translation box grows to show its longest entry whole, and the string list above
+    // it with it; the entries are names from the program's own tables, so this stays bounded.
+    translations_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    if (translations_->sizeHint().width() > translations_->width()) {
+        translations_->resize(translations_->sizeHint().width(), translations_->height());
+        stringList_->resize(translations_->width(), stringList_->height());
+    }
     place(ok_, 3540, 3240, 1155, 375);
     place(copy_, 180, 3240, 1155, 375);
     place(force_, 1860, 3240, 1155, 375);

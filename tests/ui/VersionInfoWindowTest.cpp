@@ -123,7 +123,18 @@ class VersionInfoWindowTest : public QObject {
             QCOMPARE(fixed->count(), 13);
             QCOMPARE(fixed->line(5), QStringLiteral("File Version\t3.1.0.103"));
             QCOMPARE(fixed->line(10), QStringLiteral("File Type\tDynamic Link Library"));
-            QCOMPARE(fixed->tabStops(), std::vector<int>{60});
+            // One tab stop, at least the classic 60 dialog units, beyond every key: the
+            // values form one column.
+            for (TabListBox* l : {fixed, strings}) {
+                QCOMPARE(l->tabStops().size(), size_t(1));
+                QVERIFY(l->tabStops()[0] >= 60);
+                for (const QString& line : l->lines())
+                    QVERIFY2(l->fontMetrics().horizontalAdvance(line.section('\t', 0, 0)) < l->tabStopPixels()[0],
+                             qPrintable(line));
+            }
+            // The translation box shows its longest entry whole.
+            for (int i = 0; i < box->count(); ++i)
+                QVERIFY(box->fontMetrics().horizontalAdvance(box->itemText(i)) < box->width());
             QCOMPARE(strings->lines(), (QStringList{"CompanyName\tNorlight", "FileDescription\tQuill library",
                                                     "InternalName\tQUILL"}));
             QCOMPARE(box->count(), 3);
