@@ -17,6 +17,7 @@
 #include "platform/Seam.h"
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
+#include "viewers/VersionInfoWindow.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -189,7 +190,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_, version_})
+    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -200,6 +201,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
+    connect(version_, &QPushButton::clicked, this,
+            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle); });
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
         {"probe", probeSeeds},       {"version", versionSeeds}, {"filekind", filekindSeeds},
         {"truetype", truetypeSeeds}, {"profile", profileSeeds}, {"icons", iconsSeeds},
         {"fontresource", fontresourceSeeds},
+        {"versionview", versionviewSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

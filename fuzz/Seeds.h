@@ -16,3 +16,4 @@ SeedList truetypeSeeds();
 SeedList profileSeeds();
 SeedList iconsSeeds();
 SeedList fontresourceSeeds();
+SeedList versionviewSeeds();

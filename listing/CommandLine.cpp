@@ -13,6 +13,7 @@
 #include "platform/Files.h"
 #include "platform/HostNames.h"
 #include "platform/Regional.h"
+#include "viewers/VersionInfoData.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +37,8 @@ struct Options {
     QString copiesName;
     QString drives; // --drives, empty for the default
     bool drivesGiven = false;
+    bool versionInfo = false;
+    QString versionFile;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -67,7 +70,9 @@ QString usageText() {
         "[VERZEICHNIS] [MUSTER]",
         "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]") +
            pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
-                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]");
+                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]") +
+           pick(" oder quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
+                " or quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]");
 }
 
 // A valid --lang before "--", wherever it stands; empty when there is none.
@@ -133,6 +138,16 @@ QString parse(const QStringList& args, Options& o) {
                 return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
             continue;
         }
+        if (a == "--version-info" || a.startsWith("--version-info=")) {
+            o.versionInfo = true;
+            if (a.startsWith("--version-info="))
+                o.versionFile = a.mid(15);
+            else if (!value(o.versionFile))
+                o.versionFile.clear();
+            if (o.versionFile.isEmpty())
+                return pick("--version-info braucht eine Datei", "--version-info needs a file");
+            continue;
+        }
         if (a == "--drives" || a.startsWith("--drives=")) {
             o.drivesGiven = true;
             if (a.startsWith("--drives="))
@@ -164,6 +179,14 @@ QString parse(const QStringList& args, Options& o) {
         } else {
             o.positional.append(a);
         }
+    }
+    if (o.versionInfo) {
+        if (o.list || o.copies || o.modules)
+            return pick("--version-info steht allein, ohne --list, --copies und --modules",
+                        "--version-info goes alone, without --list, --copies and --modules");
+        if (!o.positional.isEmpty())
+            return pick("--version-info nimmt nur eine Datei: ", "--version-info takes one file only: ") +
+                   o.positional.join(' ');
     }
     if (o.copies) {
         if (o.list) return pick("--copies und --list schließen einander aus", "--copies and --list exclude each other");
@@ -306,7 +329,8 @@ bool isCommandLineMode(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
         if (arguments[i] == QLatin1String("--list") || arguments[i] == QLatin1String("--copies") ||
-            arguments[i].startsWith(QLatin1String("--copies=")))
+            arguments[i].startsWith(QLatin1String("--copies=")) || arguments[i] == QLatin1String("--version-info") ||
+            arguments[i].startsWith(QLatin1String("--version-info=")))
             return true;
     }
     return false;
@@ -333,6 +357,12 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
     if (o.copies) return runCopies(o, out, err);
+    if (o.versionInfo) {
+        const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
+    }
 
     ListingRequest rq;
     rq.modulesMode = o.modules;

@@ -1,5 +1,5 @@
-// quillmar --list and quillmar --copies: a listing or a search for copies on standard
-// output, without a display.
+// quillmar --list, quillmar --copies and quillmar --version-info: a listing, a search for
+// copies or a file's version report on standard output, without a display.
 #pragma once
 
 #include <QStringList>
@@ -12,5 +12,6 @@ bool isCommandLineMode(const QStringList& arguments);
 // option, a directory that cannot be reached or read, or output that could not be
 // written. Every word before "--" that starts with "-" must be an option; the messages
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
-// when none, 2 for a bad option or drive.
+// when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
+// without, 2 for a bad option or a file that cannot be read.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);

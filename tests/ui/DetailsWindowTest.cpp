@@ -276,7 +276,7 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(shownButtons(w), buttons);
         // The kind buttons whose commands exist are on; the others show by their rules
         // but stay off until their commands come.
-        const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton"};
+        const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton", "versionButton"};
         for (const QString& b : buttons)
             QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == working.contains(b), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
