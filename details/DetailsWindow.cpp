@@ -8,6 +8,7 @@
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "details/ModuleUnload.h"
+#include "details/SoundActions.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -187,8 +188,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
-                           settings_, version_})
+    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, run_, settings_,
+                           version_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -203,6 +204,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(play_, &QPushButton::clicked, this, [this] { playSound(path(), 0); });
+    connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
@@ -531,6 +534,7 @@ void DetailsWindow::reject() {
 }
 
 void DetailsWindow::closeEvent(QCloseEvent* event) {
+    playSound(path(), 1);
     if (searchRunning()) {
         alertBeep(0);
         event->ignore();
