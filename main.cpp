@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
+#include "platform/QtWaveOutput.h"
 #include "platform/WidgetSeam.h"
 
 #include <QApplication>
@@ -54,9 +55,13 @@ int main(int argc, char** argv) {
     }
     detectLanguage();
     installWidgetSeam();
+    QtWaveOutput sound;
+    setWaveOutput(&sound);
     MainWindow window(arguments);
     if (!window.start()) return 0;
     // The start dialog's Exit! has already closed the window.
     if (!window.isVisible()) return 0;
-    return app.exec();
+    const int status = app.exec();
+    setWaveOutput(nullptr);
+    return status;
 }

@@ -87,6 +87,11 @@ QString fullUserName() {
     return gecos.section(u',', 0, 0).trimmed();
 }
 
+QString loginName() {
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_name ? QString::fromLocal8Bit(entry->pw_name) : QString();
+}
+
 // The os-release value, with its quotes and backslash escapes removed.
 QString unquoteOsReleaseValue(QString value) {
     value = value.trimmed();
@@ -137,6 +142,8 @@ QString systemUserText(int number) {
         return QSysInfo::machineHostName();
     case 516:
         return systemName();
+    case 518:
+        return loginName();
     default:
         return {};
     }

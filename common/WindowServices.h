@@ -15,7 +15,8 @@ class QPainter;
 
 // Texts of the system's user module by number (84 OK, 85 Cancel, 86 Abort, 88 Ignore:
 // Qt's own translated button texts; 282, 286; 514 the user's full name from the password
-// database; 515 the host name; 516 the system's name from /etc/os-release), each with the
+// database; 515 the host name; 516 the system's name from /etc/os-release; 518 the login
+// name, the third licence line of the information box), each with the
 // fallback of the language of the moment.
 QString userText(int number);
 // Font-style names 1284..1287 with their fallbacks.

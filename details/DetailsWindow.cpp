@@ -11,6 +11,7 @@
 #include "common/WindowServices.h"
 #include "details/DetailsActionsFont.h"
 #include "details/ModuleUnload.h"
+#include "details/SoundActions.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -190,7 +191,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_})
+    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, run_, settings_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -209,6 +210,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
     connect(trueType_, &QPushButton::clicked, this, [this] { showTrueType(this, trueType_); });
     connect(fontCheck_, &QPushButton::clicked, this, [this] { checkFontValidity(this); });
+    connect(play_, &QPushButton::clicked, this, [this] { playSound(path(), 0); });
+    connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
@@ -542,6 +545,7 @@ void DetailsWindow::reject() {
 }
 
 void DetailsWindow::closeEvent(QCloseEvent* event) {
+    playSound(path(), 1);
     if (searchRunning()) {
         alertBeep(0);
         event->ignore();

@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
         {"truetype", truetypeSeeds}, {"profile", profileSeeds}, {"icons", iconsSeeds},
         {"fontresource", fontresourceSeeds},
         {"versionview", versionviewSeeds},
+        {"wave", waveSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

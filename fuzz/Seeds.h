@@ -17,3 +17,4 @@ SeedList profileSeeds();
 SeedList iconsSeeds();
 SeedList fontresourceSeeds();
 SeedList versionviewSeeds();
+SeedList waveSeeds();

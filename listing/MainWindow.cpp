@@ -6,6 +6,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/SystemInfoBox.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "details/Deletion.h"
@@ -393,15 +394,14 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     d->helpMenu = menu("helpMenu");
     d->help = item(d->helpMenu, "help", QKeySequence(Qt::Key_F1), [this] { showHelp(); });
     d->helpMenu->addSeparator();
-    d->about = item(d->helpMenu, "about", QKeySequence(Qt::Key_F2), [] {});
+    d->about = item(d->helpMenu, "about", QKeySequence(Qt::Key_F2), [this] { showSystemInfoBox(this); });
 
     for (QAction* a :
          {d->grey, d->graphical, d->directory1, d->directory2, d->directory3, d->english, d->german})
         d->setCheck(a, false);
     d->setCheck(d->directory1, true);
-    // Not written yet: they stay visible but off.
-    for (QAction* a : {d->trashBox, d->about})
-        a->setEnabled(false);
+    // The trash box is there while it holds files (the Edit menu checks when it opens).
+    d->trashBox->setEnabled(false);
 
     connect(d->listMenu, &QMenu::aboutToShow, this, [this] {
         for (QAction* a : {d->save, d->copy, d->paste, d->graphical})

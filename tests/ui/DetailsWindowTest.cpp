@@ -17,6 +17,7 @@
 #include "platform/Icons.h"
 #include "platform/Modules.h"
 #include "platform/Sound.h"
+#include "details/SoundActions.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
@@ -24,6 +25,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/RecordingWaveOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,20 +111,13 @@ class DetailsWindowTest : public QObject {
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
     std::unique_ptr<MainWindow> main;
-    QString devices;
+    std::unique_ptr<RecordingWaveOutput> sound;
 
     QString systemHost() const { return prefix->driveC() + "/WINDOWS/SYSTEM/"; }
     void writeSystem(const QString& name, const fixture::Bytes& bytes) {
         QVERIFY(fixture::writeFile((systemHost() + name).toStdString(), bytes));
     }
-    void setWaveDevices(int playback) {
-        QFile f(devices);
-        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        for (int i = 0; i < playback; ++i)
-            f.write(QByteArray("00-0") + QByteArray::number(i) + ": Analog " + QByteArray::number(i) +
-                    " : Analog : playback 1 : capture 1\n");
-        f.write("01-00: Mic : Mic : capture 1\n");
-    }
+    void setWaveDevices(unsigned outputs) { sound->outputs = outputs; }
     // The system directory listed with *.*, in English.
     void listSystem() {
         main = std::make_unique<MainWindow>(QStringList{});
@@ -199,11 +194,8 @@ class DetailsWindowTest : public QObject {
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
         twipsPerPixelX = twipsPerPixelY = 15.0;
-        devices = prefix->root() + "/pcm";
-        setWaveDevices(1);
-        setWaveDeviceListPath(devices);
-        iconSource() =
-            IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
+        sound = std::make_unique<RecordingWaveOutput>(1);
+        iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
     }
 
@@ -213,7 +205,8 @@ class DetailsWindowTest : public QObject {
             delete w;
         }
         main.reset();
-        setWaveDeviceListPath(QString());
+        sound.reset();
+        soundPath().clear();
         seam.reset();
         prefix.reset();
         noBus.reset();
@@ -274,9 +267,10 @@ class DetailsWindowTest : public QObject {
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);
         QCOMPARE(shownButtons(w), buttons);
-        // The kind buttons whose commands exist are on; the others show by their rules
-        // but stay off until their commands come.
-        const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton", "versionButton"};
+        // The buttons whose commands exist are on; the others show by their rules but
+        // stay off until their commands come.
+        const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton", "versionButton",
+                                     "playButton", "stopButton"};
         for (const QString& b : buttons)
             QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == working.contains(b), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
@@ -293,6 +287,75 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w);
         QCOMPARE(shownButtons(w), QStringList{});
         QVERIFY(w->fields().description.startsWith("WAVE"));
+    }
+
+    void playAndStopTheSound() {
+        writeSystem("DING.WAV", fixture::waveFile(2, 11025, 44100, 16, 64));
+        listSystem();
+        QPointer<DetailsWindow> w = openDetails("DING.WAV");
+        QVERIFY(w);
+        // Stop with nothing playing does nothing visible.
+        buttonOf(w, "stopButton")->click();
+        QVERIFY(seam->boxes.empty());
+        QVERIFY(seam->beeps.empty());
+        buttonOf(w, "playButton")->click();
+        QCOMPARE(sound->played.size(), size_t(1));
+        QCOMPARE(sound->played[0].nChannels, uint16_t(2));
+        QCOMPARE(sound->played[0].nSamplesPerSec, 11025u);
+        QCOMPARE(sound->played[0].samples.size(), 64);
+        QVERIFY(sound->playing());
+        QCOMPARE(soundPath(), systemDos("DING.WAV"));
+        const int stopsBefore = sound->stops;
+        buttonOf(w, "stopButton")->click();
+        QCOMPARE(sound->stops, stopsBefore + 1);
+        QVERIFY(!sound->playing());
+        QVERIFY(soundPath().isEmpty());
+        QVERIFY(w && w->isVisible());
+    }
+
+    void closingTheWindowStopsTheSound() {
+        writeSystem("DING.WAV", fixture::waveFile(1, 11025, 11025, 8, 64));
+        listSystem();
+        QPointer<DetailsWindow> w = openDetails("DING.WAV");
+        QVERIFY(w);
+        buttonOf(w, "playButton")->click();
+        QVERIFY(sound->playing());
+        buttonOf(w, "closeButton")->click();
+        QVERIFY(!w || !w->isVisible());
+        QVERIFY(!sound->playing());
+        QVERIFY(main->isEnabled());
+    }
+
+    void aSoundThatCannotBePlayedStaysSilent_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("accepted");
+        const auto raw = [](const fixture::Bytes& b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data.data()), qsizetype(b.size()));
+        };
+        fixture::Bytes adpcm = fixture::waveFile(1, 11025, 5512, 4, 64);
+        adpcm.putU16le(20, 2); // wFormatTag: Microsoft ADPCM
+        QTest::newRow("compressed") << raw(adpcm) << true;
+        QTest::newRow("no samples") << raw(fixture::waveFile(1, 11025, 11025, 8, 0)) << true;
+        QTest::newRow("the output refuses it") << raw(fixture::waveFile(1, 11025, 11025, 8, 64)) << false;
+    }
+
+    void aSoundThatCannotBePlayedStaysSilent() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, accepted);
+        QFile f(systemHost() + "BAD.WAV");
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        listSystem();
+        sound->accepts = accepted;
+        QPointer<DetailsWindow> w = openDetails("BAD.WAV");
+        QVERIFY(w);
+        QCOMPARE(shownButtons(w), (QStringList{"playButton", "stopButton"}));
+        buttonOf(w, "playButton")->click();
+        QVERIFY(!sound->playing());
+        QVERIFY(seam->beeps.empty());
+        QVERIFY(seam->boxes.empty());
+        QVERIFY(soundPath().isEmpty());
     }
 
     void escapeClosesUnlessTheStopButtonShows() {

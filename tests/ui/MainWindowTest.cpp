@@ -3,6 +3,7 @@
 // list's mouse and keys, start-up with each start-dialog answer, shut-down and the hand-over
 // of a second start to the first.
 #include "listing/MainWindow.h"
+#include "details/Deletion.h"
 
 #include "common/Globals.h"
 #include "common/Language.h"
@@ -30,6 +31,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -590,7 +592,7 @@ class MainWindowTest : public QObject {
         w->list()->setSelectedIndex(-1);
         openMenu(*w, "editMenu");
         QVERIFY(!action(*w, "deleteFile")->isEnabled());
-        QVERIFY(!action(*w, "about")->isEnabled());
+        QVERIFY(action(*w, "about")->isEnabled());
 
         QTemporaryDir dir;
         const QString page = dir.filePath("help.html");
@@ -610,6 +612,19 @@ class MainWindowTest : public QObject {
         QCOMPARE(seam->starts[0].program, opener);
         QCOMPARE(seam->starts[0].arguments, QStringList{page});
         QVERIFY(seam->boxes.empty());
+
+        // With a line chosen, a file collected and the help page there, no command of
+        // any menu is left off.
+        trashList().add(page);
+        w->list()->setSelectedIndex(1);
+        for (QMenu* menu : w->menuBar()->findChildren<QMenu*>()) {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions())
+                if (!a->isSeparator()) QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        }
+        for (QAction* a : w->menuBar()->actions())
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        trashList().clear();
     }
 
     void helpWithoutABrowserIsTold_data() {
