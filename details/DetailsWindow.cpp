@@ -8,6 +8,7 @@
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "details/ModuleUnload.h"
+#include "details/PictureActions.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -187,8 +188,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
-                           settings_, version_})
+    for (QPushButton* b : {html_, fontCheck_, trueType_, text_, group_, play_, stop_, run_, settings_, version_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -203,6 +203,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(bitmap_, &QPushButton::clicked, this, [this] { showBitmap(this, path()); });
+    connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
