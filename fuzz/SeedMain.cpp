@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path root = argv[1];
     const std::pair<const char*, SeedList (*)()> targets[] = {
         {"probe", probeSeeds},       {"version", versionSeeds}, {"filekind", filekindSeeds},
-        {"truetype", truetypeSeeds}, {"profile", profileSeeds}, {"icons", iconsSeeds},
+        {"truetype", truetypeSeeds}, {"profile", profileSeeds}, {"icons", iconsSeeds}, {"metafile", metafileSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {
