@@ -34,6 +34,12 @@ void ensureApplication() {
 
 } // namespace
 
+// Qt asks fontconfig once for every new face name a font record holds, and fontconfig
+// keeps its answers for the life of the process; those are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ensureApplication();
     volatile unsigned sink = 0;
