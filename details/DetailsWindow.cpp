@@ -12,6 +12,7 @@
 #include "details/DetailsActionsFont.h"
 #include "details/ModuleUnload.h"
 #include "details/SoundActions.h"
+#include "details/PictureActions.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -191,7 +192,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, metafile_, bitmap_, text_, group_, run_, settings_})
+    for (QPushButton* b : {html_, text_, group_, run_, settings_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -212,6 +213,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(fontCheck_, &QPushButton::clicked, this, [this] { checkFontValidity(this); });
     connect(play_, &QPushButton::clicked, this, [this] { playSound(path(), 0); });
     connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
+    connect(bitmap_, &QPushButton::clicked, this, [this] { showBitmap(this, path()); });
+    connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
         {"fontresource", fontresourceSeeds},
         {"versionview", versionviewSeeds},
         {"wave", waveSeeds},
+        {"metafile", metafileSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

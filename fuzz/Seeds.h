@@ -18,3 +18,4 @@ SeedList iconsSeeds();
 SeedList fontresourceSeeds();
 SeedList versionviewSeeds();
 SeedList waveSeeds();
+SeedList metafileSeeds();

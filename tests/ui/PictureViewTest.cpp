@@ -1,0 +1,460 @@
+// Tests of the pictures: the metafile renderer record by record against the expected
+// picture (pixels probed inside and outside each shape), and the bitmap preview and the
+// picture view opened from the details window through their buttons, with their sizes,
+// their pixels, closing, and the messages for pictures that cannot be shown.
+#include "common/Globals.h"
+#include "common/Language.h"
+#include "details/DetailsWindow.h"
+#include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ScopedEnv.h"
+#include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/ModalDriver.h"
+#include "tests/ui/RecordingSeam.h"
+#include "viewers/BitmapPreview.h"
+#include "viewers/MetafileRenderer.h"
+#include "viewers/PictureView.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+using fixture::Bytes;
+using fixture::metaRecord;
+using fixture::words;
+
+namespace {
+
+constexpr QRgb white = 0xFFFFFFFF, red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, black = 0xFF000000;
+// COLORREF values: 0x00BBGGRR.
+constexpr int refRed = 0x0000FF, refGreen = 0x00FF00, refBlue = 0xFF0000;
+
+Bytes colour(uint32_t ref) {
+    return Bytes().u32le(ref);
+}
+Bytes brush(uint32_t ref, uint16_t style = 0, uint16_t hatch = 0) {
+    return metaRecord(META_CREATEBRUSHINDIRECT, Bytes().u16le(style).u32le(ref).u16le(hatch));
+}
+Bytes pen(uint32_t ref, int16_t width, uint16_t style = 0) {
+    return metaRecord(META_CREATEPENINDIRECT, Bytes().u16le(style).u16le(uint16_t(width)).u16le(0).u32le(ref));
+}
+Bytes nullPen() {
+    return pen(0, 0, 5);
+}
+Bytes select(int index) {
+    return metaRecord(META_SELECTOBJECT, words({index}));
+}
+Bytes font(int16_t height, const std::string& face = "DejaVu Sans") {
+    Bytes b = words({height, 0, 0, 0, 400});
+    b.u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0).u8(0);
+    b.fixed(face, 32);
+    return metaRecord(META_CREATEFONTINDIRECT, b);
+}
+// A red brush in slot 0 and the null pen in slot 1, both selected.
+std::vector<Bytes> redFill() {
+    return {brush(refRed), select(0), nullPen(), select(1)};
+}
+std::vector<Bytes> with(std::vector<Bytes> a, const std::vector<Bytes>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+// A packed 2 x 2 DIB of 24 bits: red, green on top; blue, white below.
+Bytes twoByTwo() {
+    fixture::BitmapSpec s;
+    s.width = 2, s.height = 2, s.bitCount = 24;
+    s.bits = fixture::packRows({{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}, 24);
+    return fixture::packedDib(s);
+}
+
+struct Probe {
+    int x, y;
+    QRgb expected;
+};
+using Probes = std::vector<Probe>;
+
+std::shared_ptr<Metafile> metafileOf(const Bytes& file) {
+    MetafileResult r = decodeMetafile(ByteReader(file.data.data(), file.size()));
+    if (!r.metafile) return nullptr;
+    return std::make_shared<Metafile>(std::move(*r.metafile));
+}
+
+// Counts the pixels of that colour inside the rectangle.
+int count(const QImage& image, const QRect& area, QRgb c) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == c) ++n;
+    return n;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::vector<Bytes>)
+Q_DECLARE_METATYPE(Probes)
+
+class PictureViewTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<fixture::TestPrefix> prefix;
+    std::unique_ptr<RecordingSeam> seam;
+    std::unique_ptr<fixture::ScopedEnv> noBus;
+
+    QString write(const QString& name, const Bytes& bytes) {
+        const QString path = prefix->driveC() + "/" + name;
+        if (!fixture::writeFile(path.toStdString(), bytes)) qWarning("cannot write %s", qPrintable(path));
+        return path;
+    }
+    DetailsWindow* openDetails(const QString& path) {
+        DetailsRequest request;
+        request.path = path;
+        request.fields.version = QStringLiteral("--");
+        DetailsWindow* w = showDetailsWindow(nullptr, request);
+        return w;
+    }
+
+  private Q_SLOTS:
+    void init() {
+        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
+        noBus->unset();
+        prefix = std::make_unique<fixture::TestPrefix>();
+        setGermanLanguage(false);
+        twipsPerPixelX = twipsPerPixelY = 15.0;
+        seam = std::make_unique<RecordingSeam>();
+    }
+    void cleanup() {
+        if (DetailsWindow* w = detailsWindow()) {
+            w->close();
+            delete w;
+        }
+        seam.reset();
+        prefix.reset();
+        noBus.reset();
+    }
+
+    // The box is 0,0 - 100,100 drawn into 100 x 100 pixels unless a row maps otherwise.
+    void recordsDrawTheirPicture_data() {
+        QTest::addColumn<std::vector<Bytes>>("records");
+        QTest::addColumn<Probes>("probes");
+        const auto rect = [](int l, int t, int r, int b) { return metaRecord(META_RECTANGLE, words({b, r, t, l})); };
+
+        QTest::newRow("rectangle") << with(redFill(), {rect(10, 10, 90, 90)})
+                                   << Probes{{50, 50, red}, {11, 11, red}, {5, 50, white}, {95, 95, white}};
+        QTest::newRow("rectangle with its pen")
+            << std::vector<Bytes>{brush(refRed), select(0), pen(refBlue, 0), select(1), rect(10, 10, 90, 90)}
+            << Probes{{50, 50, red}, {10, 50, blue}, {50, 10, blue}, {5, 5, white}};
+        QTest::newRow("ellipse") << with(redFill(), {metaRecord(META_ELLIPSE, words({90, 90, 10, 10}))})
+                                 << Probes{{50, 50, red}, {50, 12, red}, {13, 13, white}, {87, 87, white}};
+        QTest::newRow("rounded rectangle")
+            << with(redFill(), {metaRecord(META_ROUNDRECT, words({40, 40, 90, 90, 10, 10}))})
+            << Probes{{50, 50, red}, {50, 11, red}, {11, 50, red}, {11, 11, white}, {88, 88, white}};
+        QTest::newRow("polygon") << with(redFill(), {metaRecord(META_POLYGON, words({3, 10, 90, 90, 90, 50, 10}))})
+                                 << Probes{{50, 70, red}, {15, 20, white}, {85, 20, white}};
+        // Two squares one inside the other: the alternate rule leaves the hole, winding fills it.
+        const Bytes squares =
+            metaRecord(META_POLYPOLYGON, words({2, 4, 4, 10, 10, 90, 10, 90, 90, 10, 90, 30, 30, 70, 30, 70, 70, 30, 70}));
+        QTest::newRow("poly-polygon, alternate") << with(redFill(), {squares})
+                                                 << Probes{{20, 50, red}, {50, 50, white}, {5, 5, white}};
+        QTest::newRow("poly-polygon, winding")
+            << with(redFill(), {metaRecord(META_SETPOLYFILLMODE, words({2})), squares})
+            << Probes{{20, 50, red}, {50, 50, red}, {5, 5, white}};
+        QTest::newRow("move and line")
+            << std::vector<Bytes>{pen(refGreen, 0), select(0), metaRecord(META_MOVETO, words({50, 10})),
+                                  metaRecord(META_LINETO, words({50, 90}))}
+            << Probes{{10, 50, green}, {50, 50, green}, {89, 50, green}, {50, 49, white}, {50, 51, white}};
+        QTest::newRow("polyline")
+            << std::vector<Bytes>{pen(refBlue, 0), select(0), metaRecord(META_POLYLINE, words({3, 10, 10, 90, 10, 90, 90}))}
+            << Probes{{50, 10, blue}, {90, 50, blue}, {50, 50, white}, {10, 50, white}};
+        QTest::newRow("a wide pen") << std::vector<Bytes>{pen(refBlue, 10), select(0),
+                                                          metaRecord(META_POLYLINE, words({2, 10, 50, 90, 50}))}
+                                    << Probes{{50, 46, blue}, {50, 54, blue}, {50, 40, white}};
+        // Pie and chord of the upper right quarter: from 3 o'clock to 12 o'clock, counterclockwise.
+        QTest::newRow("pie") << with(redFill(), {metaRecord(META_PIE, words({0, 50, 50, 100, 90, 90, 10, 10}))})
+                             << Probes{{60, 40, red}, {40, 40, white}, {60, 60, white}, {40, 60, white}};
+        QTest::newRow("chord") << with(redFill(), {metaRecord(META_CHORD, words({0, 50, 50, 100, 90, 90, 10, 10}))})
+                               << Probes{{75, 25, red}, {55, 45, white}, {40, 40, white}};
+        QTest::newRow("arc") << std::vector<Bytes>{pen(refRed, 0), select(0),
+                                                   metaRecord(META_ARC, words({0, 50, 50, 100, 90, 90, 10, 10}))}
+                             << Probes{{50, 10, red}, {90, 50, red}, {10, 50, white}, {50, 89, white}, {70, 30, white}};
+        QTest::newRow("set pixel") << std::vector<Bytes>{metaRecord(META_SETPIXEL, colour(refGreen).append(words({7, 3})))}
+                                   << Probes{{3, 7, green}, {4, 7, white}, {3, 8, white}};
+        // The window: 200 x 200 units over the box, so a rectangle of 100 units takes a quarter.
+        QTest::newRow("window extent") << with(redFill(), {metaRecord(META_SETWINDOWEXT, words({200, 200})),
+                                                           rect(0, 0, 100, 100)})
+                                       << Probes{{25, 25, red}, {49, 49, red}, {60, 60, white}, {25, 75, white}};
+        QTest::newRow("window origin") << with(redFill(), {metaRecord(META_SETWINDOWORG, words({-50, -50})),
+                                                           rect(0, 0, 100, 100)})
+                                       << Probes{{75, 75, red}, {51, 51, red}, {25, 25, white}};
+        QTest::newRow("viewport origin and extent")
+            << with(redFill(), {metaRecord(META_SETVIEWPORTORG, words({50, 0})),
+                                metaRecord(META_SETVIEWPORTEXT, words({50, 50})), rect(0, 0, 100, 100)})
+            << Probes{{10, 60, red}, {45, 95, red}, {10, 40, white}, {60, 60, white}};
+        // Twips with 1440 units per inch: a unit each, y up from the origin.
+        QTest::newRow("map mode twips")
+            << with(redFill(), {metaRecord(META_SETMAPMODE, words({6})), rect(0, 0, 50, -50)})
+            << Probes{{25, 25, red}, {75, 75, white}, {25, 75, white}};
+        QTest::newRow("map mode isotropic")
+            << with(redFill(), {metaRecord(META_SETMAPMODE, words({7})), metaRecord(META_SETWINDOWEXT, words({100, 200})),
+                                rect(0, 0, 200, 100)})
+            << Probes{{50, 25, red}, {95, 45, red}, {50, 75, white}};
+        // Slot 0 freed by the deletion takes the next object: the green brush.
+        QTest::newRow("select and delete")
+            << std::vector<Bytes>{brush(refRed), nullPen(), select(1), metaRecord(META_DELETEOBJECT, words({0})),
+                                  brush(refGreen), select(0), rect(10, 10, 90, 90)}
+            << Probes{{50, 50, green}};
+        QTest::newRow("selecting a missing object changes nothing")
+            << with(redFill(), {select(40), select(-1), metaRecord(META_DELETEOBJECT, words({300})), rect(10, 10, 90, 90)})
+            << Probes{{50, 50, red}};
+        QTest::newRow("save and restore")
+            << with(redFill(), {brush(refBlue), metaRecord(META_SAVEDC, {}), select(2),
+                                metaRecord(META_SETWINDOWEXT, words({1000, 1000})), metaRecord(META_RESTOREDC, words({-1})),
+                                rect(10, 10, 90, 90)})
+            << Probes{{50, 50, red}, {85, 85, red}};
+        QTest::newRow("hatched brush, opaque background")
+            << std::vector<Bytes>{brush(refBlue, 2, 0), select(0), nullPen(), select(1),
+                                  metaRecord(META_SETBKCOLOR, colour(refGreen)), rect(0, 0, 100, 100)}
+            << Probes{};
+        QTest::newRow("null brush") << std::vector<Bytes>{brush(refRed, 1), select(0), pen(refBlue, 0), select(1),
+                                                          rect(10, 10, 90, 90)}
+                                    << Probes{{50, 50, white}, {10, 50, blue}};
+        QTest::newRow("clip rectangle")
+            << with(redFill(), {metaRecord(META_INTERSECTCLIPRECT, words({50, 50, 0, 0})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, red}, {75, 75, white}, {75, 25, white}};
+        QTest::newRow("excluded rectangle")
+            << with(redFill(), {metaRecord(META_EXCLUDECLIPRECT, words({50, 50, 0, 0})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, white}, {75, 75, red}, {75, 25, red}};
+        // The 2 x 2 bitmap stretched over the box: red and green on top, blue and white below.
+        QTest::newRow("stretched bitmap")
+            << std::vector<Bytes>{metaRecord(META_STRETCHDIB, Bytes()
+                                                                  .u32le(0x00CC0020)
+                                                                  .append(words({0, 2, 2, 0, 0, 100, 100, 0, 0}))
+                                                                  .append(twoByTwo()))}
+            << Probes{{25, 25, red}, {75, 25, green}, {25, 75, blue}, {75, 75, white}};
+        QTest::newRow("stretch blit") << std::vector<Bytes>{metaRecord(
+                                             META_DIBSTRETCHBLT,
+                                             Bytes().u32le(0x00CC0020).append(words({2, 2, 0, 0, 50, 50, 50, 50})).append(twoByTwo()))}
+                                      << Probes{{60, 60, red}, {90, 60, green}, {60, 90, blue}, {25, 25, white}};
+        QTest::newRow("bit blit") << std::vector<Bytes>{metaRecord(
+                                         META_DIBBITBLT, Bytes().u32le(0x00CC0020).append(words({0, 0, 2, 2, 10, 20})).append(twoByTwo()))}
+                                  << Probes{{20, 10, red}, {21, 10, green}, {20, 11, blue}, {22, 12, white}, {25, 25, white}};
+        QTest::newRow("a mirrored bitmap")
+            << std::vector<Bytes>{metaRecord(META_STRETCHDIB, Bytes()
+                                                                  .u32le(0x00CC0020)
+                                                                  .append(words({0, 2, 2, 0, 0, 100, -100, 0, 100}))
+                                                                  .append(twoByTwo()))}
+            << Probes{{25, 25, green}, {75, 25, red}, {25, 75, white}, {75, 75, blue}};
+        QTest::newRow("unknown and short records are skipped")
+            << with(redFill(), {metaRecord(0x0999, words({1, 2, 3})), metaRecord(META_RECTANGLE, words({90, 90})),
+                                metaRecord(META_POLYGON, words({500, 1, 1})), rect(10, 10, 90, 90)})
+            << Probes{{50, 50, red}, {5, 5, white}};
+    }
+    void recordsDrawTheirPicture() {
+        QFETCH(std::vector<Bytes>, records);
+        QFETCH(Probes, probes);
+        const auto m = metafileOf(fixture::placeableMetafileWith(0, 0, 100, 100, 1440, records));
+        QVERIFY(m);
+        QCOMPARE(m->records.size(), records.size());
+        const QImage image = drawMetafile(*m, QSize(100, 100));
+        for (const Probe& p : probes) {
+            const QString at = QStringLiteral("at %1,%2").arg(p.x).arg(p.y);
+            QVERIFY2(image.pixel(p.x, p.y) == p.expected,
+                     qPrintable(at + QStringLiteral(": %1").arg(image.pixel(p.x, p.y), 8, 16)));
+        }
+        if (QString(QTest::currentDataTag()) == QLatin1String("hatched brush, opaque background")) {
+            // Horizontal lines in blue with the green background between them, no white.
+            QVERIFY(count(image, image.rect(), blue) > 500);
+            QVERIFY(count(image, image.rect(), green) > 5000);
+            QCOMPARE(count(image, image.rect(), white), 0);
+        }
+    }
+
+    void textDrawsWithItsColoursAlignmentAndBackground() {
+        const Bytes hello = Bytes().u16le(5).text("HELLO").u8(0);
+        const auto textOut = [&](int x, int y) { return metaRecord(META_TEXTOUT, Bytes(hello).append(words({y, x}))); };
+        struct Case {
+            const char* name;
+            std::vector<Bytes> records;
+            QRect inked;  // where the text colour must show
+            QRect clean;  // where nothing may show
+            QRgb background; // inside the text box: the background colour (white when transparent)
+        };
+        const std::vector<Case> cases{
+            {"left top", {font(-20), select(0), metaRecord(META_SETTEXTCOLOR, colour(refRed)),
+                          metaRecord(META_SETBKMODE, words({1})), textOut(10, 40)},
+             QRect(10, 40, 50, 20), QRect(0, 0, 100, 38), white},
+            {"right aligned",
+             {font(-20), select(0), metaRecord(META_SETTEXTCOLOR, colour(refRed)), metaRecord(META_SETBKMODE, words({1})),
+              metaRecord(META_SETTEXTALIGN, words({2})), textOut(90, 40)},
+             QRect(30, 40, 60, 20), QRect(91, 0, 9, 100), white},
+            {"baseline, opaque",
+             {font(-20), select(0), metaRecord(META_SETTEXTCOLOR, colour(refBlue)), metaRecord(META_SETBKCOLOR, colour(refGreen)),
+              metaRecord(META_SETTEXTALIGN, words({24})), textOut(10, 60)},
+             QRect(10, 40, 60, 20), QRect(0, 65, 100, 35), green},
+        };
+        for (const Case& c : cases) {
+            const auto m = metafileOf(fixture::placeableMetafileWith(0, 0, 100, 100, 1440, c.records));
+            QVERIFY(m);
+            const QImage image = drawMetafile(*m, QSize(100, 100));
+            const QRgb ink = QString(c.name).contains("opaque") ? blue : red;
+            QVERIFY2(count(image, c.inked, ink) > 20, c.name);
+            QVERIFY2(count(image, c.clean, white) == c.clean.width() * c.clean.height(), c.name);
+            if (c.background != white) QVERIFY2(count(image, c.inked, c.background) > 100, c.name);
+        }
+        // Extended text out fills its rectangle in opaque mode and clips to it.
+        const Bytes ext = metaRecord(META_EXTTEXTOUT, words({40, 10, 5, 2 | 4, 0, 0, 100, 60}).text("HELLO"));
+        const auto m = metafileOf(fixture::placeableMetafileWith(
+            0, 0, 100, 100, 1440,
+            {font(-30), select(0), metaRecord(META_SETBKCOLOR, colour(refGreen)),
+             metaRecord(META_SETTEXTCOLOR, colour(refRed)), ext}));
+        const QImage image = drawMetafile(*m, QSize(100, 100));
+        QCOMPARE(image.pixel(1, 1), green);
+        QCOMPARE(image.pixel(99, 59), green);
+        QVERIFY(count(image, QRect(0, 40, 100, 20), red) > 20);
+        QCOMPARE(count(image, QRect(0, 61, 100, 39), white), 100 * 39);
+    }
+
+    void theBitmapButtonShowsTheBitmapAtItsSize() {
+        fixture::BitmapSpec s;
+        s.width = 40, s.height = 30, s.bitCount = 8, s.compression = 1; // BI_RLE8
+        s.palette = {0xFFFFFF, 0xFF0000};
+        Bytes rle;
+        for (int row = 0; row < 30; ++row)
+            rle.u8(20).u8(row < 15 ? 1 : 0).u8(20).u8(row < 15 ? 0 : 1).u8(0).u8(0);
+        rle.u8(0).u8(1);
+        s.bits = rle;
+        const QString path = write("LOGO.BMP", fixture::bitmapWithBits(s));
+        DetailsWindow* w = openDetails(path);
+        auto* button = w->findChild<QPushButton*>("bitmapButton");
+        QVERIFY(button->isVisibleTo(w));
+        QVERIFY(button->isEnabled());
+        bool seen = false;
+        modal::whenShown("BitmapPreview", [&](QWidget* shown) {
+            auto* preview = qobject_cast<BitmapPreview*>(shown);
+            QVERIFY(preview);
+            seen = true;
+            QCOMPARE(preview->windowTitle(), path);
+            QCOMPARE(preview->size(), QSize(40, 30));
+            const QImage drawn = preview->grab().toImage();
+            // Bottom-up rows: the first 15 in the stream are the bottom half.
+            QCOMPARE(drawn.pixel(5, 25), red);
+            QCOMPARE(drawn.pixel(35, 25), white);
+            QCOMPARE(drawn.pixel(5, 5), white);
+            QCOMPARE(drawn.pixel(35, 5), red);
+            QTest::keyClick(preview, Qt::Key_Escape);
+            QVERIFY(!preview->isVisible());
+        });
+        button->click();
+        QVERIFY(seen);
+        QVERIFY(seam->boxes.empty());
+        // A double-click closes it too.
+        seen = false;
+        modal::whenShown("BitmapPreview", [&](QWidget* shown) {
+            seen = true;
+            QTest::mouseDClick(shown, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+            QVERIFY(!shown->isVisible());
+        });
+        button->click();
+        QVERIFY(seen);
+    }
+
+    void aBitmapThatCannotBeShownGetsAMessage() {
+        struct Case {
+            const char* name;
+            Bytes file;
+            bool german;
+            QString text;
+        };
+        fixture::BitmapSpec huge;
+        huge.width = 100000, huge.height = 100000, huge.bitCount = 24;
+        huge.bits = Bytes().zeros(16);
+        fixture::BitmapSpec empty;
+        empty.width = 4, empty.height = 4;
+        const std::vector<Case> cases{
+            {"huge", fixture::bitmapWithBits(huge), false,
+             "The bitmap '%1' is too large to be shown: 100000 × 100000 pixels."},
+            {"huge, German", fixture::bitmapWithBits(huge), true,
+             "Das Bitmap '%1' ist mit 100000 × 100000 Bildpunkten zu groß für die Anzeige."},
+            {"no bits", fixture::bitmapWithBits(empty), false, "The bitmap '%1' holds no picture data."},
+        };
+        for (const Case& c : cases) {
+            setGermanLanguage(c.german);
+            const QString path = write("BAD.BMP", c.file);
+            DetailsWindow* w = openDetails(path);
+            seam->clearRecords();
+            w->findChild<QPushButton*>("bitmapButton")->click();
+            QCOMPARE(seam->boxes.size(), size_t(1));
+            QCOMPARE(seam->boxes[0].text, c.text.arg(path));
+            QCOMPARE(seam->boxes[0].type, 48u);
+            QVERIFY(!QApplication::activeModalWidget());
+            w->close();
+            delete w;
+        }
+        setGermanLanguage(false);
+    }
+
+    void theMetafileButtonStretchesThePictureOverTheWindow() {
+        // 1440 units of 1000 per inch: 96 x 48 pixels; the left half red, the right half blue.
+        const QString path = write(
+            "CHART.WMF",
+            fixture::placeableMetafileWith(0, 0, 1440, 720, 1000,
+                                           {brush(refRed), brush(refBlue), nullPen(), select(2), select(0),
+                                            metaRecord(META_RECTANGLE, words({720, 720, 0, 0})), select(1),
+                                            metaRecord(META_RECTANGLE, words({720, 1440, 0, 720}))}));
+        DetailsWindow* w = openDetails(path);
+        auto* button = w->findChild<QPushButton*>("metafileButton");
+        QVERIFY(button->isVisibleTo(w));
+        bool seen = false;
+        modal::whenShown("PictureView", [&](QWidget* shown) {
+            auto* view = qobject_cast<PictureView*>(shown);
+            QVERIFY(view);
+            seen = true;
+            QCOMPARE(view->windowTitle(), path);
+            QCOMPARE(view->size(), QSize(96, 48));
+            QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, 96, 48));
+            QImage picture = view->grab().toImage();
+            QCOMPARE(picture.pixel(10, 24), red);
+            QCOMPARE(picture.pixel(86, 24), blue);
+            // Resized, the picture fills the new shape without keeping its aspect ratio.
+            view->resize(200, 30);
+            QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, 200, 30));
+            picture = view->grab().toImage();
+            QCOMPARE(picture.pixel(95, 28), red);
+            QCOMPARE(picture.pixel(105, 1), blue);
+            QCOMPARE(picture.pixel(199, 29), blue);
+            QTest::keyClick(view, Qt::Key_Escape);
+            QVERIFY(!view->isVisible());
+        });
+        button->click();
+        QVERIFY(seen);
+        seen = false;
+        modal::whenShown("PictureView", [&](QWidget* shown) {
+            seen = true;
+            auto* view = qobject_cast<PictureView*>(shown);
+            QTest::mouseDClick(view->pictureControl(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+            QVERIFY(!view->isVisible());
+        });
+        button->click();
+        QVERIFY(seen);
+    }
+
+    void aMetafileCutShortGetsAMessageInBothLanguages() {
+        const Bytes cut = fixture::placeableMetafile(0, 0, 100, 100, 1440).truncated(28);
+        const QString path = write("CUT.WMF", cut);
+        for (bool german : {false, true}) {
+            setGermanLanguage(german);
+            DetailsWindow* w = openDetails(path);
+            seam->clearRecords();
+            auto* button = w->findChild<QPushButton*>("metafileButton");
+            QVERIFY(button->isVisibleTo(w));
+            button->click();
+            QCOMPARE(seam->boxes.size(), size_t(1));
+            QCOMPARE(seam->boxes[0].text, german ? QString("Das Metafile '%1' ist beschädigt.").arg(path)
+                                                 : QString("The metafile '%1' is damaged.").arg(path));
+            w->close();
+            delete w;
+        }
+        setGermanLanguage(false);
+    }
+};
+
+QTEST_MAIN(PictureViewTest)
+#include "PictureViewTest.moc"

@@ -1,0 +1,67 @@
+// Device-independent bitmaps decoded into 32-bit pixels: the info header (core, info,
+// OS/2 2.x and the later versions), the colour table, and the pixel bits of 1, 4, 8, 16,
+// 24 and 32 bits, uncompressed, bit fields, RLE8 and RLE4. Bitmap files and metafile
+// records both come through here.
+#pragma once
+
+#include "platform/ByteReader.h"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The fields of the info header as far as its size reaches; the 12-byte core header's
+// 16-bit fields are widened.
+struct BitmapInfoHeader {
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    uint32_t biClrUsed = 0;
+};
+
+enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
+
+// Pictures larger than this are refused before any pixel memory is taken.
+constexpr int32_t maxDibSide = 32767;
+constexpr uint64_t maxDibPixels = 16u * 1024 * 1024;
+
+enum class DibProblem {
+    None,
+    Damaged,     // the header or the colour table is cut off or makes no sense
+    Unsupported, // a depth or compression this program does not draw
+    TooLarge,    // more pixels than maxDibPixels or a side over maxDibSide
+    NoBits,      // the file holds no pixel bits at all
+};
+
+// Top row first, each pixel 0xFFRRGGBB.
+struct DibPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    // Fewer rows than the header claims: the file ended early and only the rows it holds
+    // (the bottom of the picture, since rows are stored from the bottom up) are here.
+    bool cut = false;
+    uint32_t pixel(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+struct DibResult {
+    std::optional<DibPicture> picture;
+    DibProblem problem = DibProblem::None;
+    BitmapInfoHeader header; // as far as it was read, also for the messages
+};
+
+// The header at the start of info; false when it is cut off or its size is not one of
+// a header's.
+bool readBitmapInfoHeader(const ByteReader& info, BitmapInfoHeader& out);
+
+// info starts with the info header and holds the colour table after it. bits holds the
+// pixel bits; without it they follow the colour table inside info (a packed bitmap, as
+// metafile records hold them). With paletteIndices the colour table holds 16-bit indices
+// into a logical palette instead of colours; they are shown as shades of grey.
+// maxPixels caps the picture below maxDibPixels (metafile records use a smaller cap).
+DibResult decodeDib(const ByteReader& info, const std::optional<ByteReader>& bits = std::nullopt,
+                    bool paletteIndices = false, uint64_t maxPixels = maxDibPixels);
