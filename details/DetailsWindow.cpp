@@ -14,6 +14,7 @@
 #include "platform/Seam.h"
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
+#include "viewers/TextView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -187,8 +188,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
-                           settings_, version_})
+    for (QPushButton* b : {fontCheck_, trueType_, metafile_, bitmap_, group_, play_, stop_, run_, settings_,
+                           version_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -203,6 +204,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(text_, &QPushButton::clicked, this, [this] { showAsText(this, path()); });
+    connect(html_, &QPushButton::clicked, this, [this] { showHtml(this, path()); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
