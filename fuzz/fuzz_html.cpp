@@ -1,7 +1,7 @@
 // Fuzz target for the HTML-to-text conversion: pages read from a file and from memory,
 // lines scanned with a tag open and closed, and the text view's read of the same file.
-// The text is never more than twice the page's bytes, and reading the file gives what
-// converting its bytes gives.
+// The text is never more than twice the page's bytes and one line break, and reading
+// the file gives what converting its bytes gives.
 #include "fuzz/FuzzSupport.h"
 #include "inspect/HtmlText.h"
 #include "inspect/TextFile.h"
@@ -11,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QString converted = htmlBytesToText(bytes);
-    if (converted.size() > 2 * bytes.size()) std::abort();
+    // CR LF before each line that is not empty, at most two characters for each byte else.
+    if (converted.size() > 2 * bytes.size() + 2) std::abort();
 
     const QString path = writeFuzzInput(data, size);
     const PageText page = htmlToText(path);
