@@ -20,6 +20,7 @@
 #include "platform/Sound.h"
 #include "viewers/SearchDialog.h"
 #include "viewers/VersionInfoWindow.h"
+#include "viewers/TextView.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -192,7 +193,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         w->hide();
     // Their commands (previews, viewers, sound, program start) are not part of this
     // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {html_, text_, group_, run_, settings_})
+    for (QPushButton* b : {group_, run_, settings_})
         b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
@@ -215,6 +216,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
     connect(bitmap_, &QPushButton::clicked, this, [this] { showBitmap(this, path()); });
     connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
+    connect(text_, &QPushButton::clicked, this, [this] { showAsText(this, path()); });
+    connect(html_, &QPushButton::clicked, this, [this] { showHtml(this, path()); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(

@@ -17,6 +17,7 @@ int main(int argc, char** argv) {
         {"versionview", versionviewSeeds},
         {"wave", waveSeeds},
         {"metafile", metafileSeeds},
+        {"html", htmlSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

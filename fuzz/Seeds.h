@@ -19,3 +19,4 @@ SeedList fontresourceSeeds();
 SeedList versionviewSeeds();
 SeedList waveSeeds();
 SeedList metafileSeeds();
+SeedList htmlSeeds();

@@ -270,7 +270,8 @@ class DetailsWindowTest : public QObject {
         // The buttons whose commands exist are on; the others show by their rules but
         // stay off until their commands come.
         const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton", "versionButton",
-                                     "playButton", "stopButton", "bitmapButton", "metafileButton"};
+                                     "playButton", "stopButton", "bitmapButton", "metafileButton",
+                                     "textButton", "htmlButton"};
         for (const QString& b : buttons)
             QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == working.contains(b), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
