@@ -8,6 +8,7 @@
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
 #include "details/ModuleUnload.h"
+#include "details/ProgramStart.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -190,6 +191,8 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     for (QPushButton* b : {html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_,
                            settings_, version_})
         b->setEnabled(false);
+    for (QPushButton* b : {group_, run_, settings_})
+        b->setEnabled(true);
     deleteCopy_->hide();
     copyList_->hide();
     copies_->setTabStops({200, 220, 265, 340});
@@ -203,6 +206,9 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
+    connect(group_, &QPushButton::clicked, this, &DetailsWindow::showThisGroup);
+    connect(run_, &QPushButton::clicked, this, [this] { runThisProgram(0); });
+    connect(settings_, &QPushButton::clicked, this, [this] { runThisProgram(1); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
@@ -542,6 +548,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         main_->list()->setFocus();
     }
     setSearchDialogHidden(false);
+    bringBackStartedProgram(startedWindow_);
     // Closed is gone for everyone else, even before the deferred delete.
     if (openWindow == this) openWindow = nullptr;
     event->accept();

@@ -102,6 +102,10 @@ QStringList groupRows(const GroupFile& group) {
     return rows;
 }
 
+QString groupCaption(const GroupFile& group) {
+    return visible(group.name);
+}
+
 bool isGroupCommandRow(int index) {
     return index >= 0 && index % 2 == 1;
 }

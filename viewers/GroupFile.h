@@ -36,6 +36,8 @@ std::optional<GroupFile> readGroupFile(const QString& path);
 // command line in lower case. Control characters of the file's texts show as "?", so that
 // a tab cannot split a row into columns.
 QStringList groupRows(const GroupFile& group);
+// The viewer's title: the group's name, its control characters as "?".
+QString groupCaption(const GroupFile& group);
 // The row at index is a command row (every second row, whatever its text starts with).
 bool isGroupCommandRow(int index);
 // "2 Einträge in dieser Gruppe:" / "2 Items in this group:"

@@ -117,10 +117,11 @@ TEST(GroupFile, AStringWithoutItsEndKeepsItsFirst255Bytes) {
 }
 
 TEST(GroupFile, ControlCharactersShowAsQuestionMarksAndRowsKeepTheirKind) {
-    const auto group = read(fixture::groupFile("G", {{" Leer\tzeichen", "A\x01" "B.EXE\x7F", ""}}, 1));
+    const auto group = read(fixture::groupFile("G\r\n1", {{" Leer\tzeichen", "A\x01" "B.EXE\x7F", ""}}, 1));
     ASSERT_TRUE(group);
     const QStringList rows = groupRows(*group);
     EXPECT_EQ(rows, (QStringList{" Leer?zeichen", "   a?b.exe?"}));
+    EXPECT_EQ(groupCaption(*group), "G??1");
     // A title that starts with a blank is still a title.
     EXPECT_FALSE(isGroupCommandRow(0));
     EXPECT_TRUE(isGroupCommandRow(1));
