@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -80,6 +81,9 @@ void GroupViewer::startGroupItem() {
     if (row < 0) return;
     if (!isGroupCommandRow(row)) {
         list_->setSelectedIndex(-1);
+        // A double-click's last release selects the row it went to again: the selection
+        // goes once the click is over too.
+        QTimer::singleShot(0, list_, [list = list_] { list->setSelectedIndex(-1); });
         return;
     }
     const GroupItemStart outcome = startGroupCommand(list_->line(row));

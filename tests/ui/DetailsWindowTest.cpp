@@ -271,10 +271,11 @@ class DetailsWindowTest : public QObject {
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);
         QCOMPARE(shownButtons(w), buttons);
-        // The commands behind the kind buttons come with the viewers; until then they
-        // show by their rules but do nothing.
+        // The buttons whose commands are built work; the others show by their rules and
+        // stay off until their viewers come.
+        const QStringList working = {"unloadButton", "groupButton", "runButton", "settingsButton"};
         for (const QString& b : buttons)
-            if (b != QLatin1String("unloadButton")) QVERIFY2(!buttonOf(w, qPrintable(b))->isEnabled(), qPrintable(b));
+            QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == working.contains(b), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));
         QVERIFY(!shown(w, "deleteOkButton"));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("OK"));
