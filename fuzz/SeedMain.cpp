@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, SeedList (*)()> targets[] = {
         {"probe", probeSeeds},       {"version", versionSeeds}, {"filekind", filekindSeeds},
         {"truetype", truetypeSeeds}, {"profile", profileSeeds}, {"icons", iconsSeeds},
+        {"group", groupSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

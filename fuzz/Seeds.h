@@ -15,3 +15,4 @@ SeedList filekindSeeds();
 SeedList truetypeSeeds();
 SeedList profileSeeds();
 SeedList iconsSeeds();
+SeedList groupSeeds();
