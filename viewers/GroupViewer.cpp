@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -35,6 +36,11 @@ GroupViewer::GroupViewer(QWidget* owner, const GroupFile& group) : QDialog(owner
     list_ = new TabListBox(this);
     list_->setObjectName(QStringLiteral("itemList"));
     list_->setLines(groupRows(group_));
+    // Long command lines scroll sideways instead of being cut.
+    int widest = 0;
+    for (const QString& row : list_->lines())
+        widest = std::max(widest, list_->fontMetrics().horizontalAdvance(row));
+    list_->setHorizontalExtent(widest + 2 * TabListBox::textMargin);
     ok_ = new QPushButton(this);
     ok_->setObjectName(QStringLiteral("okButton"));
     ok_->setAutoDefault(false);
@@ -61,7 +67,11 @@ void GroupViewer::layOut() {
     count_->setGeometry(countAt.x(), countAt.y(), twipsToPixelsX(6045),
                         std::max(twipsToPixelsY(315), count_->sizeHint().height()));
     const int listTop = std::max(twipsToPixelsY(480), count_->geometry().bottom() + 2);
-    const int listHeight = std::max(twipsToPixelsY(1200), list_->fontMetrics().height() * 4 + 2 * list_->frameWidth());
+    // Four whole rows above the sideways scroll bar, however large today's font is.
+    const int listHeight =
+        std::max(twipsToPixelsY(1200), list_->fontMetrics().height() * 4 +
+                                           list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                           2 * list_->frameWidth());
     list_->setGeometry(twipsToPixelsX(180), listTop, twipsToPixelsX(6015), listHeight);
     // The button keeps its classic place below the list, moved down as far as the list
     // grew, and wide enough for its text.
