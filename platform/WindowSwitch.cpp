@@ -71,7 +71,8 @@ bool activateOnX11(xcb_connection_t* c, qint64 pid) {
     if (clientList == XCB_ATOM_NONE || wmPid == XCB_ATOM_NONE || activeWindow == XCB_ATOM_NONE) return false;
 
     // The list runs from the oldest mapped window to the newest: the newest wins.
-    const std::vector<uint32_t> windows = property32(c, screen->root, clientList, XCB_ATOM_WINDOW, kMaxClientWindows);
+    const std::vector<uint32_t> windows =
+        property32(c, screen->root, clientList, XCB_ATOM_WINDOW, kMaxClientWindows);
     xcb_window_t target = XCB_WINDOW_NONE;
     for (auto it = windows.rbegin(); it != windows.rend() && target == XCB_WINDOW_NONE; ++it) {
         const std::vector<uint32_t> owner = property32(c, *it, wmPid, XCB_ATOM_CARDINAL, 1);
@@ -87,7 +88,8 @@ bool activateOnX11(xcb_connection_t* c, qint64 pid) {
     message.data.data32[0] = 2; // source: a task switcher, as Alt+Tab is
     message.data.data32[1] = XCB_CURRENT_TIME;
     message.data.data32[2] = XCB_WINDOW_NONE;
-    xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+    xcb_send_event(c, 0, screen->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
     return true;

@@ -32,7 +32,8 @@ QString stringAt(const ByteReader& file, uint64_t pointer) {
 
 QString visible(QString text) {
     for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0)) c = u'?';
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            c = u'?';
     return text;
 }
 
@@ -61,7 +62,8 @@ QString associatedProgram(const QString& file) {
 
 std::optional<GroupFile> readGroupFile(const ByteReader& file) {
     uint8_t signature[4];
-    if (!file.read(0, signature, 4) || QByteArrayView(signature, 4) != QByteArrayView("PMCC")) return std::nullopt;
+    if (!file.read(0, signature, 4) || QByteArrayView(signature, 4) != QByteArrayView("PMCC"))
+        return std::nullopt;
     GroupFile group;
     group.name = stringAt(file, pName);
     const uint16_t count = file.u16le(cItems);
@@ -74,7 +76,8 @@ std::optional<GroupFile> readGroupFile(const ByteReader& file) {
         entry.commandLine = stringAt(file, uint64_t(item) + itemCommand);
         entry.iconPath = stringAt(file, uint64_t(item) + itemIconPath);
         // A command given without its folder takes the icon path's, which names the file.
-        if (fileNamePart(entry.iconPath).toLower() == entry.commandLine.toLower()) entry.commandLine = entry.iconPath;
+        if (fileNamePart(entry.iconPath).toLower() == entry.commandLine.toLower())
+            entry.commandLine = entry.iconPath;
         group.items.push_back(std::move(entry));
     }
     return group;
@@ -136,7 +139,8 @@ GroupItemStart startGroupCommand(const QString& row) {
         // A document or another file: the program the desktop associates with it.
         parameters = line;
         const QString exe = associatedProgram(line);
-        outcome.result = exe.isEmpty() ? WinExec(asWord(line), 1) : WinExec(asWord(exe) + u' ' + asWord(line), 1);
+        outcome.result =
+            exe.isEmpty() ? WinExec(asWord(line), 1) : WinExec(asWord(exe) + u' ' + asWord(line), 1);
     }
     if (outcome.result < 32) outcome.failure = failureFor(parameters, row);
     return outcome;

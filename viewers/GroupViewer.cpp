@@ -79,8 +79,8 @@ void GroupViewer::layOut() {
     const int okWidth = std::max(twipsToPixelsX(1155), ok_->sizeHint().width());
     const int okHeight = std::max(twipsToPixelsY(375), ok_->sizeHint().height());
     ok_->setGeometry(list_->geometry().right() + 1 - okWidth, okTop, okWidth, okHeight);
-    const int width = std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX), list_->geometry().right() + 1 +
-                                                                                  twipsToPixelsX(180));
+    const int width = std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX),
+                               list_->geometry().right() + 1 + twipsToPixelsX(180));
     const int height = std::max(twipsToPixelsY(windowTwipsHeight - frameTwipsY),
                                 ok_->geometry().bottom() + 1 + twipsToPixelsY(120));
     setFixedSize(width, height);
@@ -127,7 +127,8 @@ void GroupViewer::showEvent(QShowEvent* event) {
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + int((area.height() - outer.height()) / 2.5));
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + int((area.height() - outer.height()) / 2.5));
     }
 }
 
@@ -135,9 +136,10 @@ void showGroupData(QWidget* owner, const QString& path) {
     const std::optional<GroupFile> group = readGroupFile(path);
     if (!group) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(QStringLiteral("'") + path + QStringLiteral("'\n\n") +
-                       pick("ist keine lesbare Programm-Manager-Gruppe.", "is no readable Program Manager group."),
-                   MB_OK | MB_ICONEXCLAMATION, pick("Gruppen-Daten", "Group Data"));
+        MessageBox(
+            QStringLiteral("'") + path + QStringLiteral("'\n\n") +
+                pick("ist keine lesbare Programm-Manager-Gruppe.", "is no readable Program Manager group."),
+            MB_OK | MB_ICONEXCLAMATION, pick("Gruppen-Daten", "Group Data"));
         return;
     }
     GroupViewer viewer(owner, *group);

@@ -1,13 +1,13 @@
 // Tests of the group file reader and of starting a group's items: the items and rows of a
 // good group, the first empty slot ending the list, the icon path standing in for a bare
 // command, damaged offsets, counts and strings, and each way an item starts or fails.
+#include "viewers/GroupFile.h"
 #include "common/Language.h"
 #include "platform/ByteReader.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
-#include "viewers/GroupFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,8 +43,9 @@ TEST(GroupFile, ItemsAndRowsOfAGoodGroup) {
     EXPECT_EQ(group->items[0].commandLine, "C:\\WINDOWS\\NOTEPAD.EXE");
     EXPECT_EQ(group->items[2].commandLine, "C:\\WINDOWS\\README.TXT");
     EXPECT_EQ(group->items[2].iconPath, "C:\\WINDOWS\\WRITE.EXE");
-    EXPECT_EQ(groupRows(*group), (QStringList{"Editor", "   c:\\windows\\notepad.exe", "Rechner",
-                                              "   c:\\windows\\calc.exe", "Liesmich", "   c:\\windows\\readme.txt"}));
+    EXPECT_EQ(groupRows(*group),
+              (QStringList{"Editor", "   c:\\windows\\notepad.exe", "Rechner", "   c:\\windows\\calc.exe",
+                           "Liesmich", "   c:\\windows\\readme.txt"}));
 }
 
 TEST(GroupFile, TheFirstEmptySlotEndsTheList) {
@@ -63,8 +64,8 @@ TEST(GroupFile, TheFirstEmptySlotEndsTheList) {
 
 TEST(GroupFile, DamagedFilesShowWhatCanBeRead) {
     const Bytes good = fixture::groupFile("Gruppe", accessories, 3);
-    const uint16_t firstItem = uint16_t(good.data[fixture::groupSlotOffset(0)] |
-                                        good.data[fixture::groupSlotOffset(0) + 1] << 8);
+    const uint16_t firstItem =
+        uint16_t(good.data[fixture::groupSlotOffset(0)] | good.data[fixture::groupSlotOffset(0) + 1] << 8);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -76,10 +77,11 @@ TEST(GroupFile, DamagedFilesShowWhatCanBeRead) {
         {"good", good, "Gruppe", 3, "Editor"},
         {"name offset past the end", Bytes(good).putU16le(22, 0xFFF0), "", 3, "Editor"},
         {"title offset past the end", Bytes(good).putU16le(firstItem + 18, 0xFFFF), "Gruppe", 3, ""},
-        {"item record past the end", Bytes(good).putU16le(fixture::groupSlotOffset(0), 0xFFFE), "Gruppe", 3, ""},
-        // 65535 slots claimed: the list ends where the file does.
-        {"count far beyond the file", Bytes(good).putU16le(32, 0xFFFF).truncated(fixture::groupSlotOffset(3)), "", 3,
+        {"item record past the end", Bytes(good).putU16le(fixture::groupSlotOffset(0), 0xFFFE), "Gruppe", 3,
          ""},
+        // 65535 slots claimed: the list ends where the file does.
+        {"count far beyond the file", Bytes(good).putU16le(32, 0xFFFF).truncated(fixture::groupSlotOffset(3)),
+         "", 3, ""},
         {"cut inside the slots", good.truncated(fixture::groupSlotOffset(1) + 1), "", 1, ""},
         {"cut before the count", good.truncated(30), "", 0, nullptr},
         {"only the signature", Bytes().text("PMCC"), "", 0, nullptr},
@@ -117,7 +119,12 @@ TEST(GroupFile, AStringWithoutItsEndKeepsItsFirst255Bytes) {
 }
 
 TEST(GroupFile, ControlCharactersShowAsQuestionMarksAndRowsKeepTheirKind) {
-    const auto group = read(fixture::groupFile("G\r\n1", {{" Leer\tzeichen", "A\x01" "B.EXE\x7F", ""}}, 1));
+    const auto group = read(fixture::groupFile("G\r\n1",
+                                               {{" Leer\tzeichen",
+                                                 "A\x01"
+                                                 "B.EXE\x7F",
+                                                 ""}},
+                                               1));
     ASSERT_TRUE(group);
     const QStringList rows = groupRows(*group);
     EXPECT_EQ(rows, (QStringList{" Leer?zeichen", "   a?b.exe?"}));
@@ -227,12 +234,15 @@ TEST_F(GroupStart, FailuresNameTheMissingFileOrTheRow) {
         const char* text;
         const char* title;
     } cases[] = {
-        {false, true, "   c:\\nowhere\\gone.exe", "'c:\\nowhere\\gone.exe'\n\ncould not be found.", "File Does Not Exist"},
-        {true, true, "   c:\\nowhere\\gone.exe c:\\missing.txt", "'c:\\missing.txt'\n\nkonnte nicht gefunden werden.",
-         "Datei existiert nicht"},
-        {false, true, "   c:\\missing.txt", "'c:\\missing.txt'\n\ncould not be found.", "File Does Not Exist"},
+        {false, true, "   c:\\nowhere\\gone.exe", "'c:\\nowhere\\gone.exe'\n\ncould not be found.",
+         "File Does Not Exist"},
+        {true, true, "   c:\\nowhere\\gone.exe c:\\missing.txt",
+         "'c:\\missing.txt'\n\nkonnte nicht gefunden werden.", "Datei existiert nicht"},
+        {false, true, "   c:\\missing.txt", "'c:\\missing.txt'\n\ncould not be found.",
+         "File Does Not Exist"},
         // The file is there but nothing could start it.
-        {false, false, "   c:\\readme.txt", "'c:\\readme.txt'\n\ncould not be executed.", "Group Data Corrupt"},
+        {false, false, "   c:\\readme.txt", "'c:\\readme.txt'\n\ncould not be executed.",
+         "Group Data Corrupt"},
         {true, false, "   c:\\readme.txt  ", "'c:\\readme.txt'\n\nkonnte nicht ausgeführt werden.",
          "Gruppendaten fehlerhaft"},
     };

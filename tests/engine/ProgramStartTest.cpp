@@ -97,7 +97,12 @@ TEST_F(ProgramStart, RunAndSettingsStartTheirCommandLines) {
     } cases[] = {
         {"program", "C:\\WINDOWS\\APP.EXE", 0, false, {c("WINDOWS/APP.EXE")}, true},
         {"screen saver runs", "C:\\WINDOWS\\MARQUEE.SCR", 0, true, {c("WINDOWS/MARQUEE.SCR"), "-s"}, false},
-        {"screen saver settings", "C:\\WINDOWS\\MARQUEE.SCR", 1, true, {c("WINDOWS/MARQUEE.SCR"), "-c"}, true},
+        {"screen saver settings",
+         "C:\\WINDOWS\\MARQUEE.SCR",
+         1,
+         true,
+         {c("WINDOWS/MARQUEE.SCR"), "-c"},
+         true},
         {"a folder with a blank", "C:\\MY PROGS\\TOOL.EXE", 0, false, {c("MY PROGS/TOOL.EXE")}, true},
     };
     for (const auto& cs : cases) {

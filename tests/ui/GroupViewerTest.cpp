@@ -2,6 +2,7 @@
 // seam: a group with items opened from its button, a damaged group, a file that is no
 // group, starting items by double-click and Enter, a failed start, Run and Settings, and
 // the started program's window brought back when the details window closes.
+#include "viewers/GroupViewer.h"
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
@@ -18,7 +19,6 @@
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
-#include "viewers/GroupViewer.h"
 
 #include <QFile>
 #include <QLabel>
@@ -148,7 +148,8 @@ class GroupViewerTest : public QObject {
         QTest::addColumn<bool>("german");
         QTest::addColumn<QString>("count");
         QTest::addColumn<QString>("ok");
-        QTest::newRow("English") << false << "3 Items in this group:" << "OK";
+        QTest::newRow("English") << false << "3 Items in this group:"
+                                 << "OK";
         QTest::newRow("German") << true << QString::fromUtf8("3 Einträge in dieser Gruppe:") << "OK";
     }
     void theViewerShowsTheGroupsItems() {
@@ -164,8 +165,8 @@ class GroupViewerTest : public QObject {
             QCOMPARE(buttonOf(v, "okButton")->text(), ok);
             // The bare command took the icon path; every command row is in lower case.
             QCOMPARE(v->list()->lines(),
-                     (QStringList{"Editor", "   c:\\windows\\app.exe", "Liesmich", "   c:\\readme.txt", "Verloren",
-                                  "   c:\\gone\\lost.exe"}));
+                     (QStringList{"Editor", "   c:\\windows\\app.exe", "Liesmich", "   c:\\readme.txt",
+                                  "Verloren", "   c:\\gone\\lost.exe"}));
             // Nothing cut off: the list and the button lie inside the window, apart.
             const QRect inside = v->rect();
             QVERIFY(inside.contains(v->list()->geometry()));
@@ -181,8 +182,8 @@ class GroupViewerTest : public QObject {
         std::vector<fixture::GroupItemSpec> four = accessories;
         four.push_back({"Uhr", "CLOCK.EXE", ""});
         fixture::Bytes b = fixture::groupFile("Kaputt", four, 4);
-        b.putU16le(fixture::groupSlotOffset(2), 0);           // the third slot empty
-        b.putU16le(fixture::groupSlotOffset(1), 0xFFF0);      // the second item past the end
+        b.putU16le(fixture::groupSlotOffset(2), 0);      // the third slot empty
+        b.putU16le(fixture::groupSlotOffset(1), 0xFFF0); // the second item past the end
         withViewer(b, [&](GroupViewer* v) {
             QCOMPARE(v->findChild<QLabel*>("countLabel")->text(), QStringLiteral("2 Items in this group:"));
             QCOMPARE(v->list()->lines(), (QStringList{"Editor", "   c:\\windows\\app.exe", "", "   "}));
