@@ -13,6 +13,7 @@
 #include "details/ModuleUnload.h"
 #include "details/SoundActions.h"
 #include "details/PictureActions.h"
+#include "details/ProgramStart.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/IconImage.h"
@@ -191,10 +192,6 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
              html_, fontCheck_, trueType_, metafile_, bitmap_, text_, group_, play_, stop_, run_, settings_,
              version_, deleteOk_, unload_, iconCaption_, iconBox_, iconScroller_, iconCounter_})
         w->hide();
-    // Their commands (previews, viewers, sound, program start) are not part of this
-    // version: the buttons show by their rules but stay off.
-    for (QPushButton* b : {group_, run_, settings_})
-        b->setEnabled(false);
     deleteCopy_->hide();
     copyList_->hide();
     copies_->setTabStops({200, 220, 265, 340});
@@ -218,6 +215,9 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
     connect(text_, &QPushButton::clicked, this, [this] { showAsText(this, path()); });
     connect(html_, &QPushButton::clicked, this, [this] { showHtml(this, path()); });
+    connect(group_, &QPushButton::clicked, this, &DetailsWindow::showThisGroup);
+    connect(run_, &QPushButton::clicked, this, [this] { runThisProgram(0); });
+    connect(settings_, &QPushButton::clicked, this, [this] { runThisProgram(1); });
     connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
     // A copy dragged to the File-Trash window is collected there; its row then goes.
     makeTrashDragSource(
@@ -563,6 +563,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         main_->list()->setFocus();
     }
     setSearchDialogHidden(false);
+    bringBackStartedProgram(startedWindow_);
     // Closed is gone for everyone else, even before the deferred delete.
     if (openWindow == this) openWindow = nullptr;
     event->accept();

@@ -5,6 +5,7 @@
 
 #include "details/CopiesSearch.h"
 #include "details/DetailsRules.h"
+#include "platform/Programs.h"
 
 #include <QDialog>
 #include <QImage>
@@ -89,6 +90,9 @@ class DetailsWindow : public QDialog {
     void copyListToClipboard();
     void unloadThisModule();
     void deleteThisFile();
+    // "&Run" (0) and "S&ettings" (1), and "Show &Group-Data..." (DetailsActionsRun.cpp).
+    void runThisProgram(int index);
+    void showThisGroup();
 
     QPointer<MainWindow> main_;
     DetailsRequest request_;
@@ -106,6 +110,8 @@ class DetailsWindow : public QDialog {
     bool unloaded_ = false;
     bool waitCursor_ = false;
     QString mainLine_;
+    // The program started with "&Run" or "S&ettings", brought back when the window closes.
+    TaskWindow startedWindow_;
 
     QLabel* captionLabels_[5];
     QLabel* values_[5];

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         {"wave", waveSeeds},
         {"metafile", metafileSeeds},
         {"html", htmlSeeds},
+        {"group", groupSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

@@ -20,3 +20,4 @@ SeedList versionviewSeeds();
 SeedList waveSeeds();
 SeedList metafileSeeds();
 SeedList htmlSeeds();
+SeedList groupSeeds();

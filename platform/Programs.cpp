@@ -20,6 +20,8 @@ constexpr unsigned fileNotFound = 2;
 constexpr unsigned startFailed = 8;
 constexpr unsigned noAssociation = 31;
 
+TaskWindow lastStarted;
+
 bool isBlank(QChar c) {
     return c == u' ' || c == u'\t';
 }
@@ -83,9 +85,16 @@ QString resolveProgram(const QString& program) {
     return QStandardPaths::findExecutable(program);
 }
 
-unsigned start(const QString& program, const QStringList& arguments) {
+// tracked: the started process is the program itself (not xdg-open handing a document
+// on), so its window is the one to come back to.
+unsigned start(const QString& program, const QStringList& arguments, bool tracked = false) {
     if (program.isEmpty()) return startFailed;
-    return seam().startProcess(program, arguments) ? startedOk : startFailed;
+    qint64 pid = 0;
+    if (!seam().startTrackedProcess(program, arguments, pid)) return startFailed;
+    if (tracked && pid > 0) {
+        if (const auto stat = readProcessStat(QStringLiteral("/proc"), pid)) lastStarted = {pid, stat->startTime};
+    }
+    return startedOk;
 }
 
 // Linux programs cannot read DOS paths: hand over the host path of those that resolve.
@@ -162,6 +171,7 @@ QStringList splitCommandLine(const QString& commandLine) {
 }
 
 unsigned WinExec(const QString& commandLine, int) {
+    lastStarted = {};
     const QStringList words = splitCommandLine(commandLine);
     if (words.isEmpty()) return fileNotFound;
     const QString program = words.first();
@@ -173,9 +183,9 @@ unsigned WinExec(const QString& commandLine, int) {
     if (host.isEmpty()) return fileNotFound;
     if (startsWithMz(host)) {
         const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-        return start(wine.isEmpty() ? QStringLiteral("wine") : wine, QStringList{host} + arguments);
+        return start(wine.isEmpty() ? QStringLiteral("wine") : wine, QStringList{host} + arguments, true);
     }
-    if (QFileInfo(host).isExecutable()) return start(host, hostArguments(arguments));
+    if (QFileInfo(host).isExecutable()) return start(host, hostArguments(arguments), true);
     return start(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), {host});
 }
 
@@ -199,4 +209,18 @@ unsigned FindExecutable(const QString& file, const QString& directory, QString& 
     if (opener.isEmpty()) return noAssociation;
     result = opener;
     return startedOk;
+}
+
+TaskWindow GetActiveWindow() {
+    return lastStarted;
+}
+
+bool IsWindow(const TaskWindow& window, const QString& procRoot) {
+    if (window.isNull()) return false;
+    const auto stat = readProcessStat(procRoot, window.pid);
+    return stat && stat->startTime == window.startTime;
+}
+
+void SwitchToThisWindow(const TaskWindow& window, bool) {
+    if (IsWindow(window)) seam().switchToProcessWindow(window.pid);
 }

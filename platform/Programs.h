@@ -26,10 +26,22 @@
 //   are dropped: a document takes no arguments).
 // - Folders and missing files give 2; a start that fails (or no xdg-open / wine) gives 8.
 //   Success is 33. The show code is not used: the desktop decides how windows appear.
+//
+// Windows of started programs (GetActiveWindow, IsWindow, SwitchToThisWindow): a Linux
+// program gets no handle of another program's window, and a started program maps its
+// window some time after the start. So the window of a started program is named by its
+// process: GetActiveWindow right after a WinExec gives the process that call started
+// (its number and start time; wine runs the Windows program in that process). IsWindow
+// holds while that very process runs. SwitchToThisWindow asks the seam to bring back a
+// top-level window of that process or of one it started, which X11 desktops with an
+// EWMH window manager allow (_NET_WM_PID, _NET_ACTIVE_WINDOW); Wayland lets no program
+// raise another's window, so there nothing happens. A document opened through xdg-open
+// belongs to whichever program the desktop chose, so it gives no window to come back to.
 #pragma once
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 // Windows results: 32 and above is success; 2 file not found, 8 out of memory, ...
 unsigned WinExec(const QString& commandLine, int show);
@@ -41,3 +53,19 @@ unsigned WinExec(const QString& commandLine, int show);
 unsigned FindExecutable(const QString& file, const QString& directory, QString& result);
 // The split command line (program first), as WinExec starts it.
 QStringList splitCommandLine(const QString& commandLine);
+
+// The window of a started program, named by its process (see above).
+struct TaskWindow {
+    qint64 pid = 0;
+    quint64 startTime = 0; // field 22 of /proc/<pid>/stat
+    bool isNull() const { return pid <= 0; }
+};
+// The program that the last WinExec started; null when it started none, when the seam
+// does not know the process, or when the start went through xdg-open.
+TaskWindow GetActiveWindow();
+// True while the process of the window still runs (the same process: a number the kernel
+// gave to a newer process meanwhile does not count). procRoot is a /proc-like folder.
+bool IsWindow(const TaskWindow& window, const QString& procRoot = QStringLiteral("/proc"));
+// Brings the window back where the desktop allows it; altTab as on Windows (unused: the
+// desktop's own switch is asked for).
+void SwitchToThisWindow(const TaskWindow& window, bool altTab);

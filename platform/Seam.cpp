@@ -72,6 +72,15 @@ int Seam::deleteFile(const QString&) {
     return EPERM;
 }
 
+bool Seam::startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) {
+    pid = 0;
+    return startProcess(program, arguments);
+}
+
+bool Seam::switchToProcessWindow(qint64) {
+    return false;
+}
+
 int removeFileEntry(const QString& path) {
     const std::optional<QString> host = path.startsWith(u'/') ? std::optional<QString>(path) : hostPathOf(path);
     if (!host || host->isEmpty()) return ENXIO;

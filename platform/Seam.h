@@ -55,6 +55,15 @@ class Seam {
     // Starts a program from a prepared program and argument list; false when it could
     // not be started.
     virtual bool startProcess(const QString& program, const QStringList& arguments) = 0;
+    // Starts like startProcess and tells the started process's number in pid (0 when the
+    // seam does not know it). A seam that does not say otherwise starts through
+    // startProcess.
+    virtual bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid);
+    // Brings the window of a process back to the front (SwitchToThisWindow): the
+    // process's own top-level window or one of a process it started. False when the
+    // desktop does not let a program do that or no such window is there. A seam that
+    // does not say otherwise brings nothing back.
+    virtual bool switchToProcessWindow(qint64 pid);
     // Deletes one file (DOS or host path): a symbolic link itself, never what it points
     // to; folders are refused. 0 when the entry is gone, else the errno that kept it.
     // A seam that does not say otherwise deletes nothing.

@@ -33,8 +33,10 @@
 // - platform/Seam.h and platform/WidgetSeam.h: message boxes, beeps, file dialogs,
 //   program starts, deletions; everything a user sees or answers.
 // - platform/Modules.h: the module snapshot is kept without a lock.
-// - platform/Programs.h (it starts programs through the seam), and the program-wide
-//   values of common/Globals.h.
+// - platform/Programs.h (it starts programs through the seam; GetActiveWindow is the
+//   last start's process), platform/WindowSwitch.h (it talks to the desktop through
+//   the application's own X11 connection), and the program-wide values of
+//   common/Globals.h.
 //
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
 //   an argument); CopiesSearchRunner itself lives on the interface thread.

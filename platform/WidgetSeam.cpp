@@ -6,6 +6,7 @@
 #include "common/WindowServices.h"
 #include "platform/Drives.h"
 #include "platform/Seam.h"
+#include "platform/WindowSwitch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,6 +126,11 @@ class WidgetSeam : public Seam {
     bool startProcess(const QString& program, const QStringList& arguments) override {
         return QProcess::startDetached(program, arguments);
     }
+    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) override {
+        pid = 0;
+        return QProcess::startDetached(program, arguments, QString(), &pid);
+    }
+    bool switchToProcessWindow(qint64 pid) override { return activateProcessWindow(pid); }
 
     int deleteFile(const QString& path) override { return removeFileEntry(path); }
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override {

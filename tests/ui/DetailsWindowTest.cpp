@@ -271,7 +271,8 @@ class DetailsWindowTest : public QObject {
         // stay off until their commands come.
         const QStringList working = {"unloadButton", "trueTypeButton", "fontCheckButton", "versionButton",
                                      "playButton", "stopButton", "bitmapButton", "metafileButton",
-                                     "textButton", "htmlButton"};
+                                     "textButton", "htmlButton", "groupButton", "runButton",
+                                     "settingsButton"};
         for (const QString& b : buttons)
             QVERIFY2(buttonOf(w, qPrintable(b))->isEnabled() == working.contains(b), qPrintable(b));
         QVERIFY(shown(w, "expandButton"));

@@ -16,6 +16,7 @@ void RecordingSeam::clearRecords() {
     starts.clear();
     deletions.clear();
     terminations.clear();
+    windowSwitches.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -51,6 +52,16 @@ QString RecordingSeam::openFileName(const FileDialogRequest& request) {
 bool RecordingSeam::startProcess(const QString& program, const QStringList& arguments) {
     starts.push_back({program, arguments});
     return startSucceeds;
+}
+
+bool RecordingSeam::startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) {
+    pid = startSucceeds ? startedPid : 0;
+    return startProcess(program, arguments);
+}
+
+bool RecordingSeam::switchToProcessWindow(qint64 pid) {
+    windowSwitches.push_back(pid);
+    return switchSucceeds;
 }
 
 int RecordingSeam::deleteFile(const QString& path) {

@@ -43,6 +43,10 @@ class RecordingSeam : public Seam {
     std::deque<int> answers;       // message-box answers, taken from the front
     std::deque<QString> fileNames; // dialog answers (host paths; "" = cancelled)
     bool startSucceeds = true;     // what startProcess reports
+    qint64 startedPid = 0;         // the process number startTrackedProcess tells
+    // switchToProcessWindow: every process asked for, and the answer.
+    std::vector<qint64> windowSwitches;
+    bool switchSucceeds = true;
     // deleteFile: every path asked for; the answers come from the queue (0 = deleted,
     // else an errno), and with deleteForReal an empty queue deletes through the real
     // service, else it answers 0 and leaves the file alone.
@@ -70,6 +74,8 @@ class RecordingSeam : public Seam {
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     bool startProcess(const QString& program, const QStringList& arguments) override;
+    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) override;
+    bool switchToProcessWindow(qint64 pid) override;
     int deleteFile(const QString& path) override;
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;
 

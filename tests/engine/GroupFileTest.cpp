@@ -1,0 +1,259 @@
+// Tests of the group file reader and of starting a group's items: the items and rows of a
+// good group, the first empty slot ending the list, the icon path standing in for a bare
+// command, damaged offsets, counts and strings, and each way an item starts or fails.
+#include "viewers/GroupFile.h"
+#include "common/Language.h"
+#include "platform/ByteReader.h"
+#include "platform/Seam.h"
+#include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using fixture::Bytes;
+using fixture::GroupItemSpec;
+
+std::optional<GroupFile> read(const Bytes& b) {
+    return readGroupFile(ByteReader(b.data.data(), b.data.size()));
+}
+
+const std::vector<GroupItemSpec> accessories = {
+    {"Editor", "NOTEPAD.EXE", "C:\\WINDOWS\\NOTEPAD.EXE"},
+    {"Rechner", "C:\\WINDOWS\\CALC.EXE", "C:\\WINDOWS\\CALC.EXE"},
+    {"Liesmich", "C:\\WINDOWS\\README.TXT", "C:\\WINDOWS\\WRITE.EXE"},
+};
+
+} // namespace
+
+TEST(GroupFile, ItemsAndRowsOfAGoodGroup) {
+    const auto group = read(fixture::groupFile("Zubeh\xF6r", accessories, 3));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->name, QString::fromUtf8("Zubehör"));
+    ASSERT_EQ(group->items.size(), 3u);
+    // A bare program name takes the icon path that names the same file.
+    EXPECT_EQ(group->items[0].commandLine, "C:\\WINDOWS\\NOTEPAD.EXE");
+    EXPECT_EQ(group->items[2].commandLine, "C:\\WINDOWS\\README.TXT");
+    EXPECT_EQ(group->items[2].iconPath, "C:\\WINDOWS\\WRITE.EXE");
+    EXPECT_EQ(groupRows(*group),
+              (QStringList{"Editor", "   c:\\windows\\notepad.exe", "Rechner", "   c:\\windows\\calc.exe",
+                           "Liesmich", "   c:\\windows\\readme.txt"}));
+}
+
+TEST(GroupFile, TheFirstEmptySlotEndsTheList) {
+    // Four items, the third slot emptied: the fourth is not read although its slot is set.
+    std::vector<GroupItemSpec> four = accessories;
+    four.push_back({"Uhr", "CLOCK.EXE", ""});
+    Bytes b = fixture::groupFile("G", four, 4);
+    b.putU16le(fixture::groupSlotOffset(2), 0);
+    const auto group = read(b);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->items.size(), 2u);
+    EXPECT_EQ(groupRows(*group).size(), 4);
+    // Slots beyond the items are zero: the list ends there too.
+    EXPECT_EQ(read(fixture::groupFile("G", accessories, 10))->items.size(), 3u);
+}
+
+TEST(GroupFile, DamagedFilesShowWhatCanBeRead) {
+    const Bytes good = fixture::groupFile("Gruppe", accessories, 3);
+    const uint16_t firstItem =
+        uint16_t(good.data[fixture::groupSlotOffset(0)] | good.data[fixture::groupSlotOffset(0) + 1] << 8);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        const char* groupName;
+        size_t items;
+        const char* firstTitle; // nullptr: no items
+    };
+    const Case cases[] = {
+        {"good", good, "Gruppe", 3, "Editor"},
+        {"name offset past the end", Bytes(good).putU16le(22, 0xFFF0), "", 3, "Editor"},
+        {"title offset past the end", Bytes(good).putU16le(firstItem + 18, 0xFFFF), "Gruppe", 3, ""},
+        {"item record past the end", Bytes(good).putU16le(fixture::groupSlotOffset(0), 0xFFFE), "Gruppe", 3,
+         ""},
+        // 65535 slots claimed: the list ends where the file does.
+        {"count far beyond the file", Bytes(good).putU16le(32, 0xFFFF).truncated(fixture::groupSlotOffset(3)),
+         "", 3, ""},
+        {"cut inside the slots", good.truncated(fixture::groupSlotOffset(1) + 1), "", 1, ""},
+        {"cut before the count", good.truncated(30), "", 0, nullptr},
+        {"only the signature", Bytes().text("PMCC"), "", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto group = read(c.bytes);
+        ASSERT_TRUE(group);
+        EXPECT_EQ(group->name, QString::fromLatin1(c.groupName));
+        ASSERT_EQ(group->items.size(), c.items);
+        if (c.firstTitle) {
+            EXPECT_EQ(group->items[0].title, QString::fromLatin1(c.firstTitle));
+        }
+    }
+}
+
+TEST(GroupFile, NoGroupWithoutItsSignatureOrFile) {
+    EXPECT_FALSE(read(Bytes().text("PMCD").zeros(40)));
+    EXPECT_FALSE(read(Bytes().text("PMC")));
+    EXPECT_FALSE(read(Bytes()));
+    fixture::TestPrefix prefix;
+    EXPECT_FALSE(readGroupFile(QStringLiteral("C:\\NOWHERE.GRP")));
+    prefix.writeC("ACCESS.GRP", fixture::groupFile("Zubeh\xF6r", accessories, 3));
+    const auto fromDos = readGroupFile(QStringLiteral("C:\\ACCESS.GRP"));
+    ASSERT_TRUE(fromDos);
+    EXPECT_EQ(fromDos->items.size(), 3u);
+    EXPECT_TRUE(readGroupFile(prefix.driveC() + "/ACCESS.GRP"));
+}
+
+TEST(GroupFile, AStringWithoutItsEndKeepsItsFirst255Bytes) {
+    const std::string longTitle(400, 'T');
+    const auto group = read(fixture::groupFile("G", {{longTitle, "X.EXE", ""}}, 1).truncated(5000));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->items[0].title, QString(255, u'T'));
+}
+
+TEST(GroupFile, ControlCharactersShowAsQuestionMarksAndRowsKeepTheirKind) {
+    const auto group = read(fixture::groupFile("G\r\n1",
+                                               {{" Leer\tzeichen",
+                                                 "A\x01"
+                                                 "B.EXE\x7F",
+                                                 ""}},
+                                               1));
+    ASSERT_TRUE(group);
+    const QStringList rows = groupRows(*group);
+    EXPECT_EQ(rows, (QStringList{" Leer?zeichen", "   a?b.exe?"}));
+    EXPECT_EQ(groupCaption(*group), "G??1");
+    // A title that starts with a blank is still a title.
+    EXPECT_FALSE(isGroupCommandRow(0));
+    EXPECT_TRUE(isGroupCommandRow(1));
+    EXPECT_FALSE(isGroupCommandRow(2));
+    EXPECT_FALSE(isGroupCommandRow(-1));
+}
+
+TEST(GroupFile, CountText) {
+    setGermanLanguage(true);
+    EXPECT_EQ(groupCountText(2), QString::fromUtf8("2 Einträge in dieser Gruppe:"));
+    setGermanLanguage(false);
+    EXPECT_EQ(groupCountText(0), "0 Items in this group:");
+}
+
+namespace {
+
+struct StartRecorder : Seam {
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    std::vector<Start> starts;
+    bool succeed = true;
+
+    StartRecorder() { setSeam(this); }
+    ~StartRecorder() override { setSeam(nullptr); }
+    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    void messageBeep(unsigned) override {}
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    bool startProcess(const QString& program, const QStringList& arguments) override {
+        starts.push_back({program, arguments});
+        return succeed;
+    }
+    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
+};
+
+class GroupStart : public ::testing::Test {
+  protected:
+    fixture::TestPrefix prefix;
+    QTemporaryDir bin;
+    StartRecorder recorder;
+    QByteArray savedPath;
+
+    void SetUp() override {
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        for (const char* name : {"wine", "xdg-open"}) {
+            QFile f(bin.path() + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexit 0\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        prefix.writeC("WINDOWS/APP.EXE", Bytes().text("MZ").zeros(62));
+        prefix.writeC("README.TXT", QByteArray("hello\r\n"));
+        setGermanLanguage(false);
+    }
+    void TearDown() override { qputenv("PATH", savedPath); }
+    QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
+    QString wine() const { return bin.path() + "/wine"; }
+    QString xdgOpen() const { return bin.path() + "/xdg-open"; }
+};
+
+} // namespace
+
+TEST_F(GroupStart, ProgramsAndDocumentsStartWithoutAShell) {
+    const struct {
+        const char* row;
+        QString program;
+        QStringList arguments;
+        size_t tries; // WinExec calls that reached the seam
+    } cases[] = {
+        {"   c:\\windows\\app.exe", wine(), {c("WINDOWS/APP.EXE")}, 1},
+        {"   c:\\windows\\app.exe c:\\readme.txt", wine(), {c("WINDOWS/APP.EXE"), "c:\\readme.txt"}, 1},
+        // Not where the row says: the program by its name through the search path.
+        {"   c:\\old\\app.exe c:\\readme.txt", wine(), {c("WINDOWS/APP.EXE"), "c:\\readme.txt"}, 1},
+        // A document: the desktop's association, the file as its argument.
+        {"   c:\\readme.txt", xdgOpen(), {c("README.TXT")}, 1},
+        {"   c:\\readme.txt;rm -rf ~", {}, {}, 0},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.row);
+        recorder.starts.clear();
+        const GroupItemStart outcome = startGroupCommand(QString::fromLatin1(cs.row));
+        ASSERT_EQ(recorder.starts.size(), cs.tries);
+        if (cs.tries == 0) {
+            EXPECT_LT(outcome.result, 32u);
+            continue;
+        }
+        EXPECT_GE(outcome.result, 32u);
+        EXPECT_FALSE(outcome.failure);
+        EXPECT_EQ(recorder.starts.back().program, cs.program);
+        EXPECT_EQ(recorder.starts.back().arguments, cs.arguments);
+    }
+}
+
+TEST_F(GroupStart, FailuresNameTheMissingFileOrTheRow) {
+    const struct {
+        bool german;
+        bool startWorks;
+        const char* row;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {false, true, "   c:\\nowhere\\gone.exe", "'c:\\nowhere\\gone.exe'\n\ncould not be found.",
+         "File Does Not Exist"},
+        {true, true, "   c:\\nowhere\\gone.exe c:\\missing.txt",
+         "'c:\\missing.txt'\n\nkonnte nicht gefunden werden.", "Datei existiert nicht"},
+        {false, true, "   c:\\missing.txt", "'c:\\missing.txt'\n\ncould not be found.",
+         "File Does Not Exist"},
+        // The file is there but nothing could start it.
+        {false, false, "   c:\\readme.txt", "'c:\\readme.txt'\n\ncould not be executed.",
+         "Group Data Corrupt"},
+        {true, false, "   c:\\readme.txt  ", "'c:\\readme.txt'\n\nkonnte nicht ausgeführt werden.",
+         "Gruppendaten fehlerhaft"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.row);
+        setGermanLanguage(cs.german);
+        recorder.succeed = cs.startWorks;
+        const GroupItemStart outcome = startGroupCommand(QString::fromLatin1(cs.row));
+        EXPECT_LT(outcome.result, 32u);
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->text, QString::fromUtf8(cs.text));
+        EXPECT_EQ(outcome.failure->title, QString::fromUtf8(cs.title));
+    }
+}

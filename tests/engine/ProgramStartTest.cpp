@@ -1,0 +1,163 @@
+// Tests of "&Run" and "S&ettings" and of the started program's window: which command line
+// each starts, which start is remembered, that a remembered window counts only while its
+// very process runs, and that only such a window is brought back.
+#include "details/ProgramStart.h"
+#include "platform/Seam.h"
+#include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/SleepingChild.h"
+#include "tests/fixtures/TestPrefix.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <vector>
+
+namespace {
+
+// Starts nothing; tells the number of a real process as the started one.
+struct TrackingSeam : Seam {
+    struct Start {
+        QString program;
+        QStringList arguments;
+    };
+    std::vector<Start> starts;
+    std::vector<qint64> switches;
+    bool succeed = true;
+    qint64 pid = 0;
+
+    TrackingSeam() { setSeam(this); }
+    ~TrackingSeam() override { setSeam(nullptr); }
+    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    void messageBeep(unsigned) override {}
+    QString saveFileName(const FileDialogRequest&) override { return {}; }
+    QString openFileName(const FileDialogRequest&) override { return {}; }
+    bool startProcess(const QString& program, const QStringList& arguments) override {
+        starts.push_back({program, arguments});
+        return succeed;
+    }
+    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& started) override {
+        started = succeed ? pid : 0;
+        return startProcess(program, arguments);
+    }
+    bool switchToProcessWindow(qint64 p) override {
+        switches.push_back(p);
+        return true;
+    }
+    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
+};
+
+class ProgramStart : public ::testing::Test {
+  protected:
+    fixture::TestPrefix prefix;
+    QTemporaryDir bin;
+    TrackingSeam seam;
+    QByteArray savedPath;
+    std::unique_ptr<fixture::SleepingChild> child;
+
+    void SetUp() override {
+        savedPath = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        for (const char* name : {"wine", "xdg-open"}) {
+            QFile f(bin.path() + "/" + name);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\nexit 0\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        const fixture::Bytes mz = fixture::Bytes().text("MZ").zeros(62);
+        prefix.writeC("WINDOWS/APP.EXE", mz);
+        prefix.writeC("WINDOWS/MARQUEE.SCR", mz);
+        QDir(prefix.driveC()).mkpath("MY PROGS");
+        prefix.writeC("MY PROGS/TOOL.EXE", mz);
+        prefix.writeC("README.TXT", QByteArray("text"));
+        child = std::make_unique<fixture::SleepingChild>(bin.path() + "/started-program");
+        ASSERT_GT(child->pid(), 0);
+        seam.pid = child->pid();
+    }
+    void TearDown() override { qputenv("PATH", savedPath); }
+    QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
+    QString wine() const { return bin.path() + "/wine"; }
+};
+
+} // namespace
+
+TEST_F(ProgramStart, RunAndSettingsStartTheirCommandLines) {
+    const struct {
+        const char* name;
+        QString path;
+        int index;
+        bool screenSaver;
+        QStringList arguments; // of wine
+        bool remembered;
+    } cases[] = {
+        {"program", "C:\\WINDOWS\\APP.EXE", 0, false, {c("WINDOWS/APP.EXE")}, true},
+        {"screen saver runs", "C:\\WINDOWS\\MARQUEE.SCR", 0, true, {c("WINDOWS/MARQUEE.SCR"), "-s"}, false},
+        {"screen saver settings",
+         "C:\\WINDOWS\\MARQUEE.SCR",
+         1,
+         true,
+         {c("WINDOWS/MARQUEE.SCR"), "-c"},
+         true},
+        {"a folder with a blank", "C:\\MY PROGS\\TOOL.EXE", 0, false, {c("MY PROGS/TOOL.EXE")}, true},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        seam.starts.clear();
+        const TaskWindow window = runProgram(cs.path, cs.index, cs.screenSaver);
+        ASSERT_EQ(seam.starts.size(), 1u);
+        EXPECT_EQ(seam.starts[0].program, wine());
+        EXPECT_EQ(seam.starts[0].arguments, cs.arguments);
+        EXPECT_EQ(window.pid, cs.remembered ? child->pid() : 0);
+        EXPECT_EQ(IsWindow(window), cs.remembered);
+    }
+}
+
+TEST_F(ProgramStart, NothingIsRememberedWithoutAProgramOfItsOwn) {
+    // A missing program, a start that fails, and a document that xdg-open hands on.
+    EXPECT_TRUE(runProgram("C:\\WINDOWS\\GONE.EXE", 0, false).isNull());
+    EXPECT_TRUE(seam.starts.empty());
+    EXPECT_TRUE(runProgram("C:\\README.TXT", 0, false).isNull());
+    EXPECT_EQ(seam.starts.size(), 1u);
+    seam.succeed = false;
+    EXPECT_TRUE(runProgram("C:\\WINDOWS\\APP.EXE", 0, false).isNull());
+    EXPECT_TRUE(runProgram("C:\\WINDOWS\\MARQUEE.SCR", 1, true).isNull());
+    // A start that fails also forgets the one before.
+    seam.succeed = true;
+    runProgram("C:\\WINDOWS\\APP.EXE", 0, false);
+    EXPECT_FALSE(GetActiveWindow().isNull());
+    seam.succeed = false;
+    WinExec("C:\\WINDOWS\\APP.EXE", 1);
+    EXPECT_TRUE(GetActiveWindow().isNull());
+}
+
+TEST_F(ProgramStart, AWindowCountsWhileItsOwnProcessRuns) {
+    TaskWindow window = runProgram("C:\\WINDOWS\\APP.EXE", 0, false);
+    ASSERT_TRUE(IsWindow(window));
+    // The same number with another start time is another process.
+    TaskWindow reused = window;
+    reused.startTime += 1;
+    EXPECT_FALSE(IsWindow(reused));
+    EXPECT_FALSE(IsWindow(TaskWindow{}));
+    EXPECT_FALSE(IsWindow(TaskWindow{-1, 0}));
+
+    bringBackStartedProgram(window);
+    EXPECT_EQ(seam.switches, std::vector<qint64>{child->pid()});
+    EXPECT_TRUE(window.isNull());
+    // Forgotten: a second close brings nothing back.
+    bringBackStartedProgram(window);
+    EXPECT_EQ(seam.switches.size(), 1u);
+
+    // A program that has ended is not brought back.
+    window = runProgram("C:\\WINDOWS\\APP.EXE", 0, false);
+    ::kill(child->pid(), SIGKILL);
+    EXPECT_TRUE(child->endingSignal());
+    EXPECT_FALSE(IsWindow(window));
+    bringBackStartedProgram(window);
+    EXPECT_EQ(seam.switches.size(), 1u);
+    EXPECT_TRUE(window.isNull());
+}
