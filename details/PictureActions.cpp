@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/WindowServices.h"
 #include "platform/Seam.h"
+#include "platform/WidgetSeam.h"
 #include "viewers/BitmapFile.h"
 #include "viewers/BitmapPreview.h"
 #include "viewers/Metafile.h"
@@ -12,6 +13,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -24,6 +27,12 @@ void reportPicture(const QString& text) {
 QSize clientRoom(QWidget* details) {
     QScreen* screen = details ? details->screen() : QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry().size() : QSize(1024, 768);
+}
+
+// A small picture would leave a window too narrow for its caption, which the window
+// manager then cuts to "...": the window is at least as wide as the caption needs.
+int widthForCaption(const QWidget& window, int pictureWidth, const QSize& room) {
+    return std::max(pictureWidth, std::min(messageBoxWidthForTitle(window, window.windowTitle()), room.width()));
 }
 
 } // namespace
@@ -45,7 +54,7 @@ void showBitmap(QWidget* details, const QString& path) {
     // The client area is the bitmap's own size (the frame and caption come from the
     // window manager), as far as the screen has room.
     const QSize room = clientRoom(details);
-    preview.resize(std::min(result.dib.header.biWidth, room.width()),
+    preview.resize(widthForCaption(preview, std::min(result.dib.header.biWidth, room.width()), room),
                    int(std::min<int64_t>(std::abs(int64_t(result.dib.header.biHeight)), room.height())));
     preview.move(0, 0);
     preview.exec();
@@ -63,7 +72,7 @@ void showMetafile(QWidget* details, const QString& path) {
     const QSize room = clientRoom(details);
     const PictureClientSize size =
         metafileClientSize(metafile->placeable, twipsPerPixelX, twipsPerPixelY, room.width(), room.height());
-    view.resize(size.width, size.height);
+    view.resize(widthForCaption(view, size.width, room), size.height);
     view.move(0, 0);
     view.exec();
 }

@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "details/DetailsWindow.h"
+#include "platform/WidgetSeam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -332,7 +333,10 @@ class PictureViewTest : public QObject {
             QVERIFY(preview);
             seen = true;
             QCOMPARE(preview->windowTitle(), path);
-            QCOMPARE(preview->size(), QSize(40, 30));
+            // The bitmap's own size, but never too narrow for the caption, which the window
+            // manager would cut to "...".
+            QCOMPARE(preview->height(), 30);
+            QCOMPARE(preview->width(), std::max(40, messageBoxWidthForTitle(*preview, path)));
             const QImage drawn = preview->grab().toImage();
             // Bottom-up rows: the first 15 in the stream are the bottom half.
             QCOMPARE(drawn.pixel(5, 25), red);
@@ -408,11 +412,12 @@ class PictureViewTest : public QObject {
             QVERIFY(view);
             seen = true;
             QCOMPARE(view->windowTitle(), path);
-            QCOMPARE(view->size(), QSize(96, 48));
-            QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, 96, 48));
+            const int width = std::max(96, messageBoxWidthForTitle(*view, path));
+            QCOMPARE(view->size(), QSize(width, 48));
+            QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, width, 48));
             QImage picture = view->grab().toImage();
-            QCOMPARE(picture.pixel(10, 24), red);
-            QCOMPARE(picture.pixel(86, 24), blue);
+            QCOMPARE(picture.pixel(width / 10, 24), red);
+            QCOMPARE(picture.pixel(width - width / 10, 24), blue);
             // Resized, the picture fills the new shape without keeping its aspect ratio.
             view->resize(200, 30);
             QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, 200, 30));
