@@ -4,7 +4,7 @@
 #include "common/Language.h"
 #include "common/NumberFormat.h"
 #include "common/Paths.h"
-#include "details/DetailsRules.h"
+#include "platform/Regional.h"
 #include "platform/SystemFacts.h"
 
 SystemInfoFacts readSystemInfoFacts() {
@@ -28,7 +28,7 @@ QString systemInfoCaptions() {
 QString windowsStartText(uint32_t tickCount, uint32_t timerResolution, const QDateTime& now) {
     const qint64 seconds = timerResolution ? qint64(tickCount / timerResolution) : 0;
     const QDateTime start = now.addSecs(-seconds);
-    return regionalTimeText(start.time()) + QStringLiteral(" (") + regionalDateText(start.date()) + u')';
+    return longTimeText(start.time()) + QStringLiteral(" (") + shortDateText(start.date()) + u')';
 }
 
 QString windowsVersionText(const QString& versionText, uint32_t version, bool debug) {

@@ -25,70 +25,7 @@ bool endsWithNoCase(const QString& path, const char* ending) {
     return path.endsWith(QLatin1String(ending), Qt::CaseInsensitive);
 }
 
-// A Windows date or time picture, one run of equal letters at a time.
-QString formatPicture(const QString& picture, const QDate& date, const QTime& time) {
-    QString out;
-    const qsizetype n = picture.size();
-    for (qsizetype i = 0; i < n;) {
-        const QChar c = picture[i];
-        if (c == '\'') {
-            const qsizetype end = picture.indexOf('\'', i + 1);
-            out += picture.mid(i + 1, end < 0 ? -1 : end - i - 1);
-            i = end < 0 ? n : end + 1;
-            continue;
-        }
-        qsizetype run = 1;
-        while (i + run < n && picture[i + run] == c)
-            ++run;
-        const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
-        switch (c.unicode()) {
-        case 'd':
-            out += run >= 2 ? two(date.day()) : QString::number(date.day());
-            break;
-        case 'M':
-            out += run >= 2 ? two(date.month()) : QString::number(date.month());
-            break;
-        case 'y':
-            out += run >= 3 ? QString::number(date.year()) : two(date.year() % 100);
-            break;
-        case 'H':
-            out += run >= 2 ? two(time.hour()) : QString::number(time.hour());
-            break;
-        case 'h': {
-            const int h12 = time.hour() % 12 == 0 ? 12 : time.hour() % 12;
-            out += run >= 2 ? two(h12) : QString::number(h12);
-            break;
-        }
-        case 'm':
-            out += run >= 2 ? two(time.minute()) : QString::number(time.minute());
-            break;
-        case 's':
-            out += run >= 2 ? two(time.second()) : QString::number(time.second());
-            break;
-        case 't': {
-            const QString marker = time.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-            out += run >= 2 ? marker : marker.left(1);
-            break;
-        }
-        default:
-            out += QString(run, c);
-        }
-        i += run;
-    }
-    return out;
-}
-
 } // namespace
-
-QString regionalDateText(const QDate& date) {
-    const QString picture = regionalSettings().sShortDate;
-    return formatPicture(picture.isEmpty() ? QStringLiteral("M/d/yyyy") : picture, date, {});
-}
-
-QString regionalTimeText(const QTime& time) {
-    const QString picture = regionalSettings().sTimeFormat;
-    return formatPicture(picture.isEmpty() ? QStringLiteral("HH:mm:ss") : picture, {}, time);
-}
 
 DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const QDateTime& modified,
                                uint64_t size) {
@@ -102,7 +39,7 @@ DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const Q
     f.description = facts.description;
     const qsizetype cut = f.description.indexOf(QLatin1String("[(VerInfo) --> "));
     if (cut >= 0) f.description.truncate(cut);
-    f.dateTime = regionalDateText(modified.date()) + QStringLiteral(", ") + regionalTimeText(modified.time());
+    f.dateTime = shortDateText(modified.date()) + QStringLiteral(", ") + longTimeText(modified.time());
     f.size = formatGrouped(size, false) + QStringLiteral(" Bytes");
     return f;
 }

@@ -36,11 +36,6 @@ DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const Q
 // The whole hand-over; nullopt when the file no longer exists (the caller lists anew).
 std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode);
 
-// Dates and times written with the regional pictures of WIN.INI or the host locale
-// (d, dd, M, MM, yy, yyyy; h, hh, H, HH, m, mm, s, ss, t, tt; text in '...' as it is).
-QString regionalDateText(const QDate& date);
-QString regionalTimeText(const QTime& time);
-
 // "...wird jetzt gelöscht." / "...will be deleted now."
 QString deleteModeNotice();
 // "Weitere Verzeichnisse mit der Datei" / "Further directories holding the file", a blank,

@@ -73,15 +73,8 @@ void QtWaveOutput::stateChanged() {
             Qt::QueuedConnection);
         return;
     }
-    // Ended: the sink is let go outside its own signal.
-    QAudioSink* sink = sink_;
-    QBuffer* buffer = buffer_;
-    sink_ = nullptr;
-    buffer_ = nullptr;
-    sink->disconnect(this);
-    sink->stop();
-    sink->deleteLater();
-    buffer->deleteLater();
+    // Ended: the sink is let go as a stop lets it go, outside its own signal.
+    stop();
 }
 
 void QtWaveOutput::stop() {
