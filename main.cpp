@@ -27,7 +27,8 @@ QString windowLibraryPath() {
     const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
     const QString beside = folder + '/' + QLatin1String(windowLibraryName);
     if (QFileInfo::exists(beside)) return beside;
-    return QFileInfo(folder + QStringLiteral("/" QUILLMAR_WINDOW_LIBRARY_DIR "/") + QLatin1String(windowLibraryName))
+    return QFileInfo(folder + QStringLiteral("/" QUILLMAR_WINDOW_LIBRARY_DIR "/") +
+                     QLatin1String(windowLibraryName))
         .absoluteFilePath();
 }
 
@@ -41,7 +42,8 @@ int runWindow(int argc, char** argv) {
         library != nullptr ? reinterpret_cast<WindowMain>(dlsym(library, "quillmarWindowMain")) : nullptr;
     if (windowMain == nullptr) {
         const char* reason = dlerror();
-        std::fprintf(stderr, "quillmar: cannot load the window library %s: %s\n", QFile::encodeName(path).constData(),
+        std::fprintf(stderr, "quillmar: cannot load the window library %s: %s\n",
+                     QFile::encodeName(path).constData(),
                      reason != nullptr ? reason : "quillmarWindowMain is missing");
         return 2;
     }

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
         const double q = runOnce(quillmar);
         const double c = runOnce(core);
         if (q < 0 || c < 0) {
-            std::fprintf(stderr, "startup_bench: cannot start %s or %s\n", quillmar[0].c_str(), core[0].c_str());
+            std::fprintf(stderr, "startup_bench: cannot start %s or %s\n", quillmar[0].c_str(),
+                         core[0].c_str());
             return 2;
         }
         quillmarTimes.push_back(q);

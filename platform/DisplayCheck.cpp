@@ -26,8 +26,8 @@ bool localSocketAnswers(const QByteArray& path, bool abstractName) {
     const size_t room = sizeof(address.sun_path) - (abstractName ? 1 : 0);
     if (path.isEmpty() || size_t(path.size()) >= room) return false;
     std::memcpy(address.sun_path + (abstractName ? 1 : 0), path.constData(), size_t(path.size()));
-    const socklen_t length =
-        socklen_t(offsetof(sockaddr_un, sun_path) + (abstractName ? 1 : 0) + size_t(path.size()) + (abstractName ? 0 : 1));
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + (abstractName ? 1 : 0) +
+                                       size_t(path.size()) + (abstractName ? 0 : 1));
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     int result;
@@ -44,7 +44,8 @@ bool tcpAnswers(const QByteArray& host, int port, int timeoutMs) {
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0) return false;
+    if (::getaddrinfo(host.constData(), QByteArray::number(port).constData(), &hints, &found) != 0)
+        return false;
     bool answered = false;
     for (const addrinfo* a = found; a != nullptr && !answered; a = a->ai_next) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
@@ -101,7 +102,8 @@ QStringList displayPlatforms(const DisplayEnvironment& env) {
     if (names.isEmpty()) names = env.qpaPlatform;
     if (!names.isEmpty()) return names.split(';', Qt::SkipEmptyParts);
     QStringList order;
-    if (!env.waylandDisplay.isEmpty() || !env.waylandSocket.isEmpty() || env.sessionType == QLatin1String("wayland"))
+    if (!env.waylandDisplay.isEmpty() || !env.waylandSocket.isEmpty() ||
+        env.sessionType == QLatin1String("wayland"))
         order << QStringLiteral("wayland");
     order << QStringLiteral("xcb");
     return order;
@@ -118,12 +120,14 @@ bool x11DisplayAnswers(const QString& display, const QString& socketDir) {
     const qsizetype colon = display.lastIndexOf(':');
     if (colon < 0) return false;
     QString host = display.left(colon);
-    const QString protocol = host.contains('/') && !host.startsWith('/') ? host.section('/', 0, 0) : QString();
+    const QString protocol =
+        host.contains('/') && !host.startsWith('/') ? host.section('/', 0, 0) : QString();
     if (!protocol.isEmpty()) host = host.section('/', 1);
     bool ok = false;
     const int number = display.mid(colon + 1).section('.', 0, 0).toInt(&ok);
     if (!ok || number < 0 || number > 59535) return false;
-    if (host.startsWith('/')) return localSocketAnswers(QFile::encodeName(host + ':' + QString::number(number)), false);
+    if (host.startsWith('/'))
+        return localSocketAnswers(QFile::encodeName(host + ':' + QString::number(number)), false);
     if (host.isEmpty() || host == QLatin1String("unix") || protocol == QLatin1String("unix")) {
         const QByteArray path = QFile::encodeName(socketDir + QStringLiteral("/X") + QString::number(number));
         return localSocketAnswers(path, true) || localSocketAnswers(path, false);

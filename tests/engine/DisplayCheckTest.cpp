@@ -29,7 +29,8 @@ class Listener {
         const QByteArray name = QFile::encodeName(path);
         const size_t skip = abstractName ? 1 : 0;
         std::memcpy(a.sun_path + skip, name.constData(), size_t(name.size()));
-        const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + skip + size_t(name.size()) + (1 - skip));
+        const socklen_t length =
+            socklen_t(offsetof(sockaddr_un, sun_path) + skip + size_t(name.size()) + (1 - skip));
         l.ok = ::bind(l.fd, reinterpret_cast<sockaddr*>(&a), length) == 0 && ::listen(l.fd, 4) == 0;
         return l;
     }
@@ -85,8 +86,9 @@ TEST(DisplayCheckTest, PlatformsInQtsOrder) {
 }
 
 TEST(DisplayCheckTest, PlatformArgumentWithOneDashOrTwo) {
-    for (const QStringList& args : {QStringList{"quillmar", "-platform", "vnc"}, QStringList{"quillmar", "--platform", "vnc"},
-                                    QStringList{"quillmar", "/NO3D", "-platform=vnc"}})
+    for (const QStringList& args :
+         {QStringList{"quillmar", "-platform", "vnc"}, QStringList{"quillmar", "--platform", "vnc"},
+          QStringList{"quillmar", "/NO3D", "-platform=vnc"}})
         EXPECT_EQ(displayEnvironment(args).platformArgument, "vnc") << args.join(' ').toStdString();
     EXPECT_EQ(displayEnvironment({"quillmar", "-platform"}).platformArgument, "");
 }
