@@ -500,6 +500,32 @@ TEST(ProgramConventionsTest, WindowModeWithoutADisplaySaysSoInOneLine) {
     }
 }
 
+TEST(ProgramConventionsTest, AMissingWindowLibraryIsNamedNotACrash) {
+    // The program alone, without the window library beside it or in ../lib/quillmar.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    const QString program = dir.path() + "/bin/quillmar";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_BINARY), program));
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("LANG", "C.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.startsWith("quillmar: cannot load the window library ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("/lib/quillmar/quillmar-window.so")) << err.toStdString();
+    // The command line needs no window library at all.
+    p.start(program, {"--version"});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+}
+
 // The libraries the dynamic loader brings in, as LD_DEBUG=libs names them on standard error.
 QStringList loadedLibraries(const QString& debugOutput) {
     QStringList names;
