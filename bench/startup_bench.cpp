@@ -1,6 +1,6 @@
 // Times `quillmar --list` of an empty directory, process start included, against a
 // program that only creates a QCoreApplication; both run in turns, the median of each.
-//   startup_bench [RUNS]
+//   startup_bench [RUNS] [PROGRAM]   (PROGRAM: another quillmar to time, e.g. an older build)
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     QFile::link(QStringLiteral("../drive_c"), prefix + QStringLiteral("/dosdevices/c:"));
     QFile::link(QStringLiteral("/"), prefix + QStringLiteral("/dosdevices/z:"));
 
-    const std::vector<std::string> quillmar{QUILLMAR_PROGRAM, "--list", "--prefix", prefix.toStdString(),
+    const std::string program = argc > 2 ? argv[2] : QUILLMAR_PROGRAM;
+    const std::vector<std::string> quillmar{program, "--list", "--prefix", prefix.toStdString(),
                                             empty.toStdString()};
     const std::vector<std::string> core{CORE_START_PROGRAM};
     std::vector<double> quillmarTimes, coreTimes;
