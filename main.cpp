@@ -1,29 +1,53 @@
-// Quillmar's start: the command-line listing without a display, or the main window.
-#include "common/Language.h"
+// Quillmar's start: the command line on QtCore and the engine alone, or the main window,
+// whose library (with Qt's GUI, D-Bus, network and sound libraries) is loaded only then.
 #include "listing/CommandLine.h"
-#include "listing/MainWindow.h"
-#include "platform/Drives.h"
-#include "platform/Files.h"
+#include "platform/DisplayCheck.h"
 #include "platform/HostNames.h"
-#include "platform/QtWaveOutput.h"
-#include "platform/WidgetSeam.h"
 
-#include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <cstdio>
 
+#include <dlfcn.h>
+
+#ifndef QUILLMAR_WINDOW_LIBRARY_DIR
+#define QUILLMAR_WINDOW_LIBRARY_DIR "../lib/quillmar"
+#endif
+
 namespace {
 
-// "--prefix DIR" or "--prefix=DIR"; empty when not given.
-QString prefixArgument(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        if (a.startsWith(QStringLiteral("--prefix="))) return a.mid(9);
-        if (a == QStringLiteral("--prefix") && i + 1 < arguments.size()) return arguments[i + 1];
+constexpr const char* windowLibraryName = "quillmar-window.so";
+
+// Beside the program in the build folder, in the library folder once installed (the path
+// from the program's folder to it is fixed when the program is built).
+QString windowLibraryPath() {
+    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+    const QString beside = folder + '/' + QLatin1String(windowLibraryName);
+    if (QFileInfo::exists(beside)) return beside;
+    return QFileInfo(folder + QStringLiteral("/" QUILLMAR_WINDOW_LIBRARY_DIR "/") +
+                     QLatin1String(windowLibraryName))
+        .absoluteFilePath();
+}
+
+int runWindow(int argc, char** argv) {
+    const QString path = windowLibraryPath();
+    // RTLD_LOCAL: the library keeps its own copy of the engine; nothing of it is shared
+    // with this program's, which the window mode never uses.
+    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+    using WindowMain = int (*)(int, char**);
+    WindowMain windowMain =
+        library != nullptr ? reinterpret_cast<WindowMain>(dlsym(library, "quillmarWindowMain")) : nullptr;
+    if (windowMain == nullptr) {
+        const char* reason = dlerror();
+        std::fprintf(stderr, "quillmar: cannot load the window library %s: %s\n",
+                     QFile::encodeName(path).constData(),
+                     reason != nullptr ? reason : "quillmarWindowMain is missing");
+        return 2;
     }
-    return QString();
+    return windowMain(argc, argv);
 }
 
 } // namespace
@@ -43,25 +67,6 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runCommandLine(arguments, stdout, stderr);
     }
-
-    QApplication app(argc, argv);
-    const QString prefix = prefixArgument(arguments);
-    if (!prefix.isEmpty()) {
-        if (!statPath(absoluteHostPath(prefix)).isDirectory) {
-            std::fprintf(stderr, "quillmar: the prefix folder '%s' does not exist\n", qPrintable(prefix));
-            return 2;
-        }
-        setPrefixOverride(absoluteHostPath(prefix));
-    }
-    detectLanguage();
-    installWidgetSeam();
-    QtWaveOutput sound;
-    setWaveOutput(&sound);
-    MainWindow window(arguments);
-    if (!window.start()) return 0;
-    // The start dialog's Exit! has already closed the window.
-    if (!window.isVisible()) return 0;
-    const int status = app.exec();
-    setWaveOutput(nullptr);
-    return status;
+    if (!displayAvailable(displayEnvironment(arguments))) return reportNoDisplay(arguments, stderr);
+    return runWindow(argc, argv);
 }

@@ -75,6 +75,54 @@ QString usageText() {
                 " or quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]");
 }
 
+// What --help prints: every form of the command with a line on what it does.
+QString helpText() {
+    return pick(
+        "Aufruf: quillmar [/NO3D] [--prefix ORDNER]\n"
+        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] [MUSTER]\n"
+        "       quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]\n"
+        "       quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]\n"
+        "       quillmar --help | --version\n"
+        "\n"
+        "Ohne Option öffnet quillmar das Hauptfenster (dazu braucht es eine Anzeige).\n"
+        "  --list          listet die Dateien von VERZEICHNIS, die zu MUSTER passen (Vorgabe: das\n"
+        "                  Systemverzeichnis und *.dll), oder mit --modules die geladenen Module\n"
+        "  --copies        sucht auf den Laufwerken von --drives (Vorgabe: fixed) nach Kopien von NAME\n"
+        "  --version-info  gibt die Versionsinformation von DATEI aus\n"
+        "  --json          JSON statt Text\n"
+        "  --lang          Sprache der Ausgabe: de oder en\n"
+        "  --prefix        der Präfix-Ordner mit den Laufwerken in dosdevices/\n"
+        "  /NO3D           das Fenster ohne erhabene und vertiefte Rahmen\n"
+        "  --help          diese Hilfe;  --version  die Version\n"
+        "Rückgabewert: 0 gefunden, 1 nichts gefunden, 2 falsche Option oder nicht lesbar.\n",
+        "usage: quillmar [/NO3D] [--prefix DIR]\n"
+        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]\n"
+        "       quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]\n"
+        "       quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]\n"
+        "       quillmar --help | --version\n"
+        "\n"
+        "Without an option quillmar opens the main window (a display is needed for it).\n"
+        "  --list          lists the files of DIR that match PATTERN (default: the system\n"
+        "                  directory and *.dll), or with --modules the loaded modules\n"
+        "  --copies        searches the drives of --drives (default: fixed) for copies of NAME\n"
+        "  --version-info  prints the version information of FILE\n"
+        "  --json          JSON instead of text\n"
+        "  --lang          the language of the output: de or en\n"
+        "  --prefix        the prefix folder with the drives in dosdevices/\n"
+        "  /NO3D           the window without raised and sunken frames\n"
+        "  --help          this help;  --version  the version\n"
+        "Exit status: 0 found, 1 nothing found, 2 bad option or not readable.\n");
+}
+
+// True when `word` stands before "--" in the arguments.
+bool hasSwitch(const QStringList& args, QLatin1String word) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) return false;
+        if (args[i] == word) return true;
+    }
+    return false;
+}
+
 // A valid --lang before "--", wherever it stands; empty when there is none.
 QString languageArgument(const QStringList& args) {
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -328,7 +376,8 @@ bool isCommandLineMode(const QStringList& arguments) {
     // After "--" a word "--list" is a directory or pattern, not the switch.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
-        if (arguments[i] == QLatin1String("--list") || arguments[i] == QLatin1String("--copies") ||
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h") ||
+            arguments[i] == QLatin1String("--version") || arguments[i] == QLatin1String("--list") || arguments[i] == QLatin1String("--copies") ||
             arguments[i].startsWith(QLatin1String("--copies=")) || arguments[i] == QLatin1String("--version-info") ||
             arguments[i].startsWith(QLatin1String("--version-info=")))
             return true;
@@ -338,6 +387,16 @@ bool isCommandLineMode(const QStringList& arguments) {
 
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     useCommandLineLanguage(arguments);
+    // Asked for help or the version, the program answers that alone, whatever else the
+    // words say, as command-line programs do.
+    if (hasSwitch(arguments, QLatin1String("--help")) || hasSwitch(arguments, QLatin1String("-h"))) {
+        print(out, helpText());
+        return finish(out, err, 0);
+    }
+    if (hasSwitch(arguments, QLatin1String("--version"))) {
+        print(out, QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+        return finish(out, err, 0);
+    }
     Options o;
     const QString error = parse(arguments, o);
     if (!error.isEmpty()) {
@@ -425,4 +484,14 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         print(out, text);
     }
     return finish(out, err, 0);
+}
+
+int reportNoDisplay(const QStringList& arguments, FILE* err) {
+    useCommandLineLanguage(arguments);
+    print(err, pick("quillmar: keine Anzeige für das Fenster (DISPLAY oder WAYLAND_DISPLAY); "
+                    "quillmar --list gibt die Liste ohne Anzeige aus\n",
+                    "quillmar: no display to open the window on (DISPLAY or WAYLAND_DISPLAY); "
+                    "quillmar --list prints the listing without one\n"));
+    std::fflush(err);
+    return 2;
 }

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-// True when the arguments ask for the command-line mode.
+// True when the arguments ask for the command-line mode (also --help, -h and --version).
 bool isCommandLineMode(const QStringList& arguments);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
 // option, a directory that cannot be reached or read, or output that could not be
@@ -14,4 +14,8 @@ bool isCommandLineMode(const QStringList& arguments);
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
 // without, 2 for a bad option or a file that cannot be read.
+// --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
+// The one line on err for a window mode without a display, in the language of the command
+// line's own messages; returns 2.
+int reportNoDisplay(const QStringList& arguments, FILE* err);

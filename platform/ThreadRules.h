@@ -23,7 +23,7 @@
 //   caller read for it, so that it never reads WIN.INI while the interface changes it.
 // - platform/Profile.h: the readers and writers (one lock over the kept files).
 // - platform/HostNames.h, platform/Codepages.h, platform/PseudoFiles.h,
-//   platform/ByteReader.h: no shared state. One ByteReader (or copies of it) belongs to
+//   platform/ByteReader.h, platform/DisplayCheck.h: no shared state. One ByteReader (or copies of it) belongs to
 //   one thread at a time.
 //
 // Interface thread only:

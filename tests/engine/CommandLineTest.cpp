@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -402,6 +404,155 @@ TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {
                                                << "--json");
     EXPECT_EQ(json.exitCode, 1);
     EXPECT_TRUE(json.out.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The program started with an environment of the test's own making: no display variable
+// of the test run leaks in.
+ProgramRun runBare(const QStringList& args, const QMap<QString, QString>& vars) {
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", QDir::tempPath() + "/quillmar-no-home");
+    for (auto it = vars.begin(); it != vars.end(); ++it)
+        env.insert(it.key(), it.value());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLMAR_BINARY), args);
+    p.waitForFinished(60000);
+    ProgramRun r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
+    struct Case {
+        QStringList args;
+        const char* lang;
+        const char* firstLine;
+    } cases[] = {
+        {{"--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+        {{"-h"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+        {{"--help", "--lang", "de"}, "C.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER]"},
+        {{"--help"}, "de_DE.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER]"},
+        // Help wins over any other word, even a bad one.
+        {{"--list", "--bogus", "--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+        {{"--copies", "USER.EXE", "--help", "--version"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = runBare(c.args, {{"LANG", c.lang}});
+        const std::string name = c.args.join(' ').toStdString() + " " + c.lang;
+        EXPECT_EQ(r.exitCode, 0) << name << r.err.toStdString();
+        EXPECT_EQ(r.err, "") << name;
+        EXPECT_EQ(r.out.section('\n', 0, 0), c.firstLine) << name;
+        for (const char* form : {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ", "--help"})
+            EXPECT_TRUE(r.out.contains(form)) << name << " lacks " << form;
+        EXPECT_TRUE(r.out.endsWith('\n')) << name;
+    }
+}
+
+TEST(ProgramConventionsTest, VersionPrintsTheVersion) {
+    for (const QStringList& args : {QStringList{"--version"}, QStringList{"--list", "--version"},
+                                    QStringList{"/NO3D", "--version", "--prefix", "/nonexistent"}}) {
+        const ProgramRun r = runBare(args, {{"LANG", "C.UTF-8"}});
+        EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
+        EXPECT_EQ(r.out, QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+        EXPECT_TRUE(QRegularExpression("^quillmar \\d+\\.\\d+\n$").match(r.out).hasMatch()) << r.out.toStdString();
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(ProgramConventionsTest, WindowModeWithoutADisplaySaysSoInOneLine) {
+    struct Case {
+        const char* name;
+        QStringList args;
+        QMap<QString, QString> vars;
+        bool german;
+    } cases[] = {
+        {"no display variable", {}, {{"LANG", "C.UTF-8"}}, false},
+        {"window options", {"/NO3D", "--prefix", "/nonexistent"}, {{"LANG", "C.UTF-8"}}, false},
+        {"an X display nobody serves",
+         {},
+         {{"LANG", "C.UTF-8"}, {"DISPLAY", QDir::tempPath() + "/quillmar-no-x-server:0"}},
+         false},
+        {"X11 asked for without DISPLAY", {}, {{"LANG", "C.UTF-8"}, {"QT_QPA_PLATFORM", "xcb"}}, false},
+        {"a Wayland socket that is gone",
+         {},
+         {{"LANG", "C.UTF-8"}, {"WAYLAND_DISPLAY", "wayland-gone"}, {"XDG_RUNTIME_DIR", QDir::tempPath()}},
+         false},
+        {"German desktop", {}, {{"LANG", "de_DE.UTF-8"}}, true},
+        // After "--" a --list is no switch: the window mode it is.
+        {"--list after --", {"--", "--list"}, {{"LANG", "C.UTF-8"}}, false},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun r = runBare(c.args, c.vars);
+        EXPECT_EQ(r.exitCode, 2) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err.count('\n'), 1) << c.name << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.endsWith('\n')) << c.name;
+        EXPECT_TRUE(r.err.contains("quillmar --list")) << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.err.contains("keine Anzeige"), c.german) << c.name << ": " << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains("Qt")) << c.name << ": " << r.err.toStdString();
+    }
+}
+
+TEST(ProgramConventionsTest, AMissingWindowLibraryIsNamedNotACrash) {
+    // The program alone, without the window library beside it or in ../lib/quillmar.
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    const QString program = dir.path() + "/bin/quillmar";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_BINARY), program));
+    QProcess p;
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("LANG", "C.UTF-8");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(program, {});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 2);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_TRUE(err.startsWith("quillmar: cannot load the window library ")) << err.toStdString();
+    EXPECT_TRUE(err.contains("/lib/quillmar/quillmar-window.so")) << err.toStdString();
+    // The command line needs no window library at all.
+    p.start(program, {"--version"});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+}
+
+// The libraries the dynamic loader brings in, as LD_DEBUG=libs names them on standard error.
+QStringList loadedLibraries(const QString& debugOutput) {
+    QStringList names;
+    for (const QString& line : debugOutput.split('\n'))
+        if (line.contains("calling init:")) names << line.section('/', -1).trimmed();
+    return names;
+}
+
+TEST(ProgramConventionsTest, CommandLineLoadsNoGuiLibrary) {
+    fixture::TestPrefix prefix;
+    QTemporaryDir empty;
+    const QStringList commands[] = {
+        {"--list", "--prefix", prefix.root(), empty.path()},
+        {"--copies", "NONE.DLL", "--drives", "c", "--prefix", prefix.root()},
+        {"--version-info", prefix.root() + "/nothing.dll", "--prefix", prefix.root()},
+        {"--help"},
+        {}, // the window mode without a display ends before loading the window either
+    };
+    for (const QStringList& args : commands) {
+        const ProgramRun r = runBare(args, {{"LANG", "C.UTF-8"}, {"LD_DEBUG", "libs"}});
+        const QStringList libraries = loadedLibraries(r.err);
+        const std::string name = args.join(' ').toStdString();
+        EXPECT_TRUE(libraries.join(' ').contains("libQt6Core.so")) << name << r.err.left(2000).toStdString();
+        for (const char* unwanted : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libQt6Network", "libQt6Multimedia",
+                                     "quillmar-window", "libX11", "libxcb", "libGL", "libEGL"})
+            EXPECT_FALSE(libraries.join(' ').contains(unwanted)) << name << " loads " << unwanted;
+    }
 }
 
 } // namespace
