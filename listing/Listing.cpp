@@ -20,6 +20,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -100,7 +101,8 @@ Probed probeEntry(const SourceEntry& src, bool german) {
 class ProbePool {
   public:
     ProbePool(const std::vector<SourceEntry>& sources, bool german, int threads)
-        : sources_(sources), german_(german), results_(sources.size()), ready_(sources.size()) {
+        : sources_(sources), german_(german), results_(sources.size()),
+          ready_(std::make_unique<std::atomic<bool>[]>(sources.size())) {
         const int workers = std::min<int>(threads, int(sources.size()));
         if (workers <= 1) return;
         const RegionalSettings regional = regionalSettings();
@@ -119,10 +121,15 @@ class ProbePool {
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
         if (threads_.empty()) return probeEntry(sources_[i], german_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return ready_[i] != 0; });
+        if (!ready_[i].load()) {
+            // Only a caller that waits is woken: a worker that finds no one waiting for its
+            // entry takes no lock.
+            std::unique_lock<std::mutex> lock(mutex_);
+            waitingFor_ = i;
+            done_.wait(lock, [&] { return ready_[i].load(); });
+            waitingFor_ = noEntry;
+        }
         Probed p = std::move(results_[i]);
-        lock.unlock();
         if (p.failure) std::rethrow_exception(p.failure);
         return p;
     }
@@ -141,19 +148,23 @@ class ProbePool {
                 p = Probed();
                 p.failure = std::current_exception();
             }
-            {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                results_[i] = std::move(p);
-                ready_[i] = 1;
+            results_[i] = std::move(p);
+            ready_[i].store(true);
+            if (waitingFor_.load() == i) {
+                // The caller may be between its look at the flag and its sleep: the lock
+                // makes it either see the flag or be asleep when it is woken.
+                { const std::lock_guard<std::mutex> lock(mutex_); }
+                done_.notify_one();
             }
-            done_.notify_all();
         }
     }
 
     const std::vector<SourceEntry>& sources_;
     const bool german_;
     std::vector<Probed> results_;
-    std::vector<char> ready_;
+    static constexpr size_t noEntry = size_t(-1);
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::mutex mutex_;

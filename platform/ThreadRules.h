@@ -13,8 +13,8 @@
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
 //   splitPatterns, GetTempFileName. FileReuseScope is per thread.
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
-//   VerLanguageName. The kept block sits behind a lock; the preferred language of a
-//   resource is read atomically.
+//   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
+//   them); the preferred language of a resource is read atomically.
 // - inspect/VersionText.h: fileVersionText(path, german), which takes its language as an
 //   argument. The form without it reads the language of the moment: interface thread only.
 // - inspect/ExeProbe.h: probeExecutable(path, german, ...) and versionDescriptionSuffix;
