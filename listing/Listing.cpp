@@ -15,6 +15,8 @@
 #include "platform/Modules.h"
 #include "platform/Regional.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -190,8 +192,17 @@ QString headerLine() {
 }
 
 QString listLine(const FileFacts& f) {
-    return paddedNumber(f.number) + '\t' + f.marker + '\t' + f.sizeText + '\t' + f.name + '\t' + f.version +
-           '\t' + f.moduleName + '\t' + f.description;
+    // Made in one piece of the exact length: the list keeps it for as long as it is shown.
+    const QString number = paddedNumber(f.number);
+    QString line;
+    line.reserve(number.size() + f.marker.size() + f.sizeText.size() + f.name.size() + f.version.size() +
+                 f.moduleName.size() + f.description.size() + 6);
+    line += number;
+    for (const QString* part : {&f.marker, &f.sizeText, &f.name, &f.version, &f.moduleName, &f.description}) {
+        line += '\t';
+        line += *part;
+    }
+    return line;
 }
 
 QString sizeText(uint64_t length, bool graphical) {
@@ -298,6 +309,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     ProbePool pool(sources, germanLanguage, threads);
+    QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
         Probed p = pool.take(size_t(i));
@@ -325,6 +337,17 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         widen(r.widestVersion, f.version);
         widen(r.widestDescription, f.description);
         if (rq.modulesMode) f.marker = ("00" + QString::number(src.usage)).right(3);
+        // What is kept stays for as long as the list is shown: no string keeps the spare
+        // room it grew while it was put together.
+        f.description.squeeze();
+        // Markers, kinds and versions repeat from file to file: the lines share one copy.
+        for (QString* repeated : {&f.marker, &f.kind, &f.version}) {
+            const auto known = shared.constFind(*repeated);
+            if (known != shared.constEnd())
+                *repeated = *known;
+            else
+                shared.insert(*repeated);
+        }
         r.lines.append(listLine(f));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
