@@ -26,7 +26,7 @@ fixture::VersionInfo versionOf(int i) {
     return v;
 }
 
-std::pair<std::string, fixture::Bytes> makeFile(int i) {
+std::pair<std::string, fixture::Bytes> makeFile(int i, bool smallPictures) {
     const std::string n = std::to_string(i);
     switch (i % 7) {
     case 0: {
@@ -54,7 +54,7 @@ std::pair<std::string, fixture::Bytes> makeFile(int i) {
                                        {3, 1, 0x0409, 2, fixture::utf16be("Regular")},
                                        {3, 1, 0x0409, 4, fixture::utf16be("Bench Sans " + n)}})};
     case 4:
-        return {"PIC" + n + ".BMP", fixture::bitmapFile(640, 480, 8)};
+        return {"PIC" + n + ".BMP", smallPictures ? fixture::bitmapFile(32, 32, 8) : fixture::bitmapFile(640, 480, 8)};
     case 5:
         return {"SND" + n + ".WAV", fixture::waveFile(1, 11025, 11025, 8, 16538)};
     default: {
@@ -68,7 +68,7 @@ std::pair<std::string, fixture::Bytes> makeFile(int i) {
 
 } // namespace
 
-std::vector<std::string> writeBenchPrefix(const QString& root, int count) {
+std::vector<std::string> writeBenchPrefix(const QString& root, int count, bool smallPictures) {
     QDir(root).mkpath("drive_c/BENCH");
     QDir(root).mkpath("drive_c/WINDOWS/SYSTEM");
     QDir(root).mkpath("dosdevices");
@@ -78,7 +78,7 @@ std::vector<std::string> writeBenchPrefix(const QString& root, int count) {
     std::vector<std::string> paths;
     paths.reserve(size_t(count));
     for (int i = 0; i < count; ++i) {
-        auto [name, bytes] = makeFile(i);
+        auto [name, bytes] = makeFile(i, smallPictures);
         const std::string path = (root + "/drive_c/BENCH/").toStdString() + name;
         fixture::writeFile(path, bytes);
         paths.push_back(path);

@@ -10,8 +10,9 @@
 namespace bench {
 
 // Lays root out as a prefix with drive C:, writes count files into C:\BENCH, selects the
-// prefix and returns the host paths of the files in the order written.
-std::vector<std::string> writeBenchPrefix(const QString& root, int count);
+// prefix and returns the host paths of the files in the order written. Small pictures
+// (32 by 32 instead of 640 by 480) keep a set of many files small on the disk.
+std::vector<std::string> writeBenchPrefix(const QString& root, int count, bool smallPictures = false);
 
 // The benchmarks' command line: [FILES] [--keep DIR] (10,000 files in a temporary folder
 // by default).

@@ -12,6 +12,10 @@ void setGermanLanguage(bool german);
 inline QString pick(const char* german, const char* english) {
     return QString::fromUtf8(germanLanguage ? german : english);
 }
+// The text of the language given, for code that runs beside the interface thread.
+inline QString pick(bool inGerman, const char* german, const char* english) {
+    return QString::fromUtf8(inGerman ? german : english);
+}
 
 // Settings key "sLanguage", else WIN.INI [intl] sLanguage: "deu" (any case, leading
 // blanks ignored) selects German; anything else leaves English.

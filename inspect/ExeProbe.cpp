@@ -48,12 +48,12 @@ QByteArray countedName(const ByteReader& r, uint64_t offset) {
     return cutAtNul(textField(r, offset + 1, length));
 }
 
-void noKnownKind(QString& moduleName, QString& description) {
-    moduleName = pick("<Kein Modul>", "<no module>");
-    description = pick("<Keine Beschreibung>", "<no description>");
+void noKnownKind(QString& moduleName, QString& description, bool german) {
+    moduleName = pick(german, "<Kein Modul>", "<no module>");
+    description = pick(german, "<Keine Beschreibung>", "<no description>");
 }
 
-void probe(const QString& path, QString& marker, QString& moduleName, QString& description, QString& kind) {
+void probe(const QString& path, bool german, QString& marker, QString& moduleName, QString& description, QString& kind) {
     QByteArray kindBytes, nameBytes, rawDescription;
     bool windowsModule = false;
     {
@@ -62,7 +62,7 @@ void probe(const QString& path, QString& marker, QString& moduleName, QString& d
             // Missing, no regular file (a FIFO would block) or unreadable: listed as a
             // file of no known kind, without asking anything else of the file.
             kind = QStringLiteral("  ");
-            noKnownKind(moduleName, description);
+            noKnownKind(moduleName, description, german);
             marker = QStringLiteral("  ");
             return;
         }
@@ -84,7 +84,7 @@ void probe(const QString& path, QString& marker, QString& moduleName, QString& d
     if (windowsModule) {
         moduleName = ansiToUnicode(nameBytes);
         if (trimBlanks(ansiToUnicode(rawDescription)).isEmpty()) {
-            description = pick("<Beschreibungstext fehlt>", "<description text is missing>");
+            description = pick(german, "<Beschreibungstext fehlt>", "<description text is missing>");
         } else {
             OemToAnsi(rawDescription);
             description = ansiToUnicode(rawDescription);
@@ -96,16 +96,16 @@ void probe(const QString& path, QString& marker, QString& moduleName, QString& d
 
     if (kind == QLatin1String("MZ")) {
         moduleName = QStringLiteral("--");
-        description = pick("<DOS-Applikation>", "<DOS application>");
+        description = pick(german, "<DOS-Applikation>", "<DOS application>");
     } else if (kind == QLatin1String("PE")) {
         moduleName = QStringLiteral("<?>");
-        description = pick("<32-Bit-Applikation>", "<32-bit application>");
+        description = pick(german, "<32-Bit-Applikation>", "<32-bit application>");
     } else if (kind == QLatin1String("LX")) {
         moduleName = QStringLiteral("<?>");
-        description = pick("<OS/2-Applikation>", "<OS/2 application>");
+        description = pick(german, "<OS/2-Applikation>", "<OS/2 application>");
     } else {
-        noKnownKind(moduleName, description);
-        describeFileKind(path, description);
+        noKnownKind(moduleName, description, german);
+        describeFileKind(path, description, german);
     }
     description += versionDescriptionSuffix(path);
     marker = QStringLiteral("  ");
@@ -115,13 +115,18 @@ void probe(const QString& path, QString& marker, QString& moduleName, QString& d
 
 void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
                      QString& kind) {
+    probeExecutable(path, germanLanguage, marker, moduleName, description, kind);
+}
+
+void probeExecutable(const QString& path, bool german, QString& marker, QString& moduleName,
+                     QString& description, QString& kind) {
     try {
-        probe(path, marker, moduleName, description, kind);
+        probe(path, german, marker, moduleName, description, kind);
     } catch (...) {
         // Nothing about one file may stop a listing: what could not be inspected is a
         // file of no known kind.
         kind = QStringLiteral("  ");
-        noKnownKind(moduleName, description);
+        noKnownKind(moduleName, description, german);
         marker = QStringLiteral("  ");
     }
 }

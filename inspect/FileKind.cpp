@@ -13,11 +13,11 @@
 
 namespace {
 
-QString groupFacts(const ByteReader& r) {
+QString groupFacts(const ByteReader& r, bool german) {
     const uint16_t nameOffset = r.u16le(22);
     const QString name = stripAtNul(ansiToUnicode(r.bytesAvailable(nameOffset, 255)));
     if (name.isEmpty()) return QString();
-    return pick("Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
+    return pick(german, "Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
 }
 
 // The fields of a wave's "fmt " chunk (WAVEFORMATEX) that the facts show, and the size
@@ -203,12 +203,16 @@ QString trueTypeNameFrom(const ByteReader& r, int nameId) {
 } // namespace
 
 void describeFileKind(const QString& path, QString& description) {
+    describeFileKind(path, description, germanLanguage);
+}
+
+void describeFileKind(const QString& path, QString& description, bool german) {
     const ByteReader r = openFileReader(path);
     if (!r.valid()) return;
 
     const QByteArray s4 = r.bytesFilled(0, 4);
     if (s4 == "PMCC") {
-        description = groupFacts(r);
+        description = groupFacts(r, german);
     } else if (s4 == "RIFF") {
         description = soundFacts(r);
     } else if (s4 == "#!2x" || s4 == "#!3x") {

@@ -13,7 +13,10 @@
 // A bitmap's information header is read by its size (the 12-byte core header has 16-bit
 // width and height), a wave's "fmt " and "data" chunks are found by walking its chunks,
 // and the text fields of "#!" files end at their first NUL.
+// The first form uses the language of the moment (interface thread only), the second the
+// language given.
 void describeFileKind(const QString& path, QString& description);
+void describeFileKind(const QString& path, QString& description, bool german);
 // The font's name string with that name id on platform 1 or 3, "" when none.
 QString trueTypeName(const QString& path, int nameId);
 // The text before its first NUL; a text without NUL unchanged.

@@ -15,8 +15,16 @@
 #include "platform/Modules.h"
 #include "platform/Regional.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -57,6 +65,115 @@ QString textWithoutControls(QString text) {
     return text;
 }
 
+// What the probes found of one entry. Made on a worker thread: everything in it is read
+// from the file, with the texts in the language the run began in.
+struct Probed {
+    bool listed = false; // false: gone, a directory, or no host path
+    QString hostPath;
+    uint64_t length = 0;
+    QString marker, moduleName, description, kind, version;
+    std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
+};
+
+Probed probeEntry(const SourceEntry& src, bool german) {
+    Probed p;
+    p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
+    if (p.hostPath.isEmpty()) return p;
+    // The DOS path is resolved once; the probes read the file through its host path,
+    // and the file opened here is the one they read (the reuse scope of this thread).
+    FileReuseScope reuse;
+    if (const ByteReader file = openFileReader(p.hostPath); file.valid()) {
+        p.length = file.size();
+    } else {
+        // Gone, a directory, or a file that cannot be read (listed as of no known kind).
+        const FileStat st = statPath(p.hostPath);
+        if (!st.exists || st.isDirectory) return p;
+        p.length = st.size;
+    }
+    p.listed = true;
+    probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
+                                                                     : QStringLiteral("--");
+    return p;
+}
+
+// Probes the entries of one run on worker threads, each taking the next entry not yet
+// taken, while the calling thread takes the results in the order of the entries. With
+// one thread (or one entry) the calling thread probes each entry itself when it is due.
+class ProbePool {
+  public:
+    ProbePool(const std::vector<SourceEntry>& sources, bool german, int threads)
+        : sources_(sources), german_(german), results_(sources.size()),
+          ready_(std::make_unique<std::atomic<bool>[]>(sources.size())) {
+        const int workers = std::min<int>(threads, int(sources.size()));
+        if (workers <= 1) return;
+        const RegionalSettings regional = regionalSettings();
+        threads_.reserve(size_t(workers));
+        for (int i = 0; i < workers; ++i)
+            threads_.emplace_back([this, regional] { work(regional); });
+    }
+    ~ProbePool() {
+        stop_ = true;
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    ProbePool(const ProbePool&) = delete;
+    ProbePool& operator=(const ProbePool&) = delete;
+
+    // The result of entry i, once; entries are taken in order.
+    Probed take(size_t i) {
+        if (threads_.empty()) return probeEntry(sources_[i], german_);
+        if (!ready_[i].load()) {
+            // Only a caller that waits is woken: a worker that finds no one waiting for its
+            // entry takes no lock.
+            std::unique_lock<std::mutex> lock(mutex_);
+            waitingFor_ = i;
+            done_.wait(lock, [&] { return ready_[i].load(); });
+            waitingFor_ = noEntry;
+        }
+        Probed p = std::move(results_[i]);
+        if (p.failure) std::rethrow_exception(p.failure);
+        return p;
+    }
+
+  private:
+    void work(const RegionalSettings& regional) {
+        // The kind descriptions format numbers with the separators the run began with.
+        const RegionalSettingsScope scope(regional);
+        for (;;) {
+            const size_t i = next_.fetch_add(1);
+            if (i >= sources_.size() || stop_) return;
+            Probed p;
+            try {
+                p = probeEntry(sources_[i], german_);
+            } catch (...) {
+                p = Probed();
+                p.failure = std::current_exception();
+            }
+            results_[i] = std::move(p);
+            ready_[i].store(true);
+            if (waitingFor_.load() == i) {
+                // The caller may be between its look at the flag and its sleep: the lock
+                // makes it either see the flag or be asleep when it is woken.
+                { const std::lock_guard<std::mutex> lock(mutex_); }
+                done_.notify_one();
+            }
+        }
+    }
+
+    const std::vector<SourceEntry>& sources_;
+    const bool german_;
+    std::vector<Probed> results_;
+    static constexpr size_t noEntry = size_t(-1);
+    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::atomic<size_t> waitingFor_{noEntry};
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    std::vector<std::thread> threads_;
+};
+
 QString sizeTotalText(uint64_t total) {
     return "  (" + formatGrouped(total, false) + " Bytes)";
 }
@@ -75,8 +192,17 @@ QString headerLine() {
 }
 
 QString listLine(const FileFacts& f) {
-    return paddedNumber(f.number) + '\t' + f.marker + '\t' + f.sizeText + '\t' + f.name + '\t' + f.version +
-           '\t' + f.moduleName + '\t' + f.description;
+    // Made in one piece of the exact length: the list keeps it for as long as it is shown.
+    const QString number = paddedNumber(f.number);
+    QString line;
+    line.reserve(number.size() + f.marker.size() + f.sizeText.size() + f.name.size() + f.version.size() +
+                 f.moduleName.size() + f.description.size() + 6);
+    line += number;
+    for (const QString* part : {&f.marker, &f.sizeText, &f.name, &f.version, &f.moduleName, &f.description}) {
+        line += '\t';
+        line += *part;
+    }
+    return line;
 }
 
 QString sizeText(uint64_t length, bool graphical) {
@@ -181,30 +307,24 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (w > widest) widest = w;
     };
 
+    const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    ProbePool pool(sources, germanLanguage, threads);
+    QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
+        Probed p = pool.take(size_t(i));
+        if (!p.listed) continue;
         FileFacts f;
-        f.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
-        // The DOS path is resolved once; the probes read the file through its host path,
-        // and the file opened here is the one they read (the reuse scope).
-        FileReuseScope reuse;
-        uint64_t length = 0;
-        if (f.hostPath.isEmpty()) continue;
-        if (const ByteReader file = openFileReader(f.hostPath); file.valid()) {
-            length = file.size();
-        } else {
-            // Gone, a directory, or a file that cannot be read (listed as of no known kind).
-            const FileStat st = statPath(f.hostPath);
-            if (!st.exists || st.isDirectory) continue;
-            length = st.size;
-        }
+        f.hostPath = std::move(p.hostPath);
         f.number = i + 1;
         f.path = src.path;
-        probeExecutable(f.hostPath, f.marker, f.moduleName, f.description, f.kind);
+        f.marker = std::move(p.marker);
+        f.moduleName = std::move(p.moduleName);
+        f.description = std::move(p.description);
+        f.kind = std::move(p.kind);
+        f.version = std::move(p.version);
         if (rq.modulesMode) f.marker = QString::fromUtf8("×");
-        f.version = (f.kind == "NE" || f.kind == "PE" || f.kind == "LE") ? fileVersionText(f.hostPath)
-                                                                         : QStringLiteral("--");
-        f.size = length;
+        f.size = p.length;
         f.sizeText = sizeText(f.size, rq.graphicalSize);
         r.totalBytes += f.size;
         f.name = withoutControls(src.shownName);
@@ -217,6 +337,17 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         widen(r.widestVersion, f.version);
         widen(r.widestDescription, f.description);
         if (rq.modulesMode) f.marker = ("00" + QString::number(src.usage)).right(3);
+        // What is kept stays for as long as the list is shown: no string keeps the spare
+        // room it grew while it was put together.
+        f.description.squeeze();
+        // Markers, kinds and versions repeat from file to file: the lines share one copy.
+        for (QString* repeated : {&f.marker, &f.kind, &f.version}) {
+            const auto known = shared.constFind(*repeated);
+            if (known != shared.constEnd())
+                *repeated = *known;
+            else
+                shared.insert(*repeated);
+        }
         r.lines.append(listLine(f));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {

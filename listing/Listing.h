@@ -59,6 +59,9 @@ struct ListingRequest {
     std::function<void()> closeProgress;
     // Lets the caller process pending events at the points the run allows.
     std::function<void()> processEvents;
+    // Worker threads that probe the files (header, version, kind); 0: one per core. The
+    // lines, their order and every text are the same for any number.
+    int threads = 0;
 };
 
 struct ListingResult {

@@ -571,11 +571,13 @@ std::optional<QString> hostPathOf(const QString& path) {
 }
 
 std::optional<QString> resolveHostPath(const QString& path, struct stat* st, bool* found) {
-    const DriveLock lock(driveMutex());
+    // A host path needs no drive: it is looked at without the lock, so that the probes of a
+    // listing's workers do not wait for one another's stat().
     if (path.startsWith('/')) {
         *found = statHost(path, *st);
         return path;
     }
+    const DriveLock lock(driveMutex());
     const std::optional<Resolved> r = resolveDos(path);
     if (!r) return std::nullopt;
     *found = r->found;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,12 +41,21 @@ Snapshot& snapshot() {
     return s;
 }
 
+// The snapshot, the walk and the folder override sit behind one lock, so that the probes
+// of a listing's workers may look modules up while the interface walks them. The lock is
+// recursive: taking a snapshot reads the folder override.
+std::recursive_mutex& moduleMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
 QString& procRootOverride() {
     static QString root;
     return root;
 }
 
 QString procRoot() {
+    const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
     if (!procRootOverride().isEmpty()) return procRootOverride();
     const QString env = qEnvironmentVariable("QUILLMAR_PROC_ROOT");
     return env.isEmpty() ? QStringLiteral("/proc") : env;
@@ -166,17 +176,13 @@ std::shared_ptr<const std::vector<Module>>& walkModules() {
     return modules;
 }
 
-const Snapshot& currentSnapshot() {
+// The modules of the current snapshot, renewed first when it is old. The list itself is
+// never changed once made, so the caller reads it without the lock.
+std::shared_ptr<const std::vector<Module>> currentModules() {
+    const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
     Snapshot& s = snapshot();
     if (s.stale || s.age.elapsed() > 1000 || s.root != procRoot()) takeSnapshot(s);
-    return s;
-}
-
-const Module* moduleOf(HMODULE handle) {
-    if (handle == 0) return nullptr;
-    for (const Module& m : *currentSnapshot().modules)
-        if (m.handle == handle) return &m;
-    return nullptr;
+    return s.modules;
 }
 
 void fill(MODULEENTRY* entry, const Module& m, uint32_t next) {
@@ -190,13 +196,15 @@ void fill(MODULEENTRY* entry, const Module& m, uint32_t next) {
 } // namespace
 
 void setProcRoot(const QString& root) {
+    const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
     procRootOverride() = root;
     invalidateModuleSnapshot();
 }
 
 bool ModuleFirst(MODULEENTRY* entry) {
     if (!entry) return false;
-    walkModules() = currentSnapshot().modules;
+    const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
+    walkModules() = currentModules();
     if (walkModules()->empty()) return false;
     fill(entry, walkModules()->front(), 1);
     return true;
@@ -204,7 +212,11 @@ bool ModuleFirst(MODULEENTRY* entry) {
 
 bool ModuleNext(MODULEENTRY* entry) {
     // A walk stays on the snapshot its first step took, however long it takes.
-    const std::shared_ptr<const std::vector<Module>>& modules = walkModules();
+    std::shared_ptr<const std::vector<Module>> modules;
+    {
+        const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
+        modules = walkModules();
+    }
     if (!entry || !modules || entry->wNext == 0 || entry->wNext >= modules->size()) return false;
     const uint32_t i = entry->wNext;
     fill(entry, (*modules)[i], i + 1);
@@ -215,19 +227,24 @@ HMODULE GetModuleHandle(const QString& moduleName) {
     // "USER.EXE" and "C:\WINDOWS\SYSTEM\USER.EXE" name the module USER, as on Windows.
     const QString name = moduleName.section('\\', -1).section('.', 0, 0);
     if (name.isEmpty()) return 0;
-    for (const Module& m : *currentSnapshot().modules) {
+    const std::shared_ptr<const std::vector<Module>> modules = currentModules();
+    for (const Module& m : *modules) {
         if (QString::compare(m.name, name, Qt::CaseInsensitive) == 0) return m.handle;
     }
     return 0;
 }
 
 void invalidateModuleSnapshot() {
+    const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
     snapshot().stale = true;
 }
 
 int GetModuleUsage(HMODULE module) {
-    const Module* m = moduleOf(module);
-    return m ? m->usage : 0;
+    if (module == 0) return 0;
+    const std::shared_ptr<const std::vector<Module>> modules = currentModules();
+    for (const Module& m : *modules)
+        if (m.handle == module) return m.usage;
+    return 0;
 }
 
 bool FreeLibrary(HMODULE) {

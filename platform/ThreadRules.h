@@ -1,5 +1,6 @@
 // Which services of the platform layer may be called from which thread. The program has
-// one interface thread; the copies search may walk on one worker thread beside it. This
+// one interface thread; the copies search may walk on one worker thread beside it, and a
+// listing probes its files on a pool of worker threads (listing/Listing.h). This
 // header holds no code: it is the rule every caller and every change of the layer keeps.
 //
 // Any thread (safe while another thread uses them):
@@ -12,10 +13,19 @@
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
 //   splitPatterns, GetTempFileName. FileReuseScope is per thread.
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
-//   VerLanguageName. The kept block sits behind a lock; the preferred language of a
-//   resource is read atomically.
+//   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
+//   them); the preferred language of a resource is read atomically.
 // - inspect/VersionText.h: fileVersionText(path, german), which takes its language as an
 //   argument. The form without it reads the language of the moment: interface thread only.
+// - inspect/ExeProbe.h: probeExecutable(path, german, ...) and versionDescriptionSuffix;
+//   inspect/FileKind.h: describeFileKind(path, description, german), trueTypeName. The
+//   forms without the language read the language of the moment: interface thread only.
+//   The kind descriptions format numbers with regionalSettings(): a worker opens a
+//   RegionalSettingsScope with the values its caller read.
+// - platform/Modules.h: GetModuleHandle, GetModuleUsage, ModuleFirst / ModuleNext,
+//   invalidateModuleSnapshot, setProcRoot. The snapshot, the walk position's list and the
+//   folder override sit behind one lock; a snapshot is never changed once taken, so a
+//   look-up reads it unlocked. One walk runs at a time (it is the interface's).
 // - platform/Kernel.h: SetErrorMode keeps one mode per thread; hmemcpy.
 // - platform/Regional.h: regionalSettings, hostRegionalSettings, regionalPictureText,
 //   shortDateText, longTimeText. A RegionalSettingsScope
@@ -32,7 +42,6 @@
 // - setVersionInterfaceGerman (platform/Version.h), through setGermanLanguage.
 // - platform/Seam.h and platform/WidgetSeam.h: message boxes, beeps, file dialogs,
 //   program starts, deletions; everything a user sees or answers.
-// - platform/Modules.h: the module snapshot is kept without a lock.
 // - platform/Programs.h (it starts programs through the seam; GetActiveWindow is the
 //   last start's process), platform/WindowSwitch.h (it talks to the desktop through
 //   the application's own X11 connection), and the program-wide values of
@@ -40,6 +49,13 @@
 //
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
 //   an argument); CopiesSearchRunner itself lives on the interface thread.
+//
+// - listing/Listing.h: ListingEngine::run itself runs on the interface thread and calls
+//   every callback of the request there (width measure, progress, event pump); only the
+//   probes of the files (the host path, the header probe, version text and kind
+//   description) run on its workers, with the language the run began in, and the lines are
+//   made in the order of the files on the calling thread. The run joins its workers
+//   before it returns, also when it ends with an exception.
 //
 // A worker hands its results to the interface thread through queued signals or callbacks
 // that the caller marshals; it never touches a widget.

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -33,8 +32,13 @@ struct CachedBlock {
     std::vector<uint8_t> block;
 };
 
-std::mutex cacheMutex;
-CachedBlock cache;
+// Each thread keeps its own block, so that the probes of a listing's workers neither wait
+// for one another nor push each other's block out between the size query and the read.
+// clearVersionCache forgets every thread's block: a block of an older generation is
+// never reused.
+std::atomic<uint64_t> cacheGeneration{0};
+thread_local CachedBlock cache;
+thread_local uint64_t cacheGenerationSeen = 0;
 
 constexpr uint64_t kHeadBytes = 4096;
 
@@ -44,8 +48,13 @@ uint16_t preferredLanguage() {
 
 // The kept block of the file and the file offset of its resource, parsed anew when the
 // file changed; null when the file cannot be opened or holds no usable version resource.
-// The caller holds cacheMutex while it uses the result.
+// The result is this thread's own block.
 const CachedBlock* versionBlockOf(const QString& path) {
+    const uint64_t generation = cacheGeneration.load();
+    if (cacheGenerationSeen != generation) {
+        cache = CachedBlock{};
+        cacheGenerationSeen = generation;
+    }
     const ByteReader file = openFileReader(path);
     if (!file.valid() || !file.file()) return nullptr;
     const uint16_t language = preferredLanguage();
@@ -79,7 +88,6 @@ const CachedBlock* versionBlockOf(const QString& path) {
 
 uint32_t GetFileVersionInfoSize(const QString& path, uint32_t* handle) {
     if (handle) *handle = 0;
-    std::lock_guard<std::mutex> lock(cacheMutex);
     const CachedBlock* kept = versionBlockOf(path);
     if (!kept) return 0;
     if (handle) *handle = kept->offset;
@@ -90,7 +98,6 @@ uint32_t GetFileVersionInfoSize(const QString& path, uint32_t* handle) {
 // taken from the cache), so a stale handle cannot make the read land elsewhere.
 bool GetFileVersionInfo(const QString& path, uint32_t /*handle*/, uint32_t len, void* data) {
     if (!data || len == 0) return false;
-    std::lock_guard<std::mutex> lock(cacheMutex);
     const CachedBlock* kept = versionBlockOf(path);
     if (!kept) return false;
     std::memcpy(data, kept->block.data(), std::min<size_t>(len, kept->block.size()));
@@ -107,6 +114,6 @@ void setVersionInterfaceGerman(bool german) {
 }
 
 void clearVersionCache() {
-    std::lock_guard<std::mutex> lock(cacheMutex);
+    ++cacheGeneration;
     cache = CachedBlock{};
 }
