@@ -1,6 +1,8 @@
 // Lists the benchmarks' generated directory in the main window on the offscreen platform
 // and compares it with the engine alone: the window's share (measuring, progress window,
-// event processing, filling the list) should at most double the time.
+// event processing, filling the list) should at most double the time. First it prints what
+// the window keeps resident after a listing and an update of it (60,000 files should stay
+// under 120 MB).
 //   window_bench [FILES] [--keep DIR]
 #include "bench/BenchFiles.h"
 #include "common/TabListBox.h"
@@ -17,9 +19,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 namespace {
+
+// Resident memory of the process at this moment, in bytes (VmRSS), 0 when unknown.
+double residentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word) {
+        if (word == "VmRSS:") {
+            double kib = 0;
+            status >> kib;
+            return kib * 1024.0;
+        }
+    }
+    return 0;
+}
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
@@ -45,12 +62,19 @@ int main(int argc, char** argv) {
     window.setCurrentPath(bench::benchDirectory());
     window.setPattern(QStringLiteral("*.*"));
 
+    // What the window alone holds: the empty window, then a listing and its update, as a
+    // user lists a folder and presses Update!; nothing else of the benchmark is alive yet.
+    const double emptyWindow = residentBytes();
+    window.listFiles(false);
+    window.listFiles(false);
+    const double listedWindow = residentBytes();
+    const int shownFiles = window.list()->count() > 0 ? window.list()->count() - 1 : 0;
+
     ListingRequest rq;
     rq.directory = bench::benchDirectory();
     rq.pattern = QStringLiteral("*.*");
     ListingEngine engine;
     ListingResult result = engine.run(rq); // warms the cache
-    window.listFiles(false);
 
     // A timer that only runs when the listing lets events through: its ticks show that
     // the window kept painting while the files were read.
@@ -91,6 +115,12 @@ int main(int argc, char** argv) {
     std::printf("ratio:           %.2f (goal: at most 2)\n", ratio);
     std::printf("event turns:     %d during the last run, longest pause %lld ms\n", ticks,
                 static_cast<long long>(longestGap));
-    std::printf("peak memory:     %.1f MiB (goal: below 150 MiB)\n", peakMiB);
+    std::printf("window resident: %.1f MB after listing %d files and updating, empty window %.1f MB "
+                "(goal: under 120 MB after 60,000 files)\n",
+                listedWindow / 1e6, shownFiles, emptyWindow / 1e6);
+    std::printf("per listed file: %.0f bytes above the empty window (goal: at most 1,536)\n",
+                shownFiles > 0 ? (listedWindow - emptyWindow) / shownFiles : 0.0);
+    std::printf("peak memory:     %.1f MiB, the benchmark's own engine result included (goal: below 150 MiB)\n",
+                peakMiB);
     return listed == count ? 0 : 1;
 }

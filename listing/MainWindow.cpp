@@ -44,6 +44,10 @@
 #include <QVBoxLayout>
 
 #include <array>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#include <vector>
 
 #include <cmath>
 
@@ -140,6 +144,81 @@ class FittedLine : public QLabel {
     QString shown_;
 };
 
+// The files of the last listing as the window keeps them beside the list lines: only their
+// paths, for each line already shows the rest. The files of a folder listing lie in one
+// folder, so each keeps only its name and shares the folder's DOS and host paths.
+class KeptFiles {
+  public:
+    // Takes the paths out of the listing's facts and drops the facts.
+    void keep(std::vector<FileFacts>& facts) {
+        files_.clear();
+        files_.shrink_to_fit();
+        dosFolder_.clear();
+        hostFolder_.clear();
+        if (!facts.empty()) {
+            const FileFacts& first = facts.front();
+            const qsizetype cut = first.path.lastIndexOf(QLatin1Char('\\')) + 1;
+            const QStringView name = QStringView(first.path).mid(cut);
+            if (cut > 0 && first.hostPath.size() > name.size() && QStringView(first.hostPath).endsWith(name)) {
+                dosFolder_ = first.path.left(cut);
+                hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
+            }
+        }
+        files_.reserve(facts.size());
+        for (FileFacts& f : facts) {
+            Kept k;
+            if (!dosFolder_.isEmpty() && f.path.startsWith(dosFolder_)) {
+                const QStringView name = QStringView(f.path).mid(dosFolder_.size());
+                const QStringView host(f.hostPath);
+                if (host.size() == hostFolder_.size() + name.size() && host.startsWith(hostFolder_) &&
+                    host.mid(hostFolder_.size()) == name) {
+                    k.path = name.toString();
+                    k.inFolder = true;
+                }
+            }
+            if (!k.inFolder) {
+                k.path = std::move(f.path);
+                k.hostPath = std::move(f.hostPath);
+            }
+            files_.push_back(std::move(k));
+        }
+        facts.clear();
+        facts.shrink_to_fit();
+    }
+    size_t size() const { return files_.size(); }
+    void remove(size_t index) {
+        if (index < files_.size()) files_.erase(files_.begin() + qsizetype(index));
+    }
+    // The facts of file index, whose list line is line.
+    FileFacts facts(size_t index, const QString& line) const {
+        FileFacts f;
+        if (index >= files_.size()) return f;
+        const Kept& k = files_[index];
+        f.path = k.inFolder ? dosFolder_ + k.path : k.path;
+        f.hostPath = k.inFolder ? hostFolder_ + k.path : k.hostPath;
+        // The line is the number, marker, size, name, version, module name and description
+        // joined by tabs; none of them holds a tab of its own.
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        f.number = fields.value(0).trimmed().toInt();
+        f.marker = fields.value(1);
+        f.sizeText = fields.value(2);
+        f.name = fields.value(3);
+        f.version = fields.value(4);
+        f.moduleName = fields.value(5);
+        f.description = fields.mid(6).join(QLatin1Char('\t'));
+        return f;
+    }
+
+  private:
+    struct Kept {
+        QString path;     // the name in the folder, or the whole DOS path
+        QString hostPath; // the whole host path unless inFolder
+        bool inFolder = false;
+    };
+    QString dosFolder_, hostFolder_;
+    std::vector<Kept> files_;
+};
+
 } // namespace
 
 MainWindow* mainWindow() {
@@ -202,7 +281,8 @@ struct MainWindow::Private {
     QPoint dragPress;
 
     ListingEngine engine;
-    ListingResult result;
+    ListingResult result; // without its facts: kept holds what the window needs of them
+    KeptFiles kept;
     QString header;
 
     // What the search window and find-next look for in the list.
@@ -531,6 +611,13 @@ QString MainWindow::locationLine() const {
 const ListingResult& MainWindow::lastListing() const {
     return d->result;
 }
+int MainWindow::listedFileCount() const {
+    return int(d->kept.size());
+}
+FileFacts MainWindow::listedFile(int row) const {
+    if (row <= 0 || row > listedFileCount() || row >= d->list->count()) return {};
+    return d->kept.facts(size_t(row - 1), d->list->line(row));
+}
 QString MainWindow::currentHeaderLine() const {
     return d->header;
 }
@@ -568,6 +655,10 @@ void MainWindow::listFiles(bool modules) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     d->list->clear();
+    // The last listing goes before the next one runs, so that the two never take memory at
+    // the same time.
+    d->result = ListingResult();
+    d->kept.keep(d->result.facts);
     d->list->setHorizontalExtent(0);
     d->status->setLine(QString());
     if (modules) d->location->setLine(QString());
@@ -603,6 +694,16 @@ void MainWindow::listFiles(bool modules) {
 
     const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);
+    d->kept.keep(d->result.facts);
+    // A line grows piece by piece and keeps the room it grew into; the list keeps it for
+    // as long as it shows it.
+    for (QString& line : d->result.lines)
+        line.squeeze();
+#if defined(__GLIBC__)
+    // The run's own pieces are freed by now, strewn between the lines that stay; the C
+    // library keeps such room resident unless asked to hand its free pages back.
+    malloc_trim(0);
+#endif
     d->progress->hide();
     // Some platforms hand the focus to the progress window when it shows; the keys must
     // reach the main window again.
@@ -655,8 +756,9 @@ void MainWindow::layoutColumns() {
         // The number and marker columns hold their widest texts too: the last (largest)
         // number with its padding, and the marker or the three-digit usage count.
         const double gap = a * 2 / 3;
+        const int files = listedFileCount();
         const double numberWidth =
-            r.facts.empty() ? 0 : metrics.horizontalAdvance(paddedNumber(r.facts.back().number)) + gap;
+            files == 0 ? 0 : metrics.horizontalAdvance(paddedNumber(listedFile(files).number)) + gap;
         const double markerWidth =
             std::max({metrics.horizontalAdvance(QString::fromUtf8("×")),
                       metrics.horizontalAdvance(QLatin1Char('o')),
@@ -740,14 +842,14 @@ void MainWindow::applyLanguage() {
 void MainWindow::showDetails(bool deleteRequest) {
     if (d->running) return;
     const int row = d->list->selectedIndex();
-    if (row <= 0 || size_t(row) > d->result.facts.size()) {
+    if (row <= 0 || row > listedFileCount()) {
         alertBeep(MB_ICONINFORMATION);
         MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
                    MB_OK | MB_ICONINFORMATION, pick("Details anzeigen", "Show Details"));
         return;
     }
     // The listing's own path of the file: the name column shows control characters as "?".
-    const FileFacts facts = d->result.facts[size_t(row) - 1];
+    const FileFacts facts = listedFile(row);
     const bool deleteMode =
         deleteRequest || (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier);
     const std::optional<DetailsRequest> request = detailsRequestFor(facts, modulesMode(), deleteMode);
@@ -859,8 +961,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 void MainWindow::dragLineToTrash(int row) {
     // The path comes from the listing's facts, not from the shown name, whose control
     // characters are drawn as "?"; in the loaded-modules view it is the module's file.
-    if (row <= 0 || row >= d->list->count() || row - 1 >= int(d->result.facts.size())) return;
-    const QString path = d->result.facts[size_t(row - 1)].path;
+    if (row <= 0 || row >= d->list->count() || row > listedFileCount()) return;
+    const QString path = listedFile(row).path;
     if (path.isEmpty()) return;
     const QString line = d->list->line(row);
     QPointer<MainWindow> self(this);
@@ -874,7 +976,7 @@ void MainWindow::removeCollectedLine(int row, const QString& line) {
     if (d->running || row <= 0 || row >= d->list->count() || d->list->line(row) != line) return;
     d->list->removeLine(row);
     if (row < d->result.lines.size()) d->result.lines.removeAt(row);
-    if (row - 1 < int(d->result.facts.size())) d->result.facts.erase(d->result.facts.begin() + (row - 1));
+    d->kept.remove(size_t(row - 1));
     d->list->setSelectedIndex(d->list->count() - 1);
 }
 

@@ -37,7 +37,15 @@ class MainWindow : public QMainWindow {
     bool modulesMode() const; // exactly when the location line is empty
     TabListBox* list() const;
     QString locationLine() const;
+    // The last listing's lines, totals, widths and texts. Its facts are not kept: the window
+    // keeps per file only its paths beside the list line, and listedFile gives them back.
     const ListingResult& lastListing() const;
+    // The files still listed (lines after the header).
+    int listedFileCount() const;
+    // The facts of list line row (1 for the first file) as the listing found them: the DOS
+    // and host paths and the shown fields of the line. The size and kind are not kept (0 and
+    // empty). An empty record for the header or a row beyond the list.
+    FileFacts listedFile(int row) const;
     QString currentHeaderLine() const;
 
     // The language switch and the captions of the language of the moment.

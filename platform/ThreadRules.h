@@ -47,6 +47,9 @@
 //   the application's own X11 connection), and the program-wide values of
 //   common/Globals.h.
 //
+// - listing/MainWindow.h: the window keeps the last listing's lines and, per file, only
+//   its paths (listedFile); both belong to the interface thread. After a listing it hands
+//   the C library's free pages back (malloc_trim), once the run and its helpers are done.
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
 //   an argument); CopiesSearchRunner itself lives on the interface thread.
 //

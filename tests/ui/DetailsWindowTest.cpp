@@ -130,9 +130,8 @@ class DetailsWindowTest : public QObject {
         main->listFiles(false);
     }
     int rowOf(const QString& name) const {
-        const ListingResult& r = main->lastListing();
-        for (size_t i = 0; i < r.facts.size(); ++i)
-            if (fileNamePart(r.facts[i].path) == name) return int(i) + 1;
+        for (int row = 1; row <= main->listedFileCount(); ++row)
+            if (fileNamePart(main->listedFile(row).path) == name) return row;
         return -1;
     }
     DetailsWindow* openDetails(const QString& name, bool deleteMode = false) {
@@ -498,14 +497,13 @@ class DetailsWindowTest : public QObject {
                                        .toStdString(),
                                    textWithNul(10, -1)));
         listSystem();
-        const ListingResult& r = main->lastListing();
-        QCOMPARE(r.facts.size(), size_t(1));
+        QCOMPARE(main->listedFileCount(), 1);
         QVERIFY(main->list()->line(1).contains("A?B.TXT"));
         main->list()->setSelectedIndex(1);
         main->showDetails(false);
         DetailsWindow* w = detailsWindow();
         QVERIFY(w);
-        QCOMPARE(w->windowTitle(), r.facts[0].path);
+        QCOMPARE(w->windowTitle(), main->listedFile(1).path);
         QVERIFY(!w->windowTitle().contains('?'));
         QCOMPARE(shownButtons(w), QStringList{"textButton"});
     }
@@ -514,10 +512,10 @@ class DetailsWindowTest : public QObject {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
         writeSystem("GONE.DLL", neModule("GONE", true));
         listSystem();
-        QCOMPARE(main->lastListing().facts.size(), size_t(2));
+        QCOMPARE(main->listedFileCount(), 2);
         QVERIFY(QFile::remove(systemHost() + "GONE.DLL"));
         QVERIFY(!openDetails("GONE.DLL"));
-        QCOMPARE(main->lastListing().facts.size(), size_t(1));
+        QCOMPARE(main->listedFileCount(), 1);
         QVERIFY(main->isEnabled());
     }
 
@@ -532,7 +530,7 @@ class DetailsWindowTest : public QObject {
         w->close();
         QTRY_VERIFY(!detailsWindow());
 
-        FileFacts facts = main->lastListing().facts[size_t(rowOf("TOOL.EXE")) - 1];
+        FileFacts facts = main->listedFile(rowOf("TOOL.EXE"));
         facts.marker = QString::fromUtf8("×");
         const std::optional<DetailsRequest> rq = detailsRequestFor(facts, false, false);
         QVERIFY(rq);
@@ -828,7 +826,7 @@ class DetailsWindowTest : public QObject {
     void theUnloadButtonAsksAndKeepsALibraryRow() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
         listSystem();
-        FileFacts facts = main->lastListing().facts[size_t(rowOf("ALPHA.DLL")) - 1];
+        FileFacts facts = main->listedFile(rowOf("ALPHA.DLL"));
         facts.marker = QString::fromUtf8("×");
         main->list()->setSelectedIndex(rowOf("ALPHA.DLL"));
         DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));
@@ -993,7 +991,7 @@ class DetailsWindowTest : public QObject {
         listSystem();
         const int row = rowOf("TOOL.EXE");
         const int lines = main->list()->count();
-        FileFacts facts = main->lastListing().facts[size_t(row) - 1];
+        FileFacts facts = main->listedFile(row);
         facts.marker = QString::fromUtf8("×");
         main->list()->setSelectedIndex(row);
         DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));

@@ -73,9 +73,8 @@ class GroupViewerTest : public QObject {
         main->setCurrentPath(systemDirectory());
         main->setPattern(QStringLiteral("*.*"));
         main->listFiles(false);
-        const ListingResult& r = main->lastListing();
-        for (size_t i = 0; i < r.facts.size(); ++i)
-            if (fileNamePart(r.facts[i].path) == relative) main->list()->setSelectedIndex(int(i) + 1);
+        for (int row = 1; row <= main->listedFileCount(); ++row)
+            if (fileNamePart(main->listedFile(row).path) == relative) main->list()->setSelectedIndex(row);
         main->showDetails(false);
         return detailsWindow();
     }

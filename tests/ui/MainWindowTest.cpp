@@ -523,6 +523,67 @@ class MainWindowTest : public QObject {
         QCOMPARE(fields(w->list()->line(1)).value(3), QStringLiteral("WINDIR.DLL"));
     }
 
+    // The window keeps per file only its paths beside the line; what it gives back for a
+    // line must be what the listing found, also after a line has left the list.
+    void listedFilesGiveBackTheListingsFacts_data() {
+        QTest::addColumn<bool>("modules");
+        QTest::newRow("one folder") << false;
+        QTest::newRow("modules of two folders") << true;
+    }
+    void listedFilesGiveBackTheListingsFacts() {
+        QFETCH(bool, modules);
+        // A tab and a Latin-1 byte in names: the line shows "?" and the code page 1252
+        // letter, the paths keep the names as they are.
+        fixture::writeFile(systemHost().toStdString() + "TAB\tNAME.DLL", neLibrary("TABBED", "Tab\tin it"));
+        fixture::writeFile(systemHost().toStdString() + "CAF\xC9.DLL", neLibrary("CAFE", "Latin-1 name"));
+        fixture::ProcTree proc;
+        proc.addProcess(100, QString(), {systemHost() + "ALPHA.DLL", prefix->driveC() + "/WINDOWS/WINDIR.DLL"});
+        proc.addProcess(101, QString(), {systemHost() + "GAMMA.DLL", systemHost() + "ALPHA.DLL"});
+        setProcRoot(proc.root());
+        invalidateModuleSnapshot();
+        auto w = shownWindow();
+        w->setCurrentPath(systemDirectory());
+        w->setPattern(QStringLiteral("*.*"));
+        listAndSettle(*w, modules);
+
+        ListingRequest rq;
+        rq.modulesMode = modules;
+        rq.directory = systemDirectory();
+        rq.pattern = QStringLiteral("*.*");
+        rq.headerLine = w->currentHeaderLine();
+        ListingEngine engine;
+        const ListingResult expected = engine.run(rq);
+        QCOMPARE(expected.facts.size(), size_t(modules ? 3 : 7));
+        auto same = [&](int row, const FileFacts& f) {
+            const FileFacts got = w->listedFile(row);
+            const QString where = QStringLiteral("row %1: ").arg(row) + w->list()->line(row);
+            QVERIFY2(got.path == f.path, qPrintable(where + " path " + got.path));
+            QVERIFY2(got.hostPath == f.hostPath, qPrintable(where + " host " + got.hostPath));
+            QVERIFY2(got.number == f.number, qPrintable(where));
+            QVERIFY2(got.marker == f.marker, qPrintable(where));
+            QVERIFY2(got.sizeText == f.sizeText, qPrintable(where));
+            QVERIFY2(got.name == f.name, qPrintable(where));
+            QVERIFY2(got.version == f.version, qPrintable(where));
+            QVERIFY2(got.moduleName == f.moduleName, qPrintable(where));
+            QVERIFY2(got.description == f.description, qPrintable(where));
+        };
+        QCOMPARE(w->listedFileCount(), int(expected.facts.size()));
+        for (size_t i = 0; i < expected.facts.size(); ++i)
+            same(int(i) + 1, expected.facts[i]);
+        QVERIFY(w->listedFile(0).path.isEmpty());
+        QVERIFY(w->listedFile(w->listedFileCount() + 1).path.isEmpty());
+
+        w->removeCollectedLine(1, w->list()->line(1));
+        QCOMPARE(w->listedFileCount(), int(expected.facts.size()) - 1);
+        for (size_t i = 1; i < expected.facts.size(); ++i)
+            same(int(i), expected.facts[i]);
+
+        // A new listing replaces what was kept.
+        listAndSettle(*w, modules);
+        QCOMPARE(w->listedFileCount(), int(expected.facts.size()));
+        same(1, expected.facts[0]);
+    }
+
     void loadedModulesListingFromF7() {
         fixture::ProcTree proc;
         proc.addProcess(100, QString(), {systemHost() + "ALPHA.DLL", systemHost() + "GAMMA.DLL"});

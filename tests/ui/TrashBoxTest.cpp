@@ -452,7 +452,7 @@ class TrashBoxTest : public QObject {
         TabListBox* list = w->list();
         QCOMPARE(list->count(), 3);
         const QString dragged = list->line(1);
-        QString expectedPath = w->lastListing().facts[0].path;
+        QString expectedPath = w->listedFile(1).path;
 
         // The runner stands for the user: over the File-Trash window, then the drop.
         bool openWhileOver = false, closedAfterDrop = false, trashShown = false;
@@ -502,13 +502,13 @@ class TrashBoxTest : public QObject {
         QTRY_COMPARE(list->count(), 2);
         QVERIFY(!list->lines().contains(dragged));
         QCOMPARE(list->selectedIndex(), 1);
-        QCOMPARE(w->lastListing().facts.size(), size_t(1));
+        QCOMPARE(w->listedFileCount(), 1);
         mouse(QEvent::MouseButtonRelease, line, Qt::NoButton);
 
         // Cancel on M1 keeps the line.
         seam->clearRecords();
         seam->answers = {IDCANCEL};
-        expectedPath = w->lastListing().facts[0].path;
+        expectedPath = w->listedFile(1).path;
         QVERIFY(expectedPath.endsWith("BETA.DLL"));
         const QPoint remaining = list->visualRect(list->model()->index(1, 0)).center();
         mouse(QEvent::MouseButtonPress, remaining, Qt::LeftButton);

@@ -102,8 +102,8 @@ class VersionInfoWindowTest : public QObject {
         main.setPattern(QStringLiteral("*.*"));
         main.listFiles(false);
         int row = -1;
-        for (size_t i = 0; i < main.lastListing().facts.size(); ++i)
-            if (fileNamePart(main.lastListing().facts[i].path) == QLatin1String("QUILL.DLL")) row = int(i) + 1;
+        for (int i = 1; i <= main.listedFileCount(); ++i)
+            if (fileNamePart(main.listedFile(i).path) == QLatin1String("QUILL.DLL")) row = i;
         QVERIFY(row > 0);
         main.list()->setSelectedIndex(row);
         main.showDetails(false);
