@@ -33,6 +33,7 @@ struct SourceEntry {
     QString hostPath; // when already known
     QString shownName;
     uint16_t usage = 0;
+    bool regular = false; // the directory read found a regular file at hostPath
 };
 
 // C0 controls, DEL, and the C1 controls U+0080..U+009F. Code page 1252 maps its bytes
@@ -82,7 +83,8 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     // The DOS path is resolved once; the probes read the file through its host path,
     // and the file opened here is the one they read (the reuse scope of this thread).
     FileReuseScope reuse;
-    if (const ByteReader file = openFileReader(p.hostPath); file.valid()) {
+    const ByteReader file = src.regular ? openListedFileReader(p.hostPath) : openFileReader(p.hostPath);
+    if (file.valid()) {
         p.length = file.size();
     } else {
         // Gone, a directory, or a file that cannot be read (listed as of no known kind).
@@ -252,10 +254,14 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
         const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
         r.directoryUnreadable = matching.unreadable;
-        for (const QString& name : matching.names) {
+        for (qsizetype i = 0; i < matching.names.size(); ++i) {
+            const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
-            if (hostDir) e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+            if (hostDir) {
+                e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+                e.regular = matching.regular[size_t(i)];
+            }
             e.shownName = AnsiUpper(name);
             sources.push_back(e);
         }

@@ -36,12 +36,12 @@ bool preadAll(int fd, uint64_t offset, uint8_t* dst, size_t n) {
 
 } // namespace
 
-std::shared_ptr<FileSource> FileSource::open(const QString& hostPath) {
+std::shared_ptr<FileSource> FileSource::open(const QString& hostPath, bool noFollow) {
     if (hostPath.isEmpty()) return nullptr;
     const QByteArray name = encodeHostPath(hostPath);
     // O_NONBLOCK so that a FIFO given by mistake cannot hang the open; the type check
     // below refuses it anyway.
-    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) return nullptr;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -123,8 +123,8 @@ ByteReader::ByteReader(std::shared_ptr<const FileSource> file) : file_(std::move
     size_ = file_ ? file_->size() : 0;
 }
 
-ByteReader ByteReader::openFile(const QString& hostPath) {
-    auto src = FileSource::open(hostPath);
+ByteReader ByteReader::openFile(const QString& hostPath, bool noFollow) {
+    auto src = FileSource::open(hostPath, noFollow);
     if (!src) return ByteReader();
     return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
 }

@@ -18,7 +18,8 @@ class FileSource {
   public:
     // hostPath is a host path (bytes through encodeHostPath). Returns null when the entry is missing,
     // is no regular file, or cannot be opened for reading.
-    static std::shared_ptr<FileSource> open(const QString& hostPath);
+    // noFollow: the last component must not be a symbolic link (the open fails instead).
+    static std::shared_ptr<FileSource> open(const QString& hostPath, bool noFollow = false);
     ~FileSource();
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
@@ -50,7 +51,7 @@ class ByteReader {
     // Reads a whole file.
     explicit ByteReader(std::shared_ptr<const FileSource> file);
     // Opens a host file; an empty reader (size 0, valid() false) when it cannot.
-    static ByteReader openFile(const QString& hostPath);
+    static ByteReader openFile(const QString& hostPath, bool noFollow = false);
 
     bool valid() const { return mem_ != nullptr || file_ != nullptr; }
     uint64_t size() const { return size_; }

@@ -159,6 +159,22 @@ ByteReader openFileReader(const QString& path) {
     return reader;
 }
 
+ByteReader openListedFileReader(const QString& hostPath) {
+    ReuseSlot& slot = reuseSlot();
+    if (slot.depth > 0 && slot.reader.valid() && hostPath == slot.path) return slot.reader;
+    // The directory read said "regular file", so the look before the open is left out;
+    // the descriptor is still checked, and a link put in its place meanwhile makes the
+    // open fail (O_NOFOLLOW) and go the careful way.
+    ByteReader reader = ByteReader::openFile(hostPath, true);
+    if (!reader.valid()) return openFileReader(hostPath);
+    if (slot.depth > 0) {
+        slot.path = hostPath;
+        slot.hostPath = hostPath;
+        slot.reader = reader;
+    }
+    return reader;
+}
+
 FileReuseScope::FileReuseScope() {
     ++reuseSlot().depth;
 }
@@ -225,10 +241,23 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
             if (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
         }
         out.names.append(name);
+        out.regular.push_back(e->d_type == DT_REG);
     }
     ::closedir(d);
-    std::sort(out.names.begin(), out.names.end(), lessByName);
-    return out;
+    std::vector<size_t> order(size_t(out.names.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return lessByName(out.names[qsizetype(a)], out.names[qsizetype(b)]); });
+    MatchingFiles sorted;
+    sorted.unreadable = out.unreadable;
+    sorted.names.reserve(out.names.size());
+    sorted.regular.reserve(order.size());
+    for (size_t i : order) {
+        sorted.names.append(out.names[qsizetype(i)]);
+        sorted.regular.push_back(out.regular[i]);
+    }
+    return sorted;
 }
 
 std::optional<QStringList> listSubdirectories(const QString& directory) {

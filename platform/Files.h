@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
@@ -41,6 +42,11 @@ FileStat statPath(const QString& path);
 // reader when the entry is missing, is a dangling symlink, is no regular file (FIFOs,
 // sockets and devices are never opened), or cannot be opened.
 ByteReader openFileReader(const QString& path);
+// The same for a host path that a directory read (readMatchingFiles) found as a regular
+// file: the look at the entry before the open is left out, the descriptor is checked as
+// always, and anything else than that regular file in its place goes the careful way of
+// openFileReader. Shares openFileReader's reuse scope.
+ByteReader openListedFileReader(const QString& hostPath);
 
 // While a scope is alive, openFileReader hands out the file it opened last again when it
 // is asked for the same path, instead of opening it anew. The listing wraps the work on
@@ -71,6 +77,8 @@ QStringList listMatchingFiles(const QString& directory, const QString& patterns)
 // exist is no failure here; it holds no names.
 struct MatchingFiles {
     QStringList names;
+    // Per name: the directory read itself said it is a regular file (not a link).
+    std::vector<bool> regular;
     bool unreadable = false;
 };
 MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns);

@@ -9,7 +9,7 @@
 //   so a look-up never sees a table half rebuilt. resetDriveState, setPrefixOverride and
 //   the test hooks are safe too, but a walk running meanwhile then sees the new drives
 //   from its next look-up on.
-// - platform/Files.h: GetFileAttributes, SetFileAttributes, statPath, openFileReader,
+// - platform/Files.h: GetFileAttributes, SetFileAttributes, statPath, openFileReader, openListedFileReader,
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
 //   splitPatterns, GetTempFileName. FileReuseScope is per thread.
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,

@@ -397,3 +397,35 @@ TEST_F(FilesTest, SubdirectoriesAreListedByTheirBytes) {
     EXPECT_EQ(listSubdirectories("C:\\TREE\\FILE.DLL"), std::nullopt);
     EXPECT_EQ(listSubdirectories("C:\\NOWHERE"), std::nullopt);
 }
+
+// The listing opens what its directory read called a regular file without looking at the
+// entry first; whatever stands there by the time it opens must still be checked.
+TEST_F(FilesTest, ListedFilesOpenOnlyAsTheRegularFilesTheyWere) {
+    const QString dir = prefix.driveC() + "/Listed";
+    touch(dir + "/b.dll", "MZb");
+    touch(dir + "/a.dll", "MZa");
+    touch(dir + "/target.bin", "MZt");
+    ASSERT_EQ(::symlink("target.bin", QFile::encodeName(dir + "/c.dll").constData()), 0);
+    const MatchingFiles m = readMatchingFiles("C:\\LISTED", "*.DLL");
+    // The flags stay with their names through the sort.
+    ASSERT_EQ(m.names, (QStringList{"a.dll", "b.dll", "c.dll"}));
+    EXPECT_EQ(m.regular, (std::vector<bool>{true, true, false}));
+
+    EXPECT_EQ(openListedFileReader(dir + "/a.dll").size(), 3u);
+    // Swapped for a link since the read: to a file it still opens (the careful way), to a
+    // device or a FIFO it does not open at all.
+    QFile::remove(dir + "/b.dll");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(dir + "/b.dll").constData()), 0);
+    EXPECT_FALSE(openListedFileReader(dir + "/b.dll").valid());
+    QFile::remove(dir + "/a.dll");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir + "/a.dll").constData(), 0600), 0);
+    EXPECT_FALSE(openListedFileReader(dir + "/a.dll").valid());
+    EXPECT_EQ(openListedFileReader(dir + "/c.dll").size(), 3u);
+    EXPECT_FALSE(openListedFileReader(dir + "/gone.dll").valid());
+
+    // Inside a reuse scope the later readers of the same file share the open one.
+    FileReuseScope scope;
+    const ByteReader first = openListedFileReader(dir + "/target.bin");
+    ASSERT_TRUE(first.valid());
+    EXPECT_EQ(openFileReader(dir + "/target.bin").source(), first.source());
+}
