@@ -4,14 +4,11 @@
 // file (bench/io_floor), started the same way.
 //   commandline_bench [FILES] [--keep DIR]
 #include "bench/BenchFiles.h"
+#include "TimedRun.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,28 +16,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 // Seconds from the start of the program to its end, its output thrown away; -1 when it
 // fails.
 double timedRun(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+    const bench::TimedRun run = bench::timedRun(words);
+    return run.exitCode == 0 ? run.seconds : -1;
 }
 
 } // namespace

@@ -1,14 +1,11 @@
 // Times `quillmar --list` of an empty directory, process start included, against a
 // program that only creates a QCoreApplication; both run in turns, the median of each.
 //   startup_bench [RUNS] [PROGRAM]   (PROGRAM: another quillmar to time, e.g. an older build)
+#include "TimedRun.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,29 +14,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
-// Runs the program with its output on /dev/null; the wall time in milliseconds, or a
-// negative value when it could not be started.
+// The wall time of one run in milliseconds, or a negative value when it could not be
+// started.
 double runOnce(const std::vector<std::string>& words) {
-    std::vector<char*> argv;
-    for (const std::string& w : words)
-        argv.push_back(const_cast<char*>(w.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const bench::TimedRun run = bench::timedRun(words);
+    return run.seconds < 0 ? -1 : run.seconds * 1000.0;
 }
 
 double median(std::vector<double> v) {
