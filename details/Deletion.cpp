@@ -7,6 +7,7 @@
 #include "platform/Drives.h"
 #include "platform/HostNames.h"
 #include "platform/Seam.h"
+#include "platform/ShownText.h"
 
 #include <cerrno>
 #include <cstring>
@@ -89,12 +90,7 @@ TrashList& trashList() {
 }
 
 QString shownPath(const QString& path) {
-    QString text = path;
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) c = u'?';
-    }
-    return text;
+    return withoutControls(path);
 }
 
 BoxText collectQuestion(const QString& path) {

@@ -14,6 +14,7 @@
 #include "platform/Files.h"
 #include "platform/Modules.h"
 #include "platform/Regional.h"
+#include "platform/ShownText.h"
 
 #include <QSet>
 
@@ -36,35 +37,6 @@ struct SourceEntry {
     bool regular = false; // the directory read found a regular file at hostPath
 };
 
-// C0 controls, DEL, and the C1 controls U+0080..U+009F. Code page 1252 maps its bytes
-// 0x80..0x9F to printable characters (€, „, ...); only the five bytes it leaves undefined
-// decode to C1 controls.
-bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
-}
-
-// A list line is tab-separated, the export writes one line per file, and the command
-// line prints both on a terminal: control characters, which Linux file names and
-// hostile files may hold, are shown as "?" so that they can neither split a line, shift
-// its columns nor steer the terminal (ESC, BEL, BS). The path keeps the real name.
-QString withoutControls(QString text) {
-    for (QChar& c : text)
-        if (isControl(c.unicode())) c = QLatin1Char('?');
-    return text;
-}
-
-// Texts read from the file (descriptions, versions): a line break or tab becomes a blank,
-// as the text reads on, every other control character "?".
-QString textWithoutControls(QString text) {
-    for (QChar& c : text) {
-        const char16_t u = c.unicode();
-        if (u == '\r' || u == '\n' || u == '\t')
-            c = QLatin1Char(' ');
-        else if (isControl(u))
-            c = QLatin1Char('?');
-    }
-    return text;
-}
 
 // What the probes found of one entry. Made on a worker thread: everything in it is read
 // from the file, with the texts in the language the run began in.

@@ -4,6 +4,7 @@
 
 #include "platform/Codepages.h"
 #include "platform/Profile.h"
+#include "platform/ShownText.h"
 
 #include <QLocale>
 #include <QtGlobal>
@@ -38,10 +39,6 @@ bool isGerman(const QString& locale) {
     return language.compare(u"de", Qt::CaseInsensitive) == 0;
 }
 
-bool isControl(QChar c) {
-    return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F);
-}
-
 bool isAnsi(QChar c) {
     return c == u'?' || unicodeToAnsi(QString(c)) != "?";
 }
@@ -54,7 +51,7 @@ QString ansiSeparator(const QString& separator, const QString& english) {
     if (separator.isEmpty() || separator.size() > 3) return english;
     QString out;
     for (QChar c : separator) {
-        if (isControl(c) || c.isDigit()) return english;
+        if (isControlCharacter(c.unicode()) || c.isDigit()) return english;
         if (isAnsi(c))
             out += c;
         else if (c.category() == QChar::Separator_Space)
@@ -82,7 +79,7 @@ constexpr Entry kEntries[] = {
 bool sensible(const QString& value, const Entry& entry) {
     if (value.size() > entry.maxLength || (value.isEmpty() && !entry.mayBeEmpty)) return false;
     for (QChar c : value)
-        if (isControl(c) || (entry.separator && c.isDigit())) return false;
+        if (isControlCharacter(c.unicode()) || (entry.separator && c.isDigit())) return false;
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Programs.h"
+#include "platform/ShownText.h"
 
 #include <QDir>
 
@@ -28,13 +29,6 @@ QString stringAt(const ByteReader& file, uint64_t pointer) {
     uint16_t offset = 0;
     if (!file.readU16Le(pointer, offset)) return QString();
     return stripAtNul(ansiToUnicode(file.bytesAvailable(offset, stringBytes)));
-}
-
-QString visible(QString text) {
-    for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
-            c = u'?';
-    return text;
 }
 
 GroupStartFailure failureFor(const QString& parameters, const QString& row) {
@@ -99,14 +93,14 @@ QStringList groupRows(const GroupFile& group) {
     QStringList rows;
     rows.reserve(qsizetype(group.items.size()) * 2);
     for (const GroupItem& item : group.items) {
-        rows << visible(item.title);
-        rows << QStringLiteral("   ") + visible(item.commandLine.toLower());
+        rows << withoutControls(item.title);
+        rows << QStringLiteral("   ") + withoutControls(item.commandLine.toLower());
     }
     return rows;
 }
 
 QString groupCaption(const GroupFile& group) {
-    return visible(group.name);
+    return withoutControls(group.name);
 }
 
 bool isGroupCommandRow(int index) {

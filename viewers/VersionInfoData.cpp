@@ -8,6 +8,7 @@
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
+#include "platform/ShownText.h"
 #include "platform/Version.h"
 
 #include <QJsonArray>
@@ -69,10 +70,6 @@ QString languageName(uint16_t language) {
     QString name;
     const int n = VerLanguageName(language, name, 49);
     return name.left(n);
-}
-
-bool isControl(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
 // One value of a string table: the bytes up to the first NUL in code page 1252, without
@@ -280,15 +277,7 @@ std::vector<VersionString> versionStrings(const VersionViewData& view, const QSt
 }
 
 QString versionStringLine(const VersionString& s) {
-    QString value = s.value;
-    for (QChar& c : value) {
-        const char16_t u = c.unicode();
-        if (u == '\r' || u == '\n' || u == '\t')
-            c = QLatin1Char(' ');
-        else if (isControl(u))
-            c = QLatin1Char('?');
-    }
-    return s.key + QLatin1Char('\t') + value;
+    return s.key + QLatin1Char('\t') + textWithoutControls(s.value);
 }
 
 QStringList stringInfoLines(const VersionViewData& view, const QString& translation) {
@@ -435,7 +424,7 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     // Captions and box entries come from the program; the path may hold any byte.
     for (QChar& c : text)
-        if (c != QLatin1Char('\n') && c != QLatin1Char('\t') && isControl(c.unicode())) c = QLatin1Char('?');
+        if (c != QLatin1Char('\n') && c != QLatin1Char('\t') && isControlCharacter(c.unicode())) c = QLatin1Char('?');
     r.out = text;
     return r;
 }
