@@ -167,6 +167,8 @@ void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButto
 }
 
 DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices) {
+    // The bitmap, metafile and text tests read the same file: it is opened once for all.
+    const FileReuseScope reuse;
     DetailsButtons b;
     b.version = hasVersion(fields.version);
     b.unload = unloadButtonShown(fields);
