@@ -364,6 +364,16 @@ void paint3dFrames(QWidget* window, QPainter& painter) {
     painter.restore();
 }
 
+void placeOnScreen(QWidget* window, double topDivisor) {
+    if (!window) return;
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->geometry();
+    const QSize outer = window->frameGeometry().size();
+    window->move(area.x() + (area.width() - outer.width()) / 2,
+                 area.y() + int((area.height() - outer.height()) / topDivisor));
+}
+
 void keepOnScreen(QWidget* window) {
     if (!window) return;
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

@@ -57,6 +57,9 @@ void applyDialogLook(QWidget* window);
 void paint3dFrames(QWidget* window, QPainter& painter);
 // Moves a top-level window back inside its screen.
 void keepOnScreen(QWidget* window);
+// Places a shown window on its screen, frame included: centred across, its top at the
+// free height divided by topDivisor (2 centres it, 2.5 sets it a little higher).
+void placeOnScreen(QWidget* window, double topDivisor);
 // height in pixels: true when the list's lines after the first do not fit into height
 // lines of the window's font and a line after the first is selected.
 bool listNeedsScrolling(QWidget* window, QListView* list, int height);

@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWindow>
@@ -513,12 +512,7 @@ void DetailsWindow::showEvent(QShowEvent* event) {
         if (main_ && windowHandle() && main_->windowHandle())
             windowHandle()->setTransientParent(main_->windowHandle());
         layOut();
-        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            const QSize outer = frameGeometry().size();
-            move(area.x() + (area.width() - outer.width()) / 2,
-                 area.y() + int((area.height() - outer.height()) / 2.5));
-        }
+        placeOnScreen(this, 2.5);
     }
     activate();
 }

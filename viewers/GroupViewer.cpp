@@ -8,12 +8,10 @@
 #include "common/WindowServices.h"
 #include "platform/Seam.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -124,12 +122,7 @@ void GroupViewer::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (placed_) return;
     placed_ = true;
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2,
-             area.y() + int((area.height() - outer.height()) / 2.5));
-    }
+    placeOnScreen(this, 2.5);
 }
 
 void showGroupData(QWidget* owner, const QString& path) {

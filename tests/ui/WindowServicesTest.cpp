@@ -200,6 +200,8 @@ class WindowServicesTest : public QObject {
     void framesAroundTaggedControls();
     void keepOnScreen_data();
     void keepOnScreen();
+    void placeOnScreen_data();
+    void placeOnScreen();
     void listNeedsScrolling_data();
     void listNeedsScrolling();
     void editMenuOfLineEdit_data();
@@ -556,6 +558,28 @@ void WindowServicesTest::keepOnScreen() {
     window.setGeometry(before.translated(origin));
     ::keepOnScreen(&window);
     QCOMPARE(window.frameGeometry().topLeft() - origin, after);
+}
+
+void WindowServicesTest::placeOnScreen_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<double>("divisor");
+    QTest::addColumn<QPoint>("expected"); // relative to the screen's top left
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const int w = screen.width(), h = screen.height();
+    QTest::newRow("centred") << QSize(200, 100) << 2.0 << QPoint((w - 200) / 2, (h - 100) / 2);
+    QTest::newRow("a little higher") << QSize(200, 100) << 2.5 << QPoint((w - 200) / 2, int((h - 100) / 2.5));
+    QTest::newRow("taller than the screen") << QSize(200, h + 50) << 2.5 << QPoint((w - 200) / 2, int(-50 / 2.5));
+}
+
+void WindowServicesTest::placeOnScreen() {
+    QFETCH(QSize, size);
+    QFETCH(double, divisor);
+    QFETCH(QPoint, expected);
+    const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
+    QWidget window;
+    window.setGeometry(QRect(origin + QPoint(7, 9), size));
+    ::placeOnScreen(&window, divisor);
+    QCOMPARE(window.frameGeometry().topLeft() - origin, expected);
 }
 
 void WindowServicesTest::listNeedsScrolling_data() {
