@@ -650,9 +650,10 @@ class DetailsWindowTest : public QObject {
                         const QPoint at(face.left() + 1 + (face.width() - 3) * ix / 6,
                                         face.top() + 1 + (face.height() - 3) * iy / 2);
                         QWidget* hit = w->childAt(at);
-                        QVERIFY2(hit == b, qPrintable(state + ": " + b->objectName() + " covered at " +
-                                                      QString::number(at.x()) + "," + QString::number(at.y()) +
-                                                      " by " + (hit ? hit->objectName() : QString("nothing"))));
+                        QVERIFY2(hit == b,
+                                 qPrintable(state + ": " + b->objectName() + " covered at " +
+                                            QString::number(at.x()) + "," + QString::number(at.y()) + " by " +
+                                            (hit ? hit->objectName() : QString("nothing"))));
                     }
             }
             QVERIFY2(checked >= 2, qPrintable(state));
