@@ -231,6 +231,10 @@ class DetailsWindowTest : public QObject {
                                 << QStringList{"bitmapButton"};
         QTest::newRow("core bitmap is no bitmap here")
             << "CORE.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 12)) << QStringList{};
+        QTest::newRow("bitmap with a 108-byte header is none here")
+            << "V4.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 108)) << QStringList{};
+        QTest::newRow("bitmap with a 124-byte header is none here")
+            << "V5.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 124)) << QStringList{};
         QTest::newRow("metafile") << "CHART.WMF" << raw(fixture::placeableMetafile(0, 0, 100, 100, 1440))
                                   << QStringList{"metafileButton"};
         QTest::newRow("byte 0 just inside the text test")
