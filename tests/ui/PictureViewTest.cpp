@@ -182,6 +182,18 @@ class PictureViewTest : public QObject {
         QTest::newRow("window extent") << with(redFill(), {metaRecord(META_SETWINDOWEXT, words({200, 200})),
                                                            rect(0, 0, 100, 100)})
                                        << Probes{{25, 25, red}, {49, 49, red}, {60, 60, white}, {25, 75, white}};
+        // Scaled by 2/1 across and 1/2 down (the record holds y denominator, y numerator,
+        // x denominator, x numerator): the window becomes 200 x 50 units, so the rectangle
+        // of 100 units takes the left half from top to bottom.
+        QTest::newRow("window extent scaled")
+            << with(redFill(), {metaRecord(META_SETWINDOWEXT, words({100, 100})),
+                                metaRecord(META_SCALEWINDOWEXT, words({2, 1, 1, 2})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, red}, {25, 95, red}, {48, 75, red}, {52, 25, white}, {75, 75, white}};
+        // The viewport scaled the same way: 200 x 50 pixels, the rectangle fills the upper half.
+        QTest::newRow("viewport extent scaled")
+            << with(redFill(), {metaRecord(META_SETVIEWPORTEXT, words({100, 100})),
+                                metaRecord(META_SCALEVIEWPORTEXT, words({2, 1, 1, 2})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, red}, {95, 45, red}, {25, 55, white}, {75, 75, white}};
         QTest::newRow("window origin") << with(redFill(), {metaRecord(META_SETWINDOWORG, words({-50, -50})),
                                                            rect(0, 0, 100, 100)})
                                        << Probes{{75, 75, red}, {51, 51, red}, {25, 25, white}};
