@@ -667,6 +667,9 @@ class DetailsWindowTest : public QObject {
             QVERIFY(w);
             faceIsFree(w, QString(name) + ", collapsed");
             auto* expand = buttonOf(w, "expandButton");
+            // At its place of 180, 1860 twips, at least 1155 x 375 twips large.
+            QCOMPARE(expand->pos(), QPoint(twipsToPixelsX(180), twipsToPixelsY(1860)));
+            QVERIFY(expand->width() >= twipsToPixelsX(1155) && expand->height() >= twipsToPixelsY(375));
             QVERIFY(w->windowHandle());
             QVERIFY(QTest::qWaitForWindowExposed(w));
             QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, expand->geometry().center());
