@@ -257,6 +257,10 @@ class ErrorModeGuard {
 } // namespace
 
 std::vector<DriveChoiceEntry> driveChoiceEntries(bool german) {
+    // Drives come and go while the program runs (a link added to the prefix, a medium
+    // mounted): the choice offers the drives of the moment, and the search that follows
+    // walks them.
+    rereadDriveTable();
     std::vector<DriveChoiceEntry> out;
     for (const auto& [n, type] : enumeratedDrives())
         out.push_back({QString(QChar('A' + n)) + QStringLiteral(":\\+"), 0});

@@ -26,8 +26,9 @@ struct DriveChoiceEntry {
 };
 
 // The drive choice's entries: "X:\+" for each drive from the first mapped letter up to
-// the next letter with no drive (letters before the first drive are no gap), then the five group entries in the language given. The last entry (the hard
-// drives) is the one selected at first.
+// the next letter with no drive (letters before the first drive are no gap), then the five group entries in
+// the language given. The last entry (the hard drives) is the one selected at first. The prefix's drive table
+// is read anew for it.
 std::vector<DriveChoiceEntry> driveChoiceEntries(bool german);
 
 // "[" + the drive's volume label + "]" for a root such as "C:\"; "[]" when the drive has

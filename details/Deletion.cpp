@@ -173,7 +173,10 @@ BoxText failureReport(const std::vector<DeletionFailure>& failures, bool keptInT
     if (failures.size() > shownAtMost)
         text += LF + LF + pick("... und %1 weitere.", "... and %1 more.").arg(failures.size() - shownAtMost);
     if (keptInTrash)
-        text += LF + LF + pick("Sie bleiben im Abfalleimer vorgemerkt.", "They stay marked in the trash box.");
+        text += LF + LF +
+                (failures.size() == 1
+                     ? pick("Sie bleibt im Abfalleimer vorgemerkt.", "It stays marked in the trash box.")
+                     : pick("Sie bleiben im Abfalleimer vorgemerkt.", "They stay marked in the trash box."));
     return {text, MB_OK | MB_ICONEXCLAMATION, pick("Datei löschen", "Delete File")};
 }
 

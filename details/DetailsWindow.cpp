@@ -131,6 +131,9 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     expand_ = button(this, "expandButton");
     notice_ = plainLabel(this, "deleteNotice");
     notice_->setText(request_.deleteMode ? deleteModeNotice() : QString());
+    // The notice lies where the expand button and the kind buttons are in normal mode: an
+    // empty label there would still take their clicks.
+    notice_->setVisible(request_.deleteMode);
     html_ = button(this, "htmlButton");
     fontCheck_ = button(this, "fontCheckButton");
     trueType_ = button(this, "trueTypeButton");

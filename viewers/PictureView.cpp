@@ -1,4 +1,4 @@
-// The picture view window and its stretching picture control.
+// The picture view window and its picture control.
 #include "viewers/PictureView.h"
 
 #include "common/Globals.h"
@@ -8,16 +8,41 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-// Draws the metafile over its whole size; the drawing is kept until the size changes.
+#include <algorithm>
+#include <cmath>
+
+// Draws the metafile at the size its header gives, or scaled to fit where the control
+// is smaller or larger both ways, centred on the ground; the drawing is kept until the
+// size changes.
 class PictureBox : public QWidget {
   public:
     PictureBox(QWidget* parent, std::shared_ptr<const Metafile> picture)
         : QWidget(parent), picture_(std::move(picture)) {
         setObjectName(QStringLiteral("picture"));
         setAttribute(Qt::WA_OpaquePaintEvent);
+        // The same size the opener gives the window, so that a window of that size shows
+        // the picture pixel for pixel.
+        constexpr int unlimited = 1 << 20;
+        const PictureClientSize own =
+            metafileClientSize(picture_->placeable, twipsPerPixelX, twipsPerPixelY, unlimited, unlimited);
+        ownSize_ = QSize(own.width, own.height);
+    }
+    QRect area() const {
+        const QSize room = size().expandedTo(QSize(1, 1));
+        const double scale =
+            std::min(double(room.width()) / ownSize_.width(), double(room.height()) / ownSize_.height());
+        const QSize shown(std::clamp(int(std::lround(ownSize_.width() * scale)), 1, room.width()),
+                          std::clamp(int(std::lround(ownSize_.height() * scale)), 1, room.height()));
+        return QRect(QPoint((room.width() - shown.width()) / 2, (room.height() - shown.height()) / 2), shown);
     }
     QImage drawn() {
-        if (drawn_.size() != size()) drawn_ = drawMetafile(*picture_, size());
+        if (drawn_.size() != size().expandedTo(QSize(1, 1))) {
+            drawn_ = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+            drawn_.fill(palette().color(QPalette::Window));
+            const QRect where = area();
+            QPainter painter(&drawn_);
+            painter.drawImage(where.topLeft(), drawMetafile(*picture_, where.size()));
+        }
         return drawn_;
     }
 
@@ -30,6 +55,7 @@ class PictureBox : public QWidget {
 
   private:
     std::shared_ptr<const Metafile> picture_;
+    QSize ownSize_;
     QImage drawn_;
 };
 
@@ -47,6 +73,10 @@ QWidget* PictureView::pictureControl() const {
 
 QImage PictureView::shownPicture() const {
     return box_->drawn();
+}
+
+QRect PictureView::pictureArea() const {
+    return box_->area();
 }
 
 void PictureView::resizeEvent(QResizeEvent* event) {

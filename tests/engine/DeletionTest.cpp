@@ -159,6 +159,47 @@ TEST(TrashBoxRules, FailureReportNamesEveryFileAndItsReason) {
     EXPECT_TRUE(box.text.contains("... and 28 more."));
 }
 
+TEST(TrashBoxRules, FailureReportSpeaksOfOneFileOrOfSeveral) {
+    // The heading and the closing sentence agree with the number of files, in both languages.
+    const struct {
+        bool german;
+        int files;
+        bool kept;
+        const char* heading;
+        const char* closing; // nullptr: the box ends with the last reason
+    } cases[] = {
+        {false, 1, true, "This file was not deleted:", "It stays marked in the trash box."},
+        {false, 2, true, "These files were not deleted:", "They stay marked in the trash box."},
+        {false, 1, false, "This file was not deleted:", nullptr},
+        {false, 3, false, "These files were not deleted:", nullptr},
+        {true, 1, true, "Diese Datei wurde nicht gelöscht:", "Sie bleibt im Abfalleimer vorgemerkt."},
+        {true, 2, true, "Diese Dateien wurden nicht gelöscht:", "Sie bleiben im Abfalleimer vorgemerkt."},
+        {true, 1, false, "Diese Datei wurde nicht gelöscht:", nullptr},
+        {true, 13, true, "Diese Dateien wurden nicht gelöscht:", "Sie bleiben im Abfalleimer vorgemerkt."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.heading) + " " + std::to_string(c.files) + (c.kept ? " kept" : ""));
+        setGermanLanguage(c.german);
+        std::vector<DeletionFailure> failures;
+        for (int i = 0; i < c.files; ++i)
+            failures.push_back({QStringLiteral("C:\\F%1.DLL").arg(i), ENOENT});
+        const QString text = failureReport(failures, c.kept).text;
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.heading) + "\n\nC:\\F0.DLL\n")) << text.toStdString();
+        const QString lastReason = deletionReason(ENOENT);
+        if (c.closing) {
+            EXPECT_TRUE(text.endsWith("\n\n" + QString::fromUtf8(c.closing))) << text.toStdString();
+        } else {
+            EXPECT_TRUE(text.endsWith("\n" + lastReason)) << text.toStdString();
+        }
+        // No closing sentence of the other number, or of the other language, slips in.
+        for (const char* other : {"They stay ", "It stays ", "Sie bleiben ", "Sie bleibt "}) {
+            if (c.closing && QString::fromUtf8(c.closing).startsWith(QString::fromUtf8(other))) continue;
+            EXPECT_FALSE(text.contains(QString::fromUtf8(other))) << other;
+        }
+    }
+    setGermanLanguage(false);
+}
+
 TEST_F(Deletion, AnUnchangedFileGoesWithoutAQuestion) {
     const QString path = file("OLD.DLL");
     const DeleteResult r = deleteCheckedFile(path, fileIdentityOf(path), noQuestion);

@@ -140,6 +140,23 @@ TEST_F(DetailsRulesFiles, AVersionComesBeforeEveryKindTest) {
     EXPECT_FALSE(isWaveFile(plain, 0));
 }
 
+TEST_F(DetailsRulesFiles, OnlyTheFortyByteInfoHeaderIsABitmap) {
+    // The core header, the OS/2 2.x headers and the later, longer info headers all hold
+    // well-formed pictures, but the bitmap button is for the 40-byte header alone.
+    const DetailsFields plain = fields("<no module>", "--", "x");
+    const struct {
+        uint32_t headerSize;
+        bool bitmap;
+    } cases[] = {{12, false}, {16, false}, {40, true}, {64, false}, {108, false}, {124, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.headerSize);
+        const QString path =
+            write(QStringLiteral("H%1.BMP").arg(c.headerSize), fixture::bitmapFile(4, 4, 8, 0, c.headerSize));
+        EXPECT_EQ(isBitmapFile(path, plain), c.bitmap);
+        EXPECT_EQ(detailsButtons(path, plain, 1).bitmap, c.bitmap);
+    }
+}
+
 TEST_F(DetailsRulesFiles, DamagedShortAndMissingFilesAreNoKind) {
     const DetailsFields plain = fields("<no module>", "--", "x");
     const fixture::Bytes good = fixture::bitmapFile(4, 4, 8);

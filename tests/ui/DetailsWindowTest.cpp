@@ -231,6 +231,10 @@ class DetailsWindowTest : public QObject {
                                 << QStringList{"bitmapButton"};
         QTest::newRow("core bitmap is no bitmap here")
             << "CORE.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 12)) << QStringList{};
+        QTest::newRow("bitmap with a 108-byte header is none here")
+            << "V4.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 108)) << QStringList{};
+        QTest::newRow("bitmap with a 124-byte header is none here")
+            << "V5.BMP" << raw(fixture::bitmapFile(4, 4, 8, 0, 124)) << QStringList{};
         QTest::newRow("metafile") << "CHART.WMF" << raw(fixture::placeableMetafile(0, 0, 100, 100, 1440))
                                   << QStringList{"metafileButton"};
         QTest::newRow("byte 0 just inside the text test")
@@ -628,6 +632,108 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(w->height(), collapsed);
         QCOMPARE(expand->text(), QStringLiteral("&>>>"));
         QVERIFY(!w->findChild<QComboBox*>("DriveChoice")->isEnabled());
+    }
+
+    // Every button shown takes clicks over its whole face: no other control lies over any
+    // part of it, whether the window is collapsed, expanded or in delete mode. A click
+    // delivered through the window, as the window system does, at the expand button's
+    // centre opens and closes the lower half.
+    void noControlLiesOverAButton() {
+        writeSystem("LOGO.BMP", fixture::bitmapFile(4, 4, 8));
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        const auto faceIsFree = [](DetailsWindow* w, const QString& state) {
+            int checked = 0;
+            for (QPushButton* b : w->findChildren<QPushButton*>()) {
+                if (b->parentWidget() != w || !b->isVisibleTo(w)) continue;
+                const QRect face = b->geometry();
+                if (!w->rect().contains(face)) continue; // the lower half, below the collapsed window
+                ++checked;
+                for (int ix = 0; ix <= 6; ++ix)
+                    for (int iy = 0; iy <= 2; ++iy) {
+                        const QPoint at(face.left() + 1 + (face.width() - 3) * ix / 6,
+                                        face.top() + 1 + (face.height() - 3) * iy / 2);
+                        QWidget* hit = w->childAt(at);
+                        QVERIFY2(hit == b,
+                                 qPrintable(state + ": " + b->objectName() + " covered at " +
+                                            QString::number(at.x()) + "," + QString::number(at.y()) + " by " +
+                                            (hit ? hit->objectName() : QString("nothing"))));
+                    }
+            }
+            QVERIFY2(checked >= 2, qPrintable(state));
+        };
+        for (const char* name : {"LOGO.BMP", "ALPHA.DLL"}) {
+            DetailsWindow* w = openDetails(name);
+            QVERIFY(w);
+            faceIsFree(w, QString(name) + ", collapsed");
+            auto* expand = buttonOf(w, "expandButton");
+            // At its place of 180, 1860 twips, at least 1155 x 375 twips large.
+            QCOMPARE(expand->pos(), QPoint(twipsToPixelsX(180), twipsToPixelsY(1860)));
+            QVERIFY(expand->width() >= twipsToPixelsX(1155) && expand->height() >= twipsToPixelsY(375));
+            QVERIFY(w->windowHandle());
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, expand->geometry().center());
+            QVERIFY2(w->expanded(), name);
+            faceIsFree(w, QString(name) + ", expanded");
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, expand->geometry().center());
+            QVERIFY2(!w->expanded(), name);
+            w->close();
+            delete w;
+        }
+        for (bool german : {false, true}) {
+            setGermanLanguage(german);
+            DetailsWindow* w = openDetails("ALPHA.DLL", true);
+            QVERIFY(w);
+            faceIsFree(w, german ? "delete mode, German" : "delete mode");
+            // The notice itself shows in full beside the buttons.
+            auto* notice = w->findChild<QLabel*>("deleteNotice");
+            QVERIFY(notice->isVisibleTo(w));
+            QVERIFY(notice->width() >= notice->sizeHint().width());
+            QVERIFY(!notice->geometry().intersects(buttonOf(w, "deleteOkButton")->geometry()));
+            w->close();
+            delete w;
+        }
+        setGermanLanguage(false);
+    }
+
+    // The drive choice is made anew each time the lower half opens: a drive mapped while
+    // the window is open is offered, and one taken away is no more.
+    void theDriveChoiceShowsTheDrivesOfTheMoment() {
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        auto* choice = w->findChild<QComboBox*>("DriveChoice");
+        auto* expand = buttonOf(w, "expandButton");
+        expand->click();
+        QCOMPARE(choice->count(), 1 + 5);
+        QCOMPARE(choice->itemText(0), QStringLiteral("C:\\+"));
+        expand->click();
+
+        QTemporaryDir other;
+        QVERIFY(QDir(other.path()).mkpath("a"));
+        const QString link = prefix->root() + "/dosdevices/d:";
+        QVERIFY(QFile::link(other.path(), link));
+        expand->click();
+        QCOMPARE(choice->count(), 2 + 5);
+        QCOMPARE(choice->itemText(1), QStringLiteral("D:\\+"));
+        // The search walks the new drive too.
+        searchToTheEnd(w, QStringLiteral("D:\\+"));
+        QCOMPARE(copyLines(w), QStringList{QStringLiteral("no file found.")});
+        w->close();
+        delete w;
+
+        // A window opened again offers it as well; once the link is gone, it is gone.
+        w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        choice = w->findChild<QComboBox*>("DriveChoice");
+        buttonOf(w, "expandButton")->click();
+        QCOMPARE(choice->findText(QStringLiteral("D:\\+")), 1);
+        buttonOf(w, "expandButton")->click();
+        QVERIFY(QFile::remove(link));
+        buttonOf(w, "expandButton")->click();
+        QCOMPARE(choice->findText(QStringLiteral("D:\\+")), -1);
+        QCOMPARE(choice->count(), 1 + 5);
     }
 
     void theLanguageSwitchRenewsTheCaptions() {

@@ -88,6 +88,15 @@ int count(const QImage& image, const QRect& area, QRgb c) {
     return n;
 }
 
+// The smallest rectangle holding every pixel that is not the ground colour.
+QRect inkedArea(const QImage& image, QRgb ground) {
+    QRect area;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != ground) area |= QRect(x, y, 1, 1);
+    return area;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<Bytes>)
@@ -182,6 +191,18 @@ class PictureViewTest : public QObject {
         QTest::newRow("window extent") << with(redFill(), {metaRecord(META_SETWINDOWEXT, words({200, 200})),
                                                            rect(0, 0, 100, 100)})
                                        << Probes{{25, 25, red}, {49, 49, red}, {60, 60, white}, {25, 75, white}};
+        // Scaled by 2/1 across and 1/2 down (the record holds y denominator, y numerator,
+        // x denominator, x numerator): the window becomes 200 x 50 units, so the rectangle
+        // of 100 units takes the left half from top to bottom.
+        QTest::newRow("window extent scaled")
+            << with(redFill(), {metaRecord(META_SETWINDOWEXT, words({100, 100})),
+                                metaRecord(META_SCALEWINDOWEXT, words({2, 1, 1, 2})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, red}, {25, 95, red}, {48, 75, red}, {52, 25, white}, {75, 75, white}};
+        // The viewport scaled the same way: 200 x 50 pixels, the rectangle fills the upper half.
+        QTest::newRow("viewport extent scaled")
+            << with(redFill(), {metaRecord(META_SETVIEWPORTEXT, words({100, 100})),
+                                metaRecord(META_SCALEVIEWPORTEXT, words({2, 1, 1, 2})), rect(0, 0, 100, 100)})
+            << Probes{{25, 25, red}, {95, 45, red}, {25, 55, white}, {75, 75, white}};
         QTest::newRow("window origin") << with(redFill(), {metaRecord(META_SETWINDOWORG, words({-50, -50})),
                                                            rect(0, 0, 100, 100)})
                                        << Probes{{75, 75, red}, {51, 51, red}, {25, 25, white}};
@@ -395,7 +416,7 @@ class PictureViewTest : public QObject {
         setGermanLanguage(false);
     }
 
-    void theMetafileButtonStretchesThePictureOverTheWindow() {
+    void theMetafileButtonShowsThePictureAtItsSizeCentred() {
         // 1440 units of 1000 per inch: 96 x 48 pixels; the left half red, the right half blue.
         const QString path = write(
             "CHART.WMF",
@@ -412,19 +433,39 @@ class PictureViewTest : public QObject {
             QVERIFY(view);
             seen = true;
             QCOMPARE(view->windowTitle(), path);
+            // The window is as wide as its caption needs, far wider than the picture.
             const int width = std::max(96, messageBoxWidthForTitle(*view, path));
+            QVERIFY2(width >= 96 + 40, qPrintable(QString::number(width)));
             QCOMPARE(view->size(), QSize(width, 48));
             QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, width, 48));
+            const QRgb ground = view->palette().color(QPalette::Window).rgb();
+            QVERIFY(ground != white && ground != red && ground != blue);
+            // The picture keeps its own size, centred, with the ground on either side.
+            const int left = (width - 96) / 2;
             QImage picture = view->grab().toImage();
-            QCOMPARE(picture.pixel(width / 10, 24), red);
-            QCOMPARE(picture.pixel(width - width / 10, 24), blue);
-            // Resized, the picture fills the new shape without keeping its aspect ratio.
-            view->resize(200, 30);
-            QCOMPARE(view->pictureControl()->geometry(), QRect(0, 0, 200, 30));
-            picture = view->grab().toImage();
-            QCOMPARE(picture.pixel(95, 28), red);
-            QCOMPARE(picture.pixel(105, 1), blue);
-            QCOMPARE(picture.pixel(199, 29), blue);
+            QCOMPARE(inkedArea(picture, ground), QRect(left, 0, 96, 48));
+            QCOMPARE(view->pictureArea(), QRect(left, 0, 96, 48));
+            QCOMPARE(picture.pixel(left + 10, 24), red);
+            QCOMPARE(picture.pixel(left + 47, 24), red);
+            QCOMPARE(picture.pixel(left + 48, 24), blue);
+            QCOMPARE(picture.pixel(left + 86, 24), blue);
+            QCOMPARE(picture.pixel(left - 1, 24), ground);
+            QCOMPARE(picture.pixel(left + 96, 24), ground);
+            // Resized, the picture is scaled to fit with its aspect kept, centred.
+            const struct {
+                QSize window;
+                QRect picture;
+            } sizes[] = {
+                {{200, 30}, {70, 0, 60, 30}}, {{100, 200}, {0, 75, 100, 50}}, {{400, 200}, {0, 0, 400, 200}}};
+            for (const auto& c : sizes) {
+                view->resize(c.window);
+                QCOMPARE(view->pictureControl()->geometry(), QRect(QPoint(0, 0), c.window));
+                picture = view->grab().toImage();
+                QCOMPARE(inkedArea(picture, ground), c.picture);
+                const QPoint middle = c.picture.center();
+                QCOMPARE(picture.pixel(c.picture.left() + c.picture.width() / 4, middle.y()), red);
+                QCOMPARE(picture.pixel(c.picture.right() - c.picture.width() / 4, middle.y()), blue);
+            }
             QTest::keyClick(view, Qt::Key_Escape);
             QVERIFY(!view->isVisible());
         });
