@@ -127,6 +127,50 @@ TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
     }
 }
 
+// The version column asks the version reader for NE, PE and LE files (virtual device
+// drivers among them) and shows "--" for every other kind, whatever resource it holds.
+TEST_F(ListingTest, TheVersionColumnReadsNePeAndLeFiles) {
+    fixture::VersionInfo v;
+    v.fileVersionMS = (4u << 16) | 3;
+    v.fileVersionLS = (2u << 16) | 1;
+    fixture::NeSpec ne;
+    ne.version = v;
+    fixture::PeSpec pe;
+    pe.versions = {{0x0409, v}};
+    fixture::PeSpec lx = pe;
+    lx.newSignature = "LX";
+    fixture::LeSpec le;
+    le.version = v;
+    fixture::NeSpec behindDos = ne; // 0 at 0x18: a DOS program to the probe
+    behindDos.relocationTableOffset = 0;
+    const struct {
+        const char* name;
+        fixture::Bytes file;
+        const char* kind;
+        const char* version;
+    } cases[] = {
+        {"A.DRV", fixture::neFile(ne), "NE", "4.3.2.1"}, {"B.DLL", fixture::peFile(pe), "PE", "4.3.2.1"},
+        {"C.386", fixture::leFile(le), "LE", "4.3.2.1"}, {"D.VXD", fixture::leFile({}), "LE", "<no version>"},
+        {"E.DLL", fixture::peFile(lx), "LX", "--"},      {"F.DRV", fixture::neFile(behindDos), "MZ", "--"},
+        {"G.EXE", fixture::dosFile(), "MZ", "--"},
+    };
+    for (const auto& c : cases)
+        prefix.writeC(QString("WINDOWS/KINDS/") + c.name, c.file);
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS\\KINDS";
+    rq.pattern = "*.*";
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.facts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(r.facts[i].name, cases[i].name);
+        EXPECT_EQ(r.facts[i].kind, cases[i].kind);
+        EXPECT_EQ(r.facts[i].version, cases[i].version);
+    }
+}
+
 TEST_F(ListingTest, OneFileHasNoPluralAndNoneGivesTheMessage) {
     prefix.writeC("WINDOWS/SYSTEM/only.dll", fixture::dosFile());
     struct Case {
