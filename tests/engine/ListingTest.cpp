@@ -697,15 +697,27 @@ TEST_F(ListingTest, CommandLineListsHostileNamesAndPrintsNoControlCharacter) {
         json.push_back("--json");
         const fixture::RawRun js = runList(prefix, json);
         ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
-        EXPECT_FALSE(js.out.contains("\\u0000"));
-        const QJsonArray array = QJsonDocument::fromJson(js.out).array();
-        ASSERT_EQ(array.size(), qsizetype(names.size()) + 1);
-        for (const QJsonValue& v : array) {
-            const QJsonObject o = v.toObject();
-            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description"})
+        EXPECT_FALSE(js.out.contains("\\u00"));
+        const QList<QByteArray> lines = js.out.split('\n');
+        ASSERT_EQ(lines.size(), qsizetype(names.size()) + 2); // one line per file, then the end
+        EXPECT_TRUE(lines.last().isEmpty());
+        for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description",
+                                    "path", "hostPath", "kind"})
                 EXPECT_FALSE(hasControl(o[key].toString())) << key << " " << o[key].toString().toStdString();
-            // The path names the file again.
-            EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << o["path"].toString().toStdString();
+            // The host path's bytes name the file again: in base64 where the text cannot.
+            const QByteArray host = o.contains("hostPathBase64")
+                                        ? QByteArray::fromBase64(o["hostPathBase64"].toString().toLatin1())
+                                        : o["hostPath"].toString().toUtf8();
+            struct stat st;
+            EXPECT_EQ(::stat(host.constData(), &st), 0) << line.toStdString();
+            // So does the DOS path of a name without control characters.
+            if (!o["hostPath"].toString().contains('?')) {
+                EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << line.toStdString();
+            }
         }
     }
 }
