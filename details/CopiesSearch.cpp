@@ -225,9 +225,11 @@ class Walker {
         row.directory = dos;
         row.hostPath = decodeHostPath(bytes);
         row.attributes = attributeLetters(row.hostPath);
-        row.size = formatGrouped(uint64_t(st.st_size), false);
-        const QDateTime modified = QDateTime::fromSecsSinceEpoch(int64_t(st.st_mtime));
-        row.dateTime = shortDateText(modified.date()) + QStringLiteral("  ") + longTimeText(modified.time());
+        row.sizeBytes = uint64_t(st.st_size);
+        row.size = formatGrouped(row.sizeBytes, false);
+        row.modified = QDateTime::fromSecsSinceEpoch(int64_t(st.st_mtime));
+        row.dateTime =
+            shortDateText(row.modified.date()) + QStringLiteral("  ") + longTimeText(row.modified.time());
         row.version = fileVersionText(row.hostPath, german_);
         if (cb_.copy) cb_.copy(row);
     }

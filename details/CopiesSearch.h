@@ -5,6 +5,7 @@
 
 #include "platform/Regional.h"
 
+#include <QDateTime>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -56,6 +57,8 @@ struct CopyRow {
     QString directory;
     QString hostPath;
     QString attributes, size, dateTime, version;
+    uint64_t sizeBytes = 0; // the size and the modification time that size and dateTime show
+    QDateTime modified;
     QString text() const; // the tab-separated list row
 };
 Q_DECLARE_METATYPE(CopyRow)

@@ -48,6 +48,21 @@ QByteArray countedName(const ByteReader& r, uint64_t offset) {
     return cutAtNul(textField(r, offset + 1, length));
 }
 
+// The first entry of the non-resident-name table (ne_nrestab at NE + 0x2C, from the start
+// of the file; ne_cbnrestab at NE + 0x20, its size): a counted name cut at a NUL, of which
+// only the bytes inside the table count (blanks stand for the others, as for those past
+// the end of the file). A table of no bytes or at offset 0 is missing and holds none.
+QByteArray nonResidentDescription(const ByteReader& r, uint64_t newHeader) {
+    const uint64_t table = r.u32le(newHeader + 0x2C);
+    const uint64_t tableSize = r.u16le(newHeader + 0x20);
+    if (table == 0 || tableSize == 0) return QByteArray();
+    const uint8_t length = r.u8(table);
+    QByteArray bytes = textField(r, table + 1, length);
+    const qsizetype inside = qsizetype(std::min<uint64_t>(tableSize - 1, length));
+    bytes.replace(inside, bytes.size() - inside, QByteArray(bytes.size() - inside, ' '));
+    return cutAtNul(bytes);
+}
+
 void noKnownKind(QString& moduleName, QString& description, bool german) {
     moduleName = pick(german, "<Kein Modul>", "<no module>");
     description = pick(german, "<Keine Beschreibung>", "<no description>");
@@ -67,15 +82,20 @@ void probe(const QString& path, bool german, QString& marker, QString& moduleNam
             return;
         }
         kindBytes = textField(r, 0, 2);
-        // The version services find the header at the same place, so that the version and
-        // its description suffix belong to the module whose names are shown.
-        if (const std::optional<uint64_t> newHeaderAt = newHeaderOffset(r)) {
+        // Without "@" as the low byte of the relocation-table offset the probe calls the
+        // file a DOS program, whatever e_lfanew points at (the version services still
+        // follow it). Otherwise the header lies where the version services find it, so
+        // that the version and its description suffix belong to the module whose names
+        // are shown.
+        const std::optional<uint64_t> newHeaderAt =
+            textField(r, 0x18, 1) == "@" ? newHeaderOffset(r) : std::nullopt;
+        if (newHeaderAt) {
             const uint64_t newHeader = *newHeaderAt;
             kindBytes = textField(r, newHeader, 2);
             if (kindBytes == "NE") {
                 windowsModule = true;
                 nameBytes = countedName(r, newHeader + r.u16le(newHeader + 0x26));
-                rawDescription = countedName(r, r.u32le(newHeader + 0x2C));
+                rawDescription = nonResidentDescription(r, newHeader);
             }
         }
     }

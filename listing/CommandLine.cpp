@@ -1,9 +1,10 @@
 // quillmar --list: one listing with the same engine as the main window, printed on
-// standard output as the clipboard text (LF line ends, UTF-8) or as JSON; quillmar
-// --copies: the search for other copies of the details window, printed as its Copy List
-// report or as one JSON object per copy.
+// standard output as the clipboard text (LF line ends, UTF-8) or as JSON Lines (one
+// object per file); quillmar --copies: the search for other copies of the details window,
+// printed as its Copy List report or as one JSON object per copy and line.
 #include "listing/CommandLine.h"
 
+#include "common/JsonLines.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "details/CopiesSearch.h"
@@ -13,10 +14,9 @@
 #include "platform/Files.h"
 #include "platform/HostNames.h"
 #include "platform/Regional.h"
+#include "platform/ShownText.h"
 #include "viewers/VersionInfoData.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
@@ -35,10 +35,12 @@ struct Options {
     bool list = false;
     bool copies = false;
     QString copiesName;
-    QString drives; // --drives, empty for the default
+    bool copiesNameGiven = false; // --copies=NAME
+    QString drives;               // --drives, empty for the default
     bool drivesGiven = false;
     bool versionInfo = false;
     QString versionFile;
+    bool versionFileGiven = false; // --version-info=FILE
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -79,7 +81,8 @@ QString usageText() {
 QString helpText() {
     return pick(
         "Aufruf: quillmar [/NO3D] [--prefix ORDNER]\n"
-        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] [MUSTER]\n"
+        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] "
+        "[MUSTER]\n"
         "       quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]\n"
         "       quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]\n"
         "       quillmar --help | --version\n"
@@ -89,7 +92,7 @@ QString helpText() {
         "                  Systemverzeichnis und *.dll), oder mit --modules die geladenen Module\n"
         "  --copies        sucht auf den Laufwerken von --drives (Vorgabe: fixed) nach Kopien von NAME\n"
         "  --version-info  gibt die Versionsinformation von DATEI aus\n"
-        "  --json          JSON statt Text\n"
+        "  --json          JSON Lines statt Text: ein Objekt je Zeile (je Datei, je Kopie)\n"
         "  --lang          Sprache der Ausgabe: de oder en\n"
         "  --prefix        der Präfix-Ordner mit den Laufwerken in dosdevices/\n"
         "  /NO3D           das Fenster ohne erhabene und vertiefte Rahmen\n"
@@ -106,7 +109,7 @@ QString helpText() {
         "                  directory and *.dll), or with --modules the loaded modules\n"
         "  --copies        searches the drives of --drives (default: fixed) for copies of NAME\n"
         "  --version-info  prints the version information of FILE\n"
-        "  --json          JSON instead of text\n"
+        "  --json          JSON Lines instead of text: one object a line (a file, a copy)\n"
         "  --lang          the language of the output: de or en\n"
         "  --prefix        the prefix folder with the drives in dosdevices/\n"
         "  /NO3D           the window without raised and sunken frames\n"
@@ -178,22 +181,26 @@ QString parse(const QStringList& args, Options& o) {
             o.list = true;
             continue;
         }
+        // The two modes take their operand from the words that are no options, wherever
+        // they stand, or as --copies=NAME and --version-info=FILE.
         if (a == "--copies" || a.startsWith("--copies=")) {
             o.copies = true;
-            if (a.startsWith("--copies="))
+            if (a.startsWith("--copies=")) {
                 o.copiesName = a.mid(9);
-            else if (!value(o.copiesName) || o.copiesName.startsWith('-'))
-                return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+                o.copiesNameGiven = true;
+                if (o.copiesName.isEmpty())
+                    return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+            }
             continue;
         }
         if (a == "--version-info" || a.startsWith("--version-info=")) {
             o.versionInfo = true;
-            if (a.startsWith("--version-info="))
+            if (a.startsWith("--version-info=")) {
                 o.versionFile = a.mid(15);
-            else if (!value(o.versionFile))
-                o.versionFile.clear();
-            if (o.versionFile.isEmpty())
-                return pick("--version-info braucht eine Datei", "--version-info needs a file");
+                o.versionFileGiven = true;
+                if (o.versionFile.isEmpty())
+                    return pick("--version-info braucht eine Datei", "--version-info needs a file");
+            }
             continue;
         }
         if (a == "--drives" || a.startsWith("--drives=")) {
@@ -232,9 +239,19 @@ QString parse(const QStringList& args, Options& o) {
         if (o.list || o.copies || o.modules)
             return pick("--version-info steht allein, ohne --list, --copies und --modules",
                         "--version-info goes alone, without --list, --copies and --modules");
+        if (!o.versionFileGiven) {
+            if (o.positional.isEmpty())
+                return pick("--version-info braucht eine Datei", "--version-info needs a file");
+            o.versionFile = o.positional.takeFirst();
+        }
         if (!o.positional.isEmpty())
             return pick("--version-info nimmt nur eine Datei: ", "--version-info takes one file only: ") +
                    o.positional.join(' ');
+    }
+    if (o.copies && !o.copiesNameGiven && !o.list && !o.modules) {
+        if (o.positional.isEmpty())
+            return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+        o.copiesName = o.positional.takeFirst();
     }
     if (o.copies) {
         if (o.list) return pick("--copies und --list schließen einander aus", "--copies and --list exclude each other");
@@ -270,6 +287,8 @@ QString directoryMissing(const QString& dir) {
            pick("' existiert nicht\n", "' does not exist\n");
 }
 
+// One listed file. Name, module name, version and description are the list line's own
+// texts, which hold no control character already.
 QJsonObject factsObject(const FileFacts& f) {
     QJsonObject o;
     o["number"] = f.number;
@@ -279,9 +298,9 @@ QJsonObject factsObject(const FileFacts& f) {
     o["version"] = f.version;
     o["moduleName"] = f.moduleName;
     o["description"] = f.description;
-    o["path"] = f.path;
-    o["hostPath"] = f.hostPath;
-    o["kind"] = f.kind;
+    o["path"] = withoutControls(f.path);
+    hostPathJson(o, f.hostPath);
+    o["kind"] = kindWord(f.kind);
     o["size"] = double(f.size);
     return o;
 }
@@ -323,13 +342,15 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
 
 QJsonObject copyObject(const CopyRow& r) {
     QJsonObject o;
-    o["directory"] = r.directory;
-    o["name"] = r.hostPath.section('/', -1); // as the folder spells it
-    o["hostPath"] = r.hostPath;
+    o["directory"] = withoutControls(r.directory);
+    o["name"] = withoutControls(r.hostPath.section('/', -1)); // as the folder spells it
+    hostPathJson(o, r.hostPath);
     o["attributes"] = r.attributes;
-    o["size"] = r.size;
+    o["size"] = double(r.sizeBytes);
+    o["sizeText"] = r.size;
     o["dateTime"] = r.dateTime;
-    o["version"] = r.version;
+    o["modified"] = isoDateTime(r.modified);
+    o["version"] = textWithoutControls(r.version);
     return o;
 }
 
@@ -348,9 +369,7 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
         if (seen.contains(row.hostPath)) return;
         seen.insert(row.hostPath);
         rows.push_back(row);
-        if (o.json)
-            print(out, QString::fromUtf8(QJsonDocument(copyObject(row)).toJson(QJsonDocument::Compact)) +
-                           '\n');
+        if (o.json) print(out, jsonLine(copyObject(row)));
     };
     const std::atomic<bool> stop{false};
     for (const DriveChoiceEntry& entry : entries)
@@ -470,14 +489,11 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
                   : QString(o.modules ? pick("Keine geladenen Module gefunden.", "No loaded modules found.")
                                       : pick("Keine Datei mehr vorhanden.", "No file is left.")) +
                         "\n");
-        if (o.json) print(out, "[]\n");
         return finish(out, err, 1);
     }
     if (o.json) {
-        QJsonArray array;
         for (const FileFacts& f : r.facts)
-            array.append(factsObject(f));
-        print(out, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Indented)));
+            print(out, jsonLine(factsObject(f)));
     } else {
         QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));

@@ -10,7 +10,9 @@
 bool isCommandLineMode(const QStringList& arguments);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
 // option, a directory that cannot be reached or read, or output that could not be
-// written. Every word before "--" that starts with "-" must be an option; the messages
+// written. Every word before "--" that starts with "-" must be an option; the other words
+// are the operands (--copies NAME, --version-info FILE, DIR and PATTERN of --list),
+// wherever they stand among the options. The messages
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
 // without, 2 for a bad option or a file that cannot be read.

@@ -284,6 +284,15 @@ ExtractedIcon ExtractIcon(const QString& path, int index) {
     ExtractedIcon result;
     const ByteReader file = openFileReader(path);
     if (!file.valid()) return result;
+    // An .ICO file that is a PNG picture (some packages ship their icons so): its one
+    // icon is that picture.
+    if (path.endsWith(QLatin1String(".ico"), Qt::CaseInsensitive) && isPng(file)) {
+        if (index == -1)
+            result.count = 1;
+        else if (index == 0)
+            result.picture = decodePng(file);
+        return result;
+    }
     if (isIcoFile(file)) {
         if (index == -1)
             result.count = 1;

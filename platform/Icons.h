@@ -67,7 +67,8 @@ std::optional<IconPicture> decodeIconImage(const ByteReader& image);
 std::optional<IconPicture> extractIconPicture(const ByteReader& file, int index);
 
 // The Windows service: index −1 asks for the number of icon groups (in count), index n for
-// group n's picture (in picture, empty where Windows hands out a null handle). path is a
+// group n's picture (in picture, empty where Windows hands out a null handle). A file
+// named .ICO that holds a PNG picture has that picture as its one icon. path is a
 // DOS or host path. Each call opens the file; a caller that asks for many groups of one
 // file holds a FileReuseScope (platform/Files.h) around the calls, and then the file's
 // resource table is walked once for all of them.

@@ -221,9 +221,8 @@ std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span
 } // namespace
 
 std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
-    uint8_t relocationLow = 0, lfanewHigh = 0;
-    if (file.u16le(0) != 0x5A4D) return std::nullopt;                                    // e_magic "MZ"
-    if (!file.readU8(0x18, relocationLow) || relocationLow != 0x40) return std::nullopt; // e_lfarlc
+    uint8_t lfanewHigh = 0;
+    if (file.u16le(0) != 0x5A4D) return std::nullopt; // e_magic "MZ"
     // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
     if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
     return uint64_t(file.u16le(0x3C)); // e_lfanew, low word

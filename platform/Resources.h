@@ -18,10 +18,12 @@ constexpr uint16_t RT_GROUP_ICON = 14;
 constexpr uint16_t RT_VERSION = 16;
 
 // The file offset of the new-style header, the one place that decides where it lies for
-// the header probe and the resource services alike: the file starts with "MZ", the low
-// byte of e_lfarlc is "@" (0x40) and e_lfanew, of which only the low word counts as in
-// 16-bit Windows, is below 0x8000. Empty when the file has no new-style header by these
-// rules (a DOS program).
+// the header probe and the resource services alike: the file starts with "MZ" and
+// e_lfanew, of which only the low word counts as in 16-bit Windows, is below 0x8000.
+// Empty when the file has no new-style header by these rules. Whatever the low byte of
+// e_lfarlc holds: the probe calls a file without "@" (0x40) there a DOS program on its own,
+// but the version and icon services follow e_lfanew all the same, as Windows does (the
+// 16-bit placeholder modules of a Wine prefix hold 0 there).
 std::optional<uint64_t> newHeaderOffset(const ByteReader& file);
 
 enum class NewHeaderKind { None, Ne, Pe, Le };
@@ -30,9 +32,9 @@ struct NewHeader {
     uint64_t offset = 0;
 };
 // Which module header the file holds, by the loaders' rules: NE, PE and LE headers at
-// newHeaderOffset; a file without a new-style header by its rules is a DOS program to the
-// probe, but a 32-bit loader still follows the full e_lfanew, so a PE or LE header there
-// counts; an NE header there does not.
+// newHeaderOffset; where that gives none (e_lfanew's low word is 0x8000 or more), a 32-bit
+// loader still follows the full e_lfanew, so a PE or LE header there counts; an NE header
+// there does not.
 NewHeader findNewHeader(const ByteReader& file);
 
 struct ResourceEntry {

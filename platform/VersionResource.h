@@ -16,9 +16,9 @@ struct VersionResourceLocation {
 };
 
 // preferredPrimaryLanguage: 0x07 or 0x09 (see Version.h for the order of choice). NE, PE
-// and LE headers are found by findNewHeader (platform/Resources.h). A file without a new-style header by its
-// rules is a DOS program to the probe, but a 32-bit loader still follows the full
-// e_lfanew: a PE or LE header there keeps its version; an NE header there is not read.
+// and LE headers are found by findNewHeader (platform/Resources.h), through e_lfanew
+// whatever e_lfarlc holds: a file the probe calls a DOS program keeps the version of the
+// module behind its header.
 std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& file,
                                                              uint16_t preferredPrimaryLanguage);
 

@@ -2,6 +2,7 @@
 // the string tables of a version block, all looked up through VerQueryValue.
 #include "viewers/VersionInfoData.h"
 
+#include "common/JsonLines.h"
 #include "common/Language.h"
 #include "listing/ExportText.h"
 #include "platform/Codepages.h"
@@ -12,7 +13,6 @@
 #include "platform/Version.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
@@ -331,7 +331,7 @@ namespace {
 QJsonObject stringsObject(const VersionViewData& view, const QString& code) {
     QJsonObject strings;
     for (const VersionString& s : versionStrings(view, code))
-        strings.insert(s.key, s.value);
+        strings.insert(withoutControls(s.key), textWithoutControls(s.value));
     return strings;
 }
 
@@ -389,7 +389,8 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
                 pick("' enthält keine Versionsinformation\n", "' holds no version information\n");
     if (json) {
         QJsonObject o;
-        o.insert(QStringLiteral("file"), path);
+        o.insert(QStringLiteral("file"), withoutControls(path));
+        hostPathJson(o, hostPathOf(path).value_or(path));
         o.insert(QStringLiteral("versionInfo"), view.present);
         if (view.present) {
             o.insert(QStringLiteral("fixed"), fixedObject(view));
@@ -415,7 +416,7 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
             }
             o.insert(QStringLiteral("translations"), translations);
         }
-        r.out = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Indented));
+        r.out = jsonLine(o);
         return r;
     }
     const QStringList strings =

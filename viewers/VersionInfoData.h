@@ -81,9 +81,10 @@ QString versionReport(const QString& mainCaption, const QString& path, const QSt
                       const QStringList& stringLines, const QStringList& translationEntries);
 
 // "quillmar --version-info FILE [--json]": the report that Copy gives right after the
-// viewer opens (the first translation's strings), or JSON with the fixed fields and every
-// declared translation's strings; when none is declared, the one the forced search finds
-// is given with "declared": false. Exit code 0
+// viewer opens (the first translation's strings), or one JSON line (common/JsonLines.h)
+// with the file, its host path, the fixed fields and every declared translation's strings;
+// when none is declared, the one the forced search finds is given with "declared": false.
+// Exit code 0
 // with a version resource, 1 without, 2 when the file cannot be read.
 struct VersionInfoCommandResult {
     int code = 2;

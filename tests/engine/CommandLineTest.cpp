@@ -1,22 +1,25 @@
 // quillmar --list end to end: the real program over a fixture prefix.
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -24,6 +27,23 @@ struct ProgramRun {
     int exitCode = -1;
     QString out, err;
 };
+
+// JSON Lines: every line one object, the output ended by a line feed; an empty array
+// (and a failure) when a line is anything else.
+QJsonArray jsonLines(const QString& out) {
+    QJsonArray objects;
+    if (out.isEmpty()) return objects;
+    EXPECT_TRUE(out.endsWith('\n')) << out.toStdString();
+    for (const QString& line : out.chopped(1).split('\n')) {
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+        EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+        EXPECT_TRUE(doc.isObject()) << line.toStdString();
+        if (error.error != QJsonParseError::NoError || !doc.isObject()) return QJsonArray();
+        objects.append(doc.object());
+    }
+    return objects;
+}
 
 ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
                        const QString& stdoutFile = QString(), const QString& lang = "C.UTF-8") {
@@ -94,12 +114,13 @@ TEST_F(CommandLineTest, GermanAndJson) {
     const ProgramRun js = runQuillmar(base() << "--json"
                                              << "c:\\windows\\system");
     ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
-    const QJsonArray array = QJsonDocument::fromJson(js.out.toUtf8()).array();
+    const QJsonArray array = jsonLines(js.out);
     ASSERT_EQ(array.size(), 2);
     const QJsonObject krnl = array[1].toObject();
     for (const char* key : {"number", "marker", "sizeText", "name", "version", "moduleName", "description",
                             "path", "hostPath", "kind", "size"})
         EXPECT_TRUE(krnl.contains(key)) << key;
+    EXPECT_FALSE(krnl.contains("hostPathBase64")); // the text names the file
     EXPECT_EQ(krnl["number"].toInt(), 2);
     EXPECT_EQ(krnl["kind"].toString(), "NE");
     EXPECT_EQ(krnl["moduleName"].toString(), "KRNL");
@@ -271,6 +292,234 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     }
 }
 
+// --copies NAME and --version-info FILE are modes with an operand: options may stand
+// before or after it, and between the mode and its operand.
+TEST_F(CommandLineTest, OptionsComeInAnyOrderAroundTheModesOperand) {
+    fixture::NeSpec quill;
+    quill.version = fixture::VersionInfo{};
+    const QString file = prefix.writeC("WINDOWS/SYSTEM/quill.dll", fixture::neFile(quill));
+    const QString other = prefix.writeC("WINDOWS/other.dll", fixture::neFile(quill));
+    enum Output { Json, Text, None };
+    struct Case {
+        QStringList args;
+        int exitCode;
+        Output output;
+        const char* errContains; // nullptr: nothing on standard error
+    } cases[] = {
+        {{"--version-info", "--json", file}, 0, Json, nullptr},
+        {{"--json", "--version-info", file}, 0, Json, nullptr},
+        {{file, "--version-info", "--json"}, 0, Json, nullptr},
+        {{"--version-info", file, "--lang", "de", "--json"}, 0, Json, nullptr},
+        {{"--version-info=" + file, "--json"}, 0, Json, nullptr},
+        {{"--version-info", "--lang", "en", file}, 0, Text, nullptr},
+        {{"--copies", "--json", "quill.dll"}, 0, Json, nullptr},
+        {{"--json", "--copies", "quill.dll", "--drives", "c"}, 0, Json, nullptr},
+        {{"quill.dll", "--drives", "c", "--copies", "--json"}, 0, Json, nullptr},
+        {{"--copies", "--drives", "c", "quill.dll"}, 0, Text, nullptr},
+        {{"--copies=quill.dll", "--json"}, 0, Json, nullptr},
+        {{"--version-info", "--json"}, 2, None, "--version-info needs a file;"},
+        {{"--version-info=", "--json"}, 2, None, "--version-info needs a file;"},
+        {{"--version-info", "--json", file, other}, 2, None, "--version-info takes one file only: "},
+        {{"--copies", "--json", "--drives", "c"}, 2, None, "--copies needs a file name;"},
+        {{"--copies=", "--json"}, 2, None, "--copies needs a file name;"},
+        {{"--copies", "quill.dll", "--json", "other.dll"},
+         2,
+         None,
+         "--copies takes no directory or pattern: other.dll"},
+        {{"--copies", "quill.dll", "--copies", "other.dll"},
+         2,
+         None,
+         "--copies takes no directory or pattern: other.dll"},
+        {{"--copies", "quill.dll", "--list"}, 2, None, "exclude each other"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.args.join(' ').toStdString());
+        const ProgramRun r = runQuillmar(QStringList{"--prefix", prefix.root(), "--lang", "en"} + k.args);
+        EXPECT_EQ(r.exitCode, k.exitCode) << r.err.toStdString();
+        if (k.errContains)
+            EXPECT_TRUE(r.err.contains(QString::fromUtf8(k.errContains))) << r.err.toStdString();
+        else
+            EXPECT_EQ(r.err, "");
+        switch (k.output) {
+        case Json:
+            EXPECT_FALSE(jsonLines(r.out).isEmpty()) << r.out.toStdString();
+            break;
+        case Text:
+            EXPECT_FALSE(r.out.startsWith('{'));
+            EXPECT_TRUE(r.out.startsWith("Tessaly for Windows\n") ||
+                        r.out.startsWith("Directories holding the file quill.dll:\n"))
+                << r.out.toStdString();
+            break;
+        case None:
+            EXPECT_EQ(r.out, "");
+            break;
+        }
+    }
+}
+
+namespace {
+
+// Every string in a JSON value, at any depth.
+void collectStrings(const QJsonValue& v, QStringList& out) {
+    if (v.isString()) out << v.toString();
+    if (v.isArray())
+        for (const QJsonValue& e : v.toArray())
+            collectStrings(e, out);
+    if (v.isObject()) {
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            out << it.key();
+            collectStrings(it.value(), out);
+        }
+    }
+}
+
+bool holdsControl(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) return true;
+    return false;
+}
+
+// The bytes a script opens: hostPathBase64 where it is given, else hostPath.
+QByteArray hostBytes(const QJsonObject& o) {
+    if (o.contains("hostPathBase64"))
+        return QByteArray::fromBase64(o["hostPathBase64"].toString().toLatin1());
+    return o["hostPath"].toString().toUtf8();
+}
+
+} // namespace
+
+// One convention for the three modes: JSON Lines, numbers as numbers, times in ISO 8601
+// beside the shown text, no control character in any string, kinds as words, and host
+// paths that name the file even where the name is no UTF-8.
+TEST_F(CommandLineTest, JsonLinesOfEveryMode) {
+    fixture::VersionInfo v;
+    v.tables.push_back({"040904E4", {{"FileDescription", "Line\r\nbreak\x1B[2J"}, {"InternalName", "CAFE"}}});
+    v.translations.push_back({0x0409, 1252});
+    fixture::PeSpec pe;
+    pe.versions = {{0x0409, v}};
+    fixture::LeSpec le;
+    le.version = v;
+    const QByteArray latin = "caf\xE9.dll";
+    prefix.writeCRaw("JSON/" + latin, fixture::peFile(pe));
+    prefix.writeCRaw("JSON/esc\x1B.dll", fixture::dosFile());
+    prefix.writeC("JSON/vxd.386", fixture::leFile(le));
+    prefix.writeC("JSON/font.ttf", fixture::trueTypeFile(fixture::fontNames("Fixture Sans")));
+    prefix.writeC("JSON/pic.bmp", fixture::bitmapFile(4, 2, 8));
+    prefix.writeC("JSON/readme.txt", QByteArray("plain text"));
+    prefix.writeC("JSON/clip.wmf", fixture::placeableMetafile(0, 0, 1440, 720, 1440));
+    prefix.writeC("JSON/main.grp", fixture::groupFile("Main"));
+    prefix.writeC("JSON/ding.wav", fixture::waveFile(1, 11025, 11025, 8, 100));
+    prefix.writeC("JSON/title.dat", fixture::hashBangTitleFile("#!2x", 82, "Title", "Hello"));
+    prefix.writeCRaw("Gr\xFC\xDF"
+                     "e/vxd.386",
+                     fixture::leFile(le));
+
+    const ProgramRun list =
+        runQuillmar({"--list", "--json", "--prefix", prefix.root(), "--lang", "en", "C:\\JSON", "*.*"});
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QJsonArray files = jsonLines(list.out);
+    const QMap<QString, QString> kinds = {{QString::fromUtf8("CAFÉ.DLL"), "PE"},
+                                          {"ESC?.DLL", "MZ"},
+                                          {"VXD.386", "LE"},
+                                          {"FONT.TTF", "TrueType"},
+                                          {"PIC.BMP", "Bitmap"},
+                                          {"CLIP.WMF", "Metafile"},
+                                          {"MAIN.GRP", "Group"},
+                                          {"DING.WAV", "Wave"},
+                                          {"TITLE.DAT", "Signature"},
+                                          {"README.TXT", "Other"}};
+    ASSERT_EQ(files.size(), kinds.size()) << list.out.toStdString();
+    for (const QJsonValue& value : files) {
+        const QJsonObject o = value.toObject();
+        const QString name = o["name"].toString();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(o["kind"].toString(), kinds.value(name, "<not expected>"));
+        EXPECT_TRUE(o["number"].isDouble());
+        EXPECT_TRUE(o["size"].isDouble());
+        QStringList strings;
+        collectStrings(o, strings);
+        for (const QString& text : strings)
+            EXPECT_FALSE(holdsControl(text)) << text.toStdString();
+        const QByteArray bytes = hostBytes(o);
+        struct stat st;
+        ASSERT_EQ(::stat(bytes.constData(), &st), 0) << bytes.toStdString();
+        EXPECT_EQ(qint64(st.st_size), qint64(o["size"].toDouble()));
+        // The text names the file where it can; base64 is given exactly where it cannot.
+        const bool plain = name != QString::fromUtf8("CAFÉ.DLL") && name != "ESC?.DLL";
+        EXPECT_EQ(o.contains("hostPathBase64"), !plain);
+        if (name == QString::fromUtf8("CAFÉ.DLL")) {
+            EXPECT_TRUE(bytes.endsWith("/JSON/" + latin));
+            EXPECT_EQ(o["description"].toString(), "<32-bit application> [(VerInfo) --> Line  break?[2J]");
+        }
+        if (name == "ESC?.DLL") {
+            EXPECT_TRUE(bytes.endsWith("/JSON/esc\x1B.dll"));
+        }
+    }
+
+    const ProgramRun copies =
+        runQuillmar({"--copies", "VXD.386", "--json", "--prefix", prefix.root(), "--drives", "c"});
+    ASSERT_EQ(copies.exitCode, 0) << copies.err.toStdString();
+    const QJsonArray rows = jsonLines(copies.out);
+    ASSERT_EQ(rows.size(), 2) << copies.out.toStdString();
+    for (const QJsonValue& value : rows) {
+        const QJsonObject o = value.toObject();
+        SCOPED_TRACE(o["directory"].toString().toStdString());
+        const QByteArray bytes = hostBytes(o);
+        struct stat st;
+        ASSERT_EQ(::stat(bytes.constData(), &st), 0) << bytes.toStdString();
+        EXPECT_TRUE(o["size"].isDouble());
+        EXPECT_EQ(qint64(o["size"].toDouble()), qint64(st.st_size));
+        EXPECT_EQ(o["sizeText"].toString().remove(','), QString::number(st.st_size)); // the shown text beside
+        const QDateTime modified = QDateTime::fromString(o["modified"].toString(), Qt::ISODate);
+        ASSERT_TRUE(modified.isValid()) << o["modified"].toString().toStdString();
+        EXPECT_EQ(modified.toSecsSinceEpoch(), qint64(st.st_mtime));
+        EXPECT_FALSE(o["dateTime"].toString().isEmpty());
+        EXPECT_EQ(o.contains("hostPathBase64"), bytes.contains("Gr\xFC\xDF"
+                                                               "e"));
+    }
+
+    const ProgramRun version = runQuillmar(
+        {"--version-info", QString::fromUtf8("C:\\JSON\\café.dll"), "--json", "--prefix", prefix.root()});
+    ASSERT_EQ(version.exitCode, 0) << version.err.toStdString();
+    const QJsonArray report = jsonLines(version.out);
+    ASSERT_EQ(report.size(), 1) << version.out.toStdString();
+    const QJsonObject o = report[0].toObject();
+    QStringList strings;
+    collectStrings(o, strings);
+    for (const QString& text : strings)
+        EXPECT_FALSE(holdsControl(text)) << text.toStdString();
+    EXPECT_TRUE(o["fixed"]["offset"].isDouble());
+    EXPECT_EQ(o["translations"][0]["strings"]["FileDescription"].toString(), "Line  break?[2J");
+    EXPECT_TRUE(hostBytes(o).endsWith("/JSON/" + latin));
+}
+
+// The 16-bit placeholder modules of a Wine prefix (0 at 0x18, the NE header at 0x60)
+// keep their version description in the listing and their version information.
+TEST_F(CommandLineTest, PlaceholderModulesKeepTheirVersion) {
+    fixture::VersionInfo v;
+    v.tables.push_back({"040904E4", {{"FileDescription", "Wine mouse driver"}}});
+    v.translations.push_back({0x0409, 1252});
+    fixture::NeSpec mouse;
+    mouse.moduleName = "MOUSE";
+    mouse.version = v;
+    mouse.headerOffset = 0x60;
+    mouse.relocationTableOffset = 0;
+    prefix.writeC("WINDOWS/SYSTEM/mouse.drv", fixture::neFile(mouse));
+    const ProgramRun list = runQuillmar(base() << "--lang"
+                                               << "en"
+                                               << "C:\\WINDOWS\\SYSTEM"
+                                               << "*.drv");
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    EXPECT_TRUE(
+        list.out.contains("\tMOUSE.DRV\t--\t--\t<DOS application> [(VerInfo) --> Wine mouse driver]\n"))
+        << list.out.toStdString();
+    const ProgramRun version = runQuillmar(
+        {"--prefix", prefix.root(), "--lang", "en", "--version-info", "C:\\WINDOWS\\SYSTEM\\MOUSE.DRV"});
+    EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
+    EXPECT_TRUE(version.out.contains("\nFileDescription\tWine mouse driver\n")) << version.out.toStdString();
+}
+
 TEST_F(CommandLineTest, HostFolderOutsideEveryDriveCannotBeReached) {
     // Without Z: nothing maps /tmp's neighbours; the folder exists but no drive shows it.
     const ProgramRun r = runQuillmar(base() << "/usr");
@@ -362,11 +611,15 @@ TEST_F(CopiesCommandTest, JsonGivesOneObjectPerCopy) {
     EXPECT_EQ(first["name"].toString(), "User.Exe");
     EXPECT_EQ(first["hostPath"].toString(), QFileInfo(prefix.driveC() + "/Apps/Old/User.Exe").canonicalFilePath());
     EXPECT_EQ(first["attributes"].toString(), "a");
-    EXPECT_EQ(first["size"].toString(), "1");
+    EXPECT_TRUE(first["size"].isDouble());
+    EXPECT_EQ(first["size"].toDouble(), 1);
+    EXPECT_EQ(first["sizeText"].toString(), "1");
     EXPECT_EQ(first["version"].toString(), "<Version fehlt>");
     EXPECT_FALSE(first["dateTime"].toString().isEmpty());
+    const QJsonObject second = QJsonDocument::fromJson(lines[1].toUtf8()).object();
+    EXPECT_EQ(second["size"].toDouble(), 1500);
     // The separators are regional (the C locale here), not those of the language.
-    EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()["size"].toString(), "1,500");
+    EXPECT_EQ(second["sizeText"].toString(), "1,500");
 }
 
 TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {

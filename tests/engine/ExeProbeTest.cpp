@@ -179,6 +179,13 @@ TEST_F(ExeProbeTest, ShortAndDamagedHeaders) {
 
 TEST_F(ExeProbeTest, ModuleNameAndDescriptionTexts) {
     const FakeProcesses none({});
+    fixture::NeSpec noNonResidentTable = ne("TOOLBOX", "Toolbox library");
+    noNonResidentTable.nonResidentTable = false;
+    // A word of the NE header patched.
+    auto withWord = [](Bytes b, size_t field, uint16_t word) {
+        b.putU16le(fixture::kNeHeaderOffset + field, word);
+        return b;
+    };
     const std::vector<KindCase> cases = {
         {"NODESC.DLL", fixture::neFile(ne("TOOLBOX", "")), "NE", "o", "TOOLBOX", "TOOLBOX",
          "<Beschreibungstext fehlt>", "<description text is missing>"},
@@ -196,6 +203,17 @@ TEST_F(ExeProbeTest, ModuleNameAndDescriptionTexts) {
          "o", "AB", "AB", "Desc", "Desc"},
         {"NULDESC.DLL", fixture::neFile(ne("TOOLBOX", std::string("\0junk", 5))), "NE", "o", "TOOLBOX",
          "TOOLBOX", "<Beschreibungstext fehlt>", "<description text is missing>"},
+        // A missing non-resident-name table holds no description: nothing is read from
+        // offset 0 (the "MZ" of the DOS header) or from wherever a size of 0 points.
+        {"NONRES.DLL", fixture::neFile(noNonResidentTable), "NE", "o", "TOOLBOX", "TOOLBOX",
+         "<Beschreibungstext fehlt>", "<description text is missing>"},
+        {"NRESEMPTY.DLL", withWord(fixture::neFile(ne("TOOLBOX", "Toolbox library")), 0x20, 0), "NE", "o",
+         "TOOLBOX", "TOOLBOX", "<Beschreibungstext fehlt>", "<description text is missing>"},
+        {"NRESAT0.DLL", withWord(fixture::neFile(ne("TOOLBOX", "Toolbox library")), 0x2C, 0), "NE", "o",
+         "TOOLBOX", "TOOLBOX", "<Beschreibungstext fehlt>", "<description text is missing>"},
+        // A name longer than its table: the bytes behind the table are not the name's.
+        {"NRESSHORT.DLL", withWord(fixture::neFile(ne("TOOLBOX", "Toolbox library")), 0x20, 4), "NE", "o",
+         "TOOLBOX", "TOOLBOX", "Too            ", "Too            "},
     };
     runKindCases(cases);
 }
@@ -300,9 +318,10 @@ TEST_F(ExeProbeTest, VersionComesFromTheHeaderTheProbeRead) {
          "Toolbox library [(VerInfo) --> Toolbox]", "3.10.0.103"},
         {"PEHIGH.DLL", patched(fixture::peFile(pe), 0x3E, 0x0001), "PE",
          "<32-bit application> [(VerInfo) --> Toolbox]", "3.10.0.103"},
-        // Without "@" there is no new-style header: a DOS program, whose NE header has no say.
-        {"NERELOC.EXE", patched(fixture::neFile(neWithVersion(v)), 0x18, 0x41), "MZ", "<DOS application>",
-         "<no version>"},
+        // Without "@" the probe calls the file a DOS program, but the version services
+        // still follow e_lfanew to the NE header and its version.
+        {"NERELOC.EXE", patched(fixture::neFile(neWithVersion(v)), 0x18, 0x41), "MZ",
+         "<DOS application> [(VerInfo) --> Toolbox]", "3.10.0.103"},
         // A 32-bit loader follows e_lfanew whatever e_lfarlc says: the version stays.
         {"PERELOC.EXE", patched(fixture::peFile(pe), 0x18, 0x41), "MZ",
          "<DOS application> [(VerInfo) --> Toolbox]", "3.10.0.103"},
@@ -316,6 +335,48 @@ TEST_F(ExeProbeTest, VersionComesFromTheHeaderTheProbeRead) {
         EXPECT_EQ(p.description, QString::fromLatin1(c.description));
         EXPECT_EQ(fileVersionText(path), QString::fromLatin1(c.version));
     }
+}
+
+// The 16-bit placeholder modules of a Wine prefix: 0 at 0x18, the NE header at 0x60
+// behind the DOS header, and a version resource. The probe lists them as DOS programs,
+// with the description suffix and the version of the module behind the header.
+TEST_F(ExeProbeTest, PlaceholderModulesAreDosProgramsWithTheirVersion) {
+    const FakeProcesses none({});
+    setGermanLanguage(false);
+    fixture::VersionInfo v = describedAs("Wine mouse driver");
+    v.fileVersionMS = (1u << 16) | 0;
+    v.fileVersionLS = 0;
+    v.fileType = 3;    // driver
+    v.fileSubtype = 5; // mouse driver
+    fixture::NeSpec spec = neWithVersion(v);
+    spec.moduleName = "MOUSE";
+    spec.description = "Wine mouse driver";
+    spec.headerOffset = 0x60;
+    spec.relocationTableOffset = 0;
+    const Bytes placeholder = fixture::neFile(spec);
+    ASSERT_EQ(placeholder.data[0x18], 0);
+    ASSERT_EQ(placeholder.data[0x3C], 0x60);
+
+    const QString path = put("MOUSE.DRV", placeholder);
+    for (bool german : {false, true}) {
+        SCOPED_TRACE(german ? "German" : "English");
+        setGermanLanguage(german);
+        clearVersionCache();
+        const Probe p = probe(path);
+        EXPECT_EQ(p.kind, "MZ");
+        EXPECT_EQ(p.marker, "  ");
+        EXPECT_EQ(p.moduleName, "--");
+        EXPECT_EQ(p.description,
+                  QString::fromUtf8(german ? "<DOS-Applikation> [(VerInfo) --> Wine mouse driver]"
+                                           : "<DOS application> [(VerInfo) --> Wine mouse driver]"));
+        EXPECT_EQ(fileVersionText(path), "1.0.0.0");
+    }
+    // With "@" at 0x18 the same file is the NE module it holds.
+    spec.relocationTableOffset = 0x40;
+    const Probe ne = probe(put("MOUSE40.DRV", fixture::neFile(spec)));
+    EXPECT_EQ(ne.kind, "NE");
+    EXPECT_EQ(ne.moduleName, "MOUSE");
+    EXPECT_EQ(ne.description, "Wine mouse driver [(VerInfo) --> Wine mouse driver]");
 }
 
 TEST_F(ExeProbeTest, VersionBlockIsReadOnlyUpTo50000Bytes) {

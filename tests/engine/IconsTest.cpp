@@ -126,6 +126,60 @@ TEST_F(IconsTest, CountsGroupsOfEveryContainer) {
     EXPECT_FALSE(ExtractIcon(dir.path() + "/missing.ico", 0).picture);
 }
 
+// The placeholder display driver of a Wine prefix: 0 at 0x18 (a DOS program to the header
+// probe) and its NE header at 0x60, found through e_lfanew.
+TEST_F(IconsTest, ModulesBehindADosHeaderWithoutRelocationMarkShowTheirIcons) {
+    NeSpec spec;
+    spec.moduleName = "DISPLAY";
+    spec.headerOffset = 0x60;
+    spec.relocationTableOffset = 0;
+    spec.resources = iconResources({sizesAndDepths({{32, 4}})});
+    const Bytes display = neFile(spec);
+    ASSERT_EQ(display.data[0x18], 0);
+    const QString path = write(display, "display.drv");
+    EXPECT_EQ(ExtractIcon(path, -1).count, 1);
+    const std::optional<IconPicture> p = ExtractIcon(path, 0).picture;
+    ASSERT_TRUE(p);
+    ASSERT_EQ(p->pixels.size(), 32u * 32u);
+    EXPECT_EQ(p->pixels[5 * 32 + 3], expectedPatterned(4, 3, 5));
+}
+
+// Some packages ship .ICO files that are PNG pictures: the picture is the file's one icon.
+// Only a file named so counts; a PNG under another name has no icon.
+TEST_F(IconsTest, IcoFilesThatArePngPicturesShowThePicture) {
+    const PixelFn argb = [](uint32_t x, uint32_t y) {
+        return 0xFF000000u | (x * 4) << 16 | (y * 4) << 8 | 0x11;
+    };
+    const Bytes png = pngImage(40, 24, argb);
+    const struct {
+        const char* name;
+        Bytes file;
+        int count;
+        bool picture;
+    } cases[] = {
+        {"app.ico", png, 1, true},
+        {"APP.ICO", png, 1, true},
+        {"app.png", png, 0, false},
+        {"app.bin", png, 0, false},
+        {"cut.ico", png.truncated(20), 1, false}, // the height of IHDR cut off
+        {"text.ico", Bytes().text("\x89PNG but not"), 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.file, QString::fromLatin1(c.name));
+        EXPECT_EQ(ExtractIcon(path, -1).count, c.count);
+        const std::optional<IconPicture> p = ExtractIcon(path, 0).picture;
+        EXPECT_EQ(bool(p), c.picture);
+        EXPECT_FALSE(ExtractIcon(path, 1).picture);
+        if (!p) continue;
+        EXPECT_EQ(p->width, 40u);
+        EXPECT_EQ(p->height, 24u);
+        const QImage image = QImage::fromData(p->png, "PNG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.pixel(9, 5), argb(9, 5));
+    }
+}
+
 TEST_F(IconsTest, GroupsOfPeFilesCountOnceOverTheirLanguages) {
     PeSpec spec;
     spec.resources = iconResources({sizesAndDepths({{32, 4}}), sizesAndDepths({{32, 8}})});

@@ -127,6 +127,50 @@ TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
     }
 }
 
+// The version column asks the version reader for NE, PE and LE files (virtual device
+// drivers among them) and shows "--" for every other kind, whatever resource it holds.
+TEST_F(ListingTest, TheVersionColumnReadsNePeAndLeFiles) {
+    fixture::VersionInfo v;
+    v.fileVersionMS = (4u << 16) | 3;
+    v.fileVersionLS = (2u << 16) | 1;
+    fixture::NeSpec ne;
+    ne.version = v;
+    fixture::PeSpec pe;
+    pe.versions = {{0x0409, v}};
+    fixture::PeSpec lx = pe;
+    lx.newSignature = "LX";
+    fixture::LeSpec le;
+    le.version = v;
+    fixture::NeSpec behindDos = ne; // 0 at 0x18: a DOS program to the probe
+    behindDos.relocationTableOffset = 0;
+    const struct {
+        const char* name;
+        fixture::Bytes file;
+        const char* kind;
+        const char* version;
+    } cases[] = {
+        {"A.DRV", fixture::neFile(ne), "NE", "4.3.2.1"}, {"B.DLL", fixture::peFile(pe), "PE", "4.3.2.1"},
+        {"C.386", fixture::leFile(le), "LE", "4.3.2.1"}, {"D.VXD", fixture::leFile({}), "LE", "<no version>"},
+        {"E.DLL", fixture::peFile(lx), "LX", "--"},      {"F.DRV", fixture::neFile(behindDos), "MZ", "--"},
+        {"G.EXE", fixture::dosFile(), "MZ", "--"},
+    };
+    for (const auto& c : cases)
+        prefix.writeC(QString("WINDOWS/KINDS/") + c.name, c.file);
+    setGermanLanguage(false);
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS\\KINDS";
+    rq.pattern = "*.*";
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.facts.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(r.facts[i].name, cases[i].name);
+        EXPECT_EQ(r.facts[i].kind, cases[i].kind);
+        EXPECT_EQ(r.facts[i].version, cases[i].version);
+    }
+}
+
 TEST_F(ListingTest, OneFileHasNoPluralAndNoneGivesTheMessage) {
     prefix.writeC("WINDOWS/SYSTEM/only.dll", fixture::dosFile());
     struct Case {
@@ -653,15 +697,27 @@ TEST_F(ListingTest, CommandLineListsHostileNamesAndPrintsNoControlCharacter) {
         json.push_back("--json");
         const fixture::RawRun js = runList(prefix, json);
         ASSERT_EQ(js.exitCode, 0) << js.err.toStdString();
-        EXPECT_FALSE(js.out.contains("\\u0000"));
-        const QJsonArray array = QJsonDocument::fromJson(js.out).array();
-        ASSERT_EQ(array.size(), qsizetype(names.size()) + 1);
-        for (const QJsonValue& v : array) {
-            const QJsonObject o = v.toObject();
-            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description"})
+        EXPECT_FALSE(js.out.contains("\\u00"));
+        const QList<QByteArray> lines = js.out.split('\n');
+        ASSERT_EQ(lines.size(), qsizetype(names.size()) + 2); // one line per file, then the end
+        EXPECT_TRUE(lines.last().isEmpty());
+        for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
+            QJsonParseError error;
+            const QJsonObject o = QJsonDocument::fromJson(line, &error).object();
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+            for (const char* key : {"name", "marker", "sizeText", "version", "moduleName", "description",
+                                    "path", "hostPath", "kind"})
                 EXPECT_FALSE(hasControl(o[key].toString())) << key << " " << o[key].toString().toStdString();
-            // The path names the file again.
-            EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << o["path"].toString().toStdString();
+            // The host path's bytes name the file again: in base64 where the text cannot.
+            const QByteArray host = o.contains("hostPathBase64")
+                                        ? QByteArray::fromBase64(o["hostPathBase64"].toString().toLatin1())
+                                        : o["hostPath"].toString().toUtf8();
+            struct stat st;
+            EXPECT_EQ(::stat(host.constData(), &st), 0) << line.toStdString();
+            // So does the DOS path of a name without control characters.
+            if (!o["hostPath"].toString().contains('?')) {
+                EXPECT_TRUE(openFileReader(o["path"].toString()).valid()) << line.toStdString();
+            }
         }
     }
 }

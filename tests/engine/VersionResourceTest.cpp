@@ -289,6 +289,30 @@ TEST(VersionResource, DamagedFilesGiveNoResourceOrAShorterOne) {
     }
 }
 
+// Sections that meet: the first one's raw data ends exactly where the second one's
+// virtual address begins, so an RVA at that point belongs to the second section alone,
+// whether it names the resource table or the data of the version.
+TEST(VersionResource, AnRvaWhereASectionEndsLiesInTheNextSection) {
+    const VersionInfo info = sampleInfo();
+    const Bytes filler = Bytes().fixed("", 0x1000, '\xEE');
+    // The whole tree in the second section.
+    const Bytes tree = peResourceSection({{16, 1, 0x0409, versionBlock32(info)}}, 0x2000);
+    const Bytes treeSecond = peFileWithSections({{".data", 0x1000, filler}, {".rsrc", 0x2000, tree}}, 0x2000,
+                                                uint32_t(tree.size()));
+    // The tree in the first section, filling it, and the version's data at the start of
+    // the second: the data entry (at 72, after three directories of one entry) names 0x2000.
+    Bytes firstTree = peResourceSection({{16, 1, 0x0409, versionBlock32(info)}}, 0x1000);
+    firstTree.putU32le(72, 0x2000);
+    firstTree = firstTree.truncated(0x200).padTo(0x1000);
+    const Bytes dataSecond = peFileWithSections(
+        {{".rsrc", 0x1000, firstTree}, {".data", 0x2000, versionBlock32(info)}}, 0x1000, 0x1000);
+    for (const auto& [name, file] :
+         {std::pair{"resource table", treeSecond}, std::pair{"version data", dataSecond}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(blockOf(file), versionBlock16(info).data);
+    }
+}
+
 TEST(VersionResource, LeOffsetFromTheLinearHeaderIsAccepted) {
     Bytes file = le(sampleInfo());
     const uint32_t absolute = readerOf(file).u32le(kLeHeaderOffset + 0xB8);

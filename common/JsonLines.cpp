@@ -1,0 +1,42 @@
+// JSON Lines of the command line: one compact object per line, and the fields that every
+// mode writes alike.
+#include "common/JsonLines.h"
+
+#include "platform/HostNames.h"
+#include "platform/ShownText.h"
+
+#include <QJsonDocument>
+
+QString jsonLine(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
+}
+
+void hostPathJson(QJsonObject& object, const QString& hostPath) {
+    const QByteArray bytes = encodeHostPath(hostPath);
+    const QString shown = withoutControls(hostPath);
+    object.insert(QStringLiteral("hostPath"), shown);
+    if (shown.toUtf8() != bytes)
+        object.insert(QStringLiteral("hostPathBase64"), QString::fromLatin1(bytes.toBase64()));
+}
+
+QString isoDateTime(const QDateTime& time) {
+    if (!time.isValid()) return QString();
+    return time.toOffsetFromUtc(time.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString kindWord(const QString& exeKind) {
+    static const struct {
+        const char16_t* kind;
+        const char* word;
+    } words[] = {
+        {u"NE", "NE"},        {u"PE", "PE"},
+        {u"LE", "LE"},        {u"LX", "LX"},
+        {u"MZ", "MZ"},        {u"\0\1", "TrueType"},
+        {u"BM", "Bitmap"},    {u"\u00D7\u00CD", "Metafile"},
+        {u"PM", "Group"},     {u"RI", "Wave"},
+        {u"#!", "Signature"},
+    };
+    for (const auto& w : words)
+        if (exeKind == QStringView(w.kind, 2)) return QString::fromLatin1(w.word);
+    return QStringLiteral("Other");
+}
