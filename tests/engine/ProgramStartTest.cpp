@@ -24,6 +24,7 @@ struct TrackingSeam : Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment;
     };
     std::vector<Start> starts;
     std::vector<qint64> switches;
@@ -37,12 +38,13 @@ struct TrackingSeam : Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments});
+        starts.push_back({program, arguments, {}});
         return succeed;
     }
-    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& started) override {
+    bool startTrackedProcess(const ProcessStart& start, qint64& started) override {
         started = succeed ? pid : 0;
-        return startProcess(program, arguments);
+        starts.push_back({start.program, start.arguments, start.environment});
+        return succeed;
     }
     bool switchToProcessWindow(qint64 p) override {
         switches.push_back(p);

@@ -20,6 +20,7 @@ struct StartRecorder : Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment;
     };
     std::vector<Start> starts;
     bool succeed = true;
@@ -31,7 +32,12 @@ struct StartRecorder : Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments});
+        starts.push_back({program, arguments, {}});
+        return succeed;
+    }
+    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
+        pid = 0;
+        starts.push_back({start.program, start.arguments, start.environment});
         return succeed;
     }
     ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
