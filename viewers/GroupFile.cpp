@@ -181,8 +181,14 @@ GroupItemStart startGroupCommand(const QString& row) {
         startNamed(line, words);
     }
     outcome.result = starts.result;
-    if (outcome.result < 32)
-        outcome.failure =
-            outcome.result == notWindowsProgram ? refusalFor(starts.refused) : failureFor(parameters, row);
+    if (outcome.result >= 32) return outcome;
+    // A program of the host that was refused on the way is the reason, also when a later
+    // fallback found nothing.
+    if (!starts.refused.isEmpty()) {
+        outcome.result = notWindowsProgram;
+        outcome.failure = refusalFor(starts.refused);
+    } else {
+        outcome.failure = failureFor(parameters, row);
+    }
     return outcome;
 }

@@ -44,8 +44,9 @@ bool isGroupCommandRow(int index);
 // "2 Einträge in dieser Gruppe:" / "2 Items in this group:"
 QString groupCountText(int items);
 
-// The outcome of starting a command row: the last WinExec result and, when the start
-// failed, the message to show (after alertBeep 48, in a box of type 48).
+// The outcome of starting a command row: the last start's result (notWindowsProgram when
+// a program of the host was refused on the way) and, when the start failed, the message
+// to show (after alertBeep 48, in a box of type 48).
 struct GroupStartFailure {
     QString text;
     QString title;
