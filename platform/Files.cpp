@@ -355,6 +355,13 @@ struct PrivateFolder {
     std::mutex lock;
     QString path;
     int descriptor = -1; // holds the folder's lock while the run lasts
+
+    // At the end of the run the folder goes when nothing is left in it.
+    ~PrivateFolder() {
+        if (descriptor < 0) return;
+        ::rmdir(encodeHostPath(path).constData());
+        ::close(descriptor);
+    }
 };
 
 PrivateFolder& privateFolder() {

@@ -97,5 +97,6 @@ QString GetTempFileName(const QString& prefix, unsigned unique = 0, const QStrin
 // their names or put anything in their place. Made at the first call, and again when it
 // has gone or $TMPDIR names another folder. The run holds a lock on it while it lasts;
 // when it is made, the folders of earlier runs whose lock nobody holds any more (a run
-// that crashed) are removed with their files. Empty when no folder can be made.
+// that crashed) are removed with their files. At the end of the run the folder goes when
+// it is empty. Empty when no folder can be made.
 QString privateTemporaryFolder();
