@@ -474,7 +474,7 @@ bool clearStaleSocket(const QString& path) {
 }
 
 // Where the instances meet: the socket's folder, and the socket path only when the folder
-// is the user's alone. The folder in the temporary folder is made when missing.
+// is the user's alone. The folder in the cache folder is made when missing.
 struct InstancePlace {
     QString folder;
     QString socket;
@@ -490,10 +490,16 @@ InstancePlace singleInstancePlace() {
         place.folder = runtime;
         place.socket = runtime + QStringLiteral("/quillmar-instance");
     } else {
-        place.folder = QDir::tempPath() + QStringLiteral("/quillmar-%1").arg(getuid());
+        // Not the shared temporary folder, where another user could make the folder first:
+        // the user's own cache folder, where only the user can make it.
+        QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+        if (!cache.startsWith(u'/')) cache = QDir::homePath() + QStringLiteral("/.cache");
+        QDir().mkpath(cache);
+        place.folder = QDir::cleanPath(cache) + QStringLiteral("/quillmar");
         place.socket = place.folder + QStringLiteral("/instance");
         const QByteArray name = encodeHostPath(place.folder);
-        // Earlier versions kept their socket at the folder's name.
+        // A socket at the folder's name is what a crashed instance of a version that kept
+        // it there leaves.
         if (mkdir(name.constData(), 0700) != 0 && errno == EEXIST && clearStaleSocket(place.folder))
             mkdir(name.constData(), 0700);
     }

@@ -82,8 +82,8 @@ void showEditContextMenu(QPlainTextEdit* box, int button);
 
 // False when another instance runs: its window has been brought back and this one must end.
 // The first instance listens for later starts and calls onActivate for each. The socket
-// lies in a folder that only the user may enter ($XDG_RUNTIME_DIR, else "quillmar-<user
-// id>" in the temporary folder, made with mode 0700); where there is no such folder, or a
+// lies in a folder that only the user may enter ($XDG_RUNTIME_DIR, else "quillmar" in
+// $XDG_CACHE_HOME or ~/.cache, made with mode 0700); where there is no such folder, or a
 // program of another user answers, the program runs without the check and says why on
 // standard error. Only a start of the same user is heard, and only its first byte is read.
 class QObject;

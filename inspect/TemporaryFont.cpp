@@ -34,10 +34,13 @@ QString trueTypeFaceName(const QString& path) {
     if (!fileExists(path)) return QString();
     const QStringList before = installedFontFamilies();
 
-    temporaryFontFile = GetTempFileName(QStringLiteral("TTF"), 0).left(127);
+    // In the run's private folder, where no other user can read the file, foresee its
+    // name or put anything in its place.
+    const QString folder = privateTemporaryFolder();
+    temporaryFontFile =
+        folder.isEmpty() ? QString() : GetTempFileName(QStringLiteral("TTF"), 0, folder).left(127);
     if (fileExists(temporaryFontFile)) deleteFileForced(temporaryFontFile);
-    if (temporaryFontFile.isEmpty() ||
-        !CreateScalableFontResource(0, temporaryFontFile, path, QString())) {
+    if (temporaryFontFile.isEmpty() || !CreateScalableFontResource(0, temporaryFontFile, path, QString())) {
         fontInstalledState = 99;
         return QString();
     }

@@ -1,6 +1,7 @@
 // Temporary font registration: a TrueType file that is not installed is made available
 // to the program's controls for as long as its preview lasts, through a font resource
-// file in the temporary folder. At most one temporary registration exists at a time.
+// file in the run's private temporary folder (privateTemporaryFolder). At most one
+// temporary registration exists at a time.
 #pragma once
 
 #include <QString>
@@ -9,7 +10,8 @@
 extern int fontInstalledState;
 // A temporary font resource file exists and is registered.
 extern bool temporaryFontActive;
-// Host path of the temporary font resource file ("TTF" + number + ".TMP").
+// Host path of the temporary font resource file ("TTF" + number + ".TMP" in the run's
+// private temporary folder).
 extern QString temporaryFontFile;
 
 // Makes the font usable, sets fontInstalledState and returns the face name for a

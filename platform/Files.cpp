@@ -10,6 +10,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -291,9 +293,124 @@ QStringList listMatchingFiles(const QString& directory, const QString& patterns)
     return readMatchingFiles(directory, patterns).names;
 }
 
-QString GetTempFileName(const QString& prefix, unsigned unique) {
+namespace {
+
+QString temporaryFolder() {
     QString dir = decodeHostPath(qgetenv("TMPDIR"));
     if (dir.isEmpty()) dir = QStringLiteral("/tmp");
+    if (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
+    return dir;
+}
+
+constexpr const char privatePrefix[] = "quillmar-tmp-";
+
+// Removes a private folder of an earlier run in the temporary folder (descriptor parent)
+// when it is this user's and no run holds its lock; what it holds are files only.
+void removeAbandonedFolder(int parent, const char* name) {
+    const int folder = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0) return;
+    struct stat st {};
+    if (::fstat(folder, &st) != 0 || st.st_uid != ::geteuid() || ::flock(folder, LOCK_EX | LOCK_NB) != 0) {
+        ::close(folder);
+        return;
+    }
+    const int listing = ::dup(folder);
+    if (DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+        while (const dirent* entry = ::readdir(entries)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ::unlinkat(folder, entry->d_name, 0);
+        }
+        ::closedir(entries);
+    } else if (listing >= 0) {
+        ::close(listing);
+    }
+    // Removed while the lock is held, so a run that makes its folder meanwhile sees it gone.
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+    ::close(folder);
+}
+
+void removeAbandonedFolders(const QString& dir, const QByteArray& own) {
+    const int parent = ::open(encodeHostPath(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    const int listing = ::dup(parent);
+    DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0) ::close(listing);
+        ::close(parent);
+        return;
+    }
+    std::vector<QByteArray> names;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strncmp(entry->d_name, privatePrefix, sizeof(privatePrefix) - 1) == 0 &&
+            own != entry->d_name)
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const QByteArray& name : names)
+        removeAbandonedFolder(parent, name.constData());
+    ::close(parent);
+}
+
+struct PrivateFolder {
+    std::mutex lock;
+    QString path;
+    int descriptor = -1; // holds the folder's lock while the run lasts
+
+    // At the end of the run the folder goes when nothing is left in it.
+    ~PrivateFolder() {
+        if (descriptor < 0) return;
+        ::rmdir(encodeHostPath(path).constData());
+        ::close(descriptor);
+    }
+};
+
+PrivateFolder& privateFolder() {
+    static PrivateFolder folder;
+    return folder;
+}
+
+// The folder is still there, under its name, and this run's.
+bool stillThere(const PrivateFolder& folder) {
+    if (folder.descriptor < 0) return false;
+    struct stat held {
+    }, named{};
+    return ::fstat(folder.descriptor, &held) == 0 && held.st_nlink > 0 &&
+           ::lstat(encodeHostPath(folder.path).constData(), &named) == 0 && S_ISDIR(named.st_mode) &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+} // namespace
+
+QString privateTemporaryFolder() {
+    PrivateFolder& folder = privateFolder();
+    const std::lock_guard<std::mutex> guard(folder.lock);
+    const QString dir = temporaryFolder();
+    if (stillThere(folder) && folder.path.left(folder.path.lastIndexOf(u'/')) == dir) return folder.path;
+    if (folder.descriptor >= 0) ::close(folder.descriptor);
+    folder.descriptor = -1;
+    folder.path.clear();
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QByteArray name = encodeHostPath(dir) + '/' + privatePrefix + "XXXXXX";
+        if (!::mkdtemp(name.data())) return QString();
+        const int descriptor = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (descriptor < 0) continue;
+        struct stat st {};
+        // Another run that cleared abandoned folders at this very moment may have taken
+        // this one before the lock was held: then it is gone, and another is made.
+        if (::flock(descriptor, LOCK_EX) != 0 || ::fstat(descriptor, &st) != 0 || st.st_nlink == 0) {
+            ::close(descriptor);
+            continue;
+        }
+        folder.descriptor = descriptor;
+        folder.path = decodeHostPath(name);
+        removeAbandonedFolders(dir, name.mid(name.lastIndexOf('/') + 1));
+        return folder.path;
+    }
+    return QString();
+}
+
+QString GetTempFileName(const QString& prefix, unsigned unique, const QString& folder) {
+    QString dir = folder.isEmpty() ? temporaryFolder() : folder;
     if (dir.size() > 1 && dir.endsWith('/')) dir.chop(1);
     auto nameFor = [&](unsigned number) {
         return dir + '/' + prefix + QString::number(number, 16).toUpper().rightJustified(4, '0') + ".TMP";

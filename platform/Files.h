@@ -87,7 +87,16 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
 // are. nullopt when the directory does not exist or cannot be read and entered.
 std::optional<QStringList> listSubdirectories(const QString& directory);
 
-// Creates a new empty file in $TMPDIR (default /tmp) named prefix + unique number +
-// ".TMP" and returns its host path; empty on failure. unique != 0 names the file with
-// that number and does not create it.
-QString GetTempFileName(const QString& prefix, unsigned unique = 0);
+// Creates a new empty file in $TMPDIR (default /tmp), or in folder when one is given (a
+// host path), named prefix + unique number + ".TMP" and returns its host path; empty on
+// failure. unique != 0 names the file with that number and does not create it.
+QString GetTempFileName(const QString& prefix, unsigned unique = 0, const QString& folder = QString());
+
+// The run's own folder for temporary files: "quillmar-tmp-" and a random part, made in
+// $TMPDIR (default /tmp) with mode 0700, so that no other user can read its files, guess
+// their names or put anything in their place. Made at the first call, and again when it
+// has gone or $TMPDIR names another folder. The run holds a lock on it while it lasts;
+// when it is made, the folders of earlier runs whose lock nobody holds any more (a run
+// that crashed) are removed with their files. At the end of the run the folder goes when
+// it is empty. Empty when no folder can be made.
+QString privateTemporaryFolder();

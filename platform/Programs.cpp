@@ -55,8 +55,9 @@ bool hasExtension(const QString& path) {
     return dot > separator;
 }
 
-// An existing regular file for the program word, or empty.
-QString resolveProgram(const QString& program) {
+// An existing regular file for the program word, or empty. hostPath: a bare name may also
+// be a program on the host PATH.
+QString resolveProgram(const QString& program, bool hostPath) {
     const bool dos = isDosPath(program);
     if (dos || program.startsWith(u'/')) {
         if (const auto host = hostOf(program); host && isRegularFile(*host)) return *host;
@@ -82,19 +83,43 @@ QString resolveProgram(const QString& program) {
             if (host && isRegularFile(*host)) return *host;
         }
     }
-    return QStandardPaths::findExecutable(program);
+    return hostPath ? QStandardPaths::findExecutable(program) : QString();
+}
+
+// A program of the host that a file can hold: an ELF file, a script ("#!"), or a desktop
+// entry, which the desktop starts when it is opened.
+bool isHostProgram(const QString& hostPath) {
+    if (hostPath.endsWith(QStringLiteral(".desktop"), Qt::CaseInsensitive)) return true;
+    const ByteReader reader = ByteReader::openFile(hostPath);
+    uint8_t head[4];
+    if (reader.read(0, head, 2) && head[0] == '#' && head[1] == '!') return true;
+    return reader.read(0, head, 4) && head[0] == 0x7F && head[1] == 'E' && head[2] == 'L' && head[3] == 'F';
 }
 
 // tracked: the started process is the program itself (not xdg-open handing a document
 // on), so its window is the one to come back to.
-unsigned start(const QString& program, const QStringList& arguments, bool tracked = false) {
+unsigned start(const QString& program, const QStringList& arguments, bool tracked = false,
+               const QStringList& environment = {}) {
     if (program.isEmpty()) return startFailed;
     qint64 pid = 0;
-    if (!seam().startTrackedProcess(program, arguments, pid)) return startFailed;
+    if (!seam().startTrackedProcess(ProcessStart{program, arguments, environment}, pid)) return startFailed;
     if (tracked && pid > 0) {
-        if (const auto stat = readProcessStat(QStringLiteral("/proc"), pid)) lastStarted = {pid, stat->startTime};
+        if (const auto stat = readProcessStat(QStringLiteral("/proc"), pid))
+            lastStarted = {pid, stat->startTime};
     }
     return startedOk;
+}
+
+// A Windows program runs under wine in Quillmar's own prefix, whatever the environment
+// Quillmar was started with says.
+unsigned startUnderWine(const QString& host, const QStringList& arguments) {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    return start(wine.isEmpty() ? QStringLiteral("wine") : wine, QStringList{host} + arguments, true,
+                 {QStringLiteral("WINEPREFIX=") + prefixDirectory()});
+}
+
+unsigned openDocument(const QString& host) {
+    return start(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), {host});
 }
 
 // Linux programs cannot read DOS paths: hand over the host path of those that resolve.
@@ -179,14 +204,22 @@ unsigned WinExec(const QString& commandLine, int) {
 
     if (isNotepad(program)) return startNotepad(arguments);
 
-    const QString host = resolveProgram(program);
+    const QString host = resolveProgram(program, true);
     if (host.isEmpty()) return fileNotFound;
-    if (startsWithMz(host)) {
-        const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-        return start(wine.isEmpty() ? QStringLiteral("wine") : wine, QStringList{host} + arguments, true);
-    }
+    if (startsWithMz(host)) return startUnderWine(host, arguments);
     if (QFileInfo(host).isExecutable()) return start(host, hostArguments(arguments), true);
-    return start(QStandardPaths::findExecutable(QStringLiteral("xdg-open")), {host});
+    return openDocument(host);
+}
+
+unsigned startFileProgram(const QString& program, const QStringList& arguments) {
+    lastStarted = {};
+    if (program.isEmpty()) return fileNotFound;
+    if (isNotepad(program)) return startNotepad(arguments);
+    const QString host = resolveProgram(program, false);
+    if (host.isEmpty()) return fileNotFound;
+    if (startsWithMz(host)) return startUnderWine(host, arguments);
+    if (isHostProgram(host)) return notWindowsProgram;
+    return openDocument(host);
 }
 
 unsigned FindExecutable(const QString& file, const QString& directory, QString& result) {

@@ -18,7 +18,8 @@
 //   xed, pluma, leafpad. A missing file or no editor at all gives 2.
 // - A file starting with "MZ" is started as `wine <host path> <arguments>`; arguments are
 //   passed as written, so DOS paths in them reach the Windows program as DOS paths. wine
-//   picks its own prefix (WINEPREFIX or ~/.wine).
+//   runs with WINEPREFIX set to Quillmar's prefix (prefixDirectory), so a program runs in
+//   the prefix its file lives in, never in ~/.wine or the one Quillmar's environment names.
 // - Any other executable file is started directly; arguments that are DOS paths naming an
 //   existing file or folder are handed over as host paths, since Linux programs cannot
 //   read DOS paths.
@@ -53,6 +54,20 @@ unsigned WinExec(const QString& commandLine, int show);
 unsigned FindExecutable(const QString& file, const QString& directory, QString& result);
 // The split command line (program first), as WinExec starts it.
 QStringList splitCommandLine(const QString& commandLine);
+
+// The result of startFileProgram for a file that is a program of the host.
+constexpr unsigned notWindowsProgram = 11;
+// Starts what a file names rather than what Quillmar itself names: the details window's
+// "Run" and "Settings" (the shown file) and a group's items (a command the group file
+// holds). program is one word, never split again; arguments stay a list up to the process.
+// program resolves as for WinExec, except that a bare name is looked up only in the
+// Windows and system directories, never on the host PATH. A Windows program ("MZ") runs
+// under wine as WinExec runs it; "Notepad" is the desktop's text editor as for WinExec;
+// a program of the host (an ELF file, a script starting with "#!", a ".desktop" entry)
+// is never started and gives notWindowsProgram; any other regular file is a document and
+// opens through `xdg-open <host path>` (arguments dropped). Missing files give 2, a start
+// that fails 8, success 33. GetActiveWindow tells the started program as after WinExec.
+unsigned startFileProgram(const QString& program, const QStringList& arguments);
 
 // The window of a started program, named by its process (see above).
 struct TaskWindow {

@@ -72,9 +72,10 @@ int Seam::deleteFile(const QString&) {
     return EPERM;
 }
 
-bool Seam::startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) {
+bool Seam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     pid = 0;
-    return startProcess(program, arguments);
+    if (!start.environment.isEmpty()) return false;
+    return startProcess(start.program, start.arguments);
 }
 
 bool Seam::switchToProcessWindow(qint64) {
@@ -82,7 +83,8 @@ bool Seam::switchToProcessWindow(qint64) {
 }
 
 int removeFileEntry(const QString& path) {
-    const std::optional<QString> host = path.startsWith(u'/') ? std::optional<QString>(path) : hostPathOf(path);
+    const std::optional<QString> host =
+        path.startsWith(u'/') ? std::optional<QString>(path) : hostPathOf(path);
     if (!host || host->isEmpty()) return ENXIO;
     const QByteArray bytes = encodeHostPath(*host);
     struct stat st {};

@@ -35,6 +35,14 @@ enum : int {
     SW_RESTORE = 9
 };
 
+// A program start as the process gets it: the program, its arguments as a list (never
+// joined into a line), and variables ("NAME=value") set in the environment it inherits.
+struct ProcessStart {
+    QString program;
+    QStringList arguments;
+    QStringList environment;
+};
+
 struct FileDialogRequest {
     QString title;
     QString filter;      // "Text (*.TXT)|*.txt|All (*.*)|*.*"
@@ -55,10 +63,11 @@ class Seam {
     // Starts a program from a prepared program and argument list; false when it could
     // not be started.
     virtual bool startProcess(const QString& program, const QStringList& arguments) = 0;
-    // Starts like startProcess and tells the started process's number in pid (0 when the
-    // seam does not know it). A seam that does not say otherwise starts through
-    // startProcess.
-    virtual bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid);
+    // Starts like startProcess, with the start's environment added, and tells the started
+    // process's number in pid (0 when the seam does not know it). A seam that does not say
+    // otherwise starts through startProcess, and refuses a start that needs variables of
+    // its own (a Windows program must not run in another prefix than Quillmar's).
+    virtual bool startTrackedProcess(const ProcessStart& start, qint64& pid);
     // Brings the window of a process back to the front (SwitchToThisWindow): the
     // process's own top-level window or one of a process it started. False when the
     // desktop does not let a program do that or no such window is there. A seam that

@@ -11,7 +11,8 @@
 //   from its next look-up on.
 // - platform/Files.h: GetFileAttributes, SetFileAttributes, statPath, openFileReader, openListedFileReader,
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
-//   splitPatterns, GetTempFileName. FileReuseScope is per thread.
+//   splitPatterns, GetTempFileName, privateTemporaryFolder (behind a lock of its own).
+//   FileReuseScope is per thread.
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
 //   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
 //   them); the preferred language of a resource is read atomically.

@@ -126,9 +126,20 @@ class WidgetSeam : public Seam {
     bool startProcess(const QString& program, const QStringList& arguments) override {
         return QProcess::startDetached(program, arguments);
     }
-    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) override {
+    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
         pid = 0;
-        return QProcess::startDetached(program, arguments, QString(), &pid);
+        QProcess process;
+        process.setProgram(start.program);
+        process.setArguments(start.arguments);
+        if (!start.environment.isEmpty()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            for (const QString& variable : start.environment) {
+                const qsizetype equals = variable.indexOf(u'=');
+                if (equals > 0) environment.insert(variable.left(equals), variable.mid(equals + 1));
+            }
+            process.setProcessEnvironment(environment);
+        }
+        return process.startDetached(&pid);
     }
     bool switchToProcessWindow(qint64 pid) override { return activateProcessWindow(pid); }
 

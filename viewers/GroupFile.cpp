@@ -41,16 +41,54 @@ GroupStartFailure failureFor(const QString& parameters, const QString& row) {
             pick("Gruppendaten fehlerhaft", "Group Data Corrupt")};
 }
 
-// A word that holds blanks is quoted, so that WinExec takes it as one word.
-QString asWord(const QString& word) {
-    return word.contains(u' ') && !word.contains(u'"') ? u'"' + word + u'"' : word;
+GroupStartFailure refusalFor(const QString& program) {
+    return {QStringLiteral("'") + program + QStringLiteral("'\n\n") +
+                pick("kann nicht gestartet werden: es ist weder ein Windows-Programm noch ein Dokument.",
+                     "cannot be started: it is neither a Windows program nor a document."),
+            pick("Start nicht möglich", "Cannot Be Started")};
 }
 
-QString associatedProgram(const QString& file) {
-    QString exe;
-    FindExecutable(file, QString(), exe);
-    return stripAtNul(exe.left(128)).trimmed();
+// Where the first word of a command line ends, by the quoting rules of splitCommandLine.
+qsizetype endOfFirstWord(const QString& line) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if ((line[i] == u' ' || line[i] == u'\t') && !quoted)
+            return i;
+    }
+    return line.size();
 }
+
+// Runs of blanks (and of other white space) as one blank.
+QString blanksAsOne(const QString& text) {
+    QString shown;
+    shown.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            if (!blank) shown += u' ';
+            blank = true;
+        } else {
+            shown += c;
+            blank = false;
+        }
+    }
+    return shown;
+}
+
+// The starts of one item: the last result, and the program last refused as no Windows
+// program.
+struct ItemStarts {
+    unsigned result = 0;
+    QString refused;
+
+    bool tryStart(const QString& program, const QStringList& arguments) {
+        result = startFileProgram(program, arguments);
+        if (result == notWindowsProgram) refused = program;
+        return result >= 32;
+    }
+};
 
 } // namespace
 
@@ -94,7 +132,8 @@ QStringList groupRows(const GroupFile& group) {
     rows.reserve(qsizetype(group.items.size()) * 2);
     for (const GroupItem& item : group.items) {
         rows << withoutControls(item.title);
-        rows << QStringLiteral("   ") + withoutControls(item.commandLine.toLower());
+        // Nothing of the command hides behind a run of blanks.
+        rows << QStringLiteral("   ") + blanksAsOne(withoutControls(item.commandLine.toLower()));
     }
     return rows;
 }
@@ -112,30 +151,44 @@ QString groupCountText(int items) {
 }
 
 GroupItemStart startGroupCommand(const QString& row) {
+    // The row is split once; its words stay a list up to the process. parameters is the
+    // text after the program word, as a file name of its own.
     const QString line = row.trimmed();
-    QString program = line;
-    QString parameters = line;
-    if (const qsizetype blank = line.indexOf(u' '); blank >= 0) {
-        program = line.left(blank);
-        parameters = line.mid(blank).trimmed();
-    }
+    const QStringList words = splitCommandLine(line);
+    const QString program = words.isEmpty() ? QString() : words.first();
+    const QStringList arguments = words.mid(1);
+    QString parameters = line.mid(endOfFirstWord(line)).trimmed();
+    if (parameters.isEmpty()) parameters = line;
+
+    // What names its program (the parameters or the whole line as one file) opens with
+    // no other arguments; else its own words are the command.
+    ItemStarts starts;
+    auto startNamed = [&starts](const QString& file, const QStringList& words) {
+        if (fileExists(file)) return starts.tryStart(file, {});
+        return !words.isEmpty() && starts.tryStart(words.first(), words.mid(1));
+    };
+
     GroupItemStart outcome;
     const QString ending = program.right(4).toLower();
     if (ending == u".exe" || ending == u".pif") {
-        outcome.result = WinExec(line, 1);
-        if (outcome.result >= 32) return outcome;
-        // The program found through the search path, as a command without its folder is.
-        outcome.result = WinExec(fileNamePart(program) + u' ' + parameters, 1);
-        if (outcome.result >= 32) return outcome;
-        const QString exe = associatedProgram(parameters);
-        outcome.result = exe.isEmpty() ? WinExec(parameters, 1) : WinExec(asWord(exe) + u' ' + parameters, 1);
+        // As written, then by its file name in the Windows and system directories (a
+        // command without its folder), then the program its parameters name.
+        if (!starts.tryStart(program, arguments) && !starts.tryStart(fileNamePart(program), arguments))
+            startNamed(parameters, arguments);
     } else {
-        // A document or another file: the program the desktop associates with it.
+        // A document or another file.
         parameters = line;
-        const QString exe = associatedProgram(line);
-        outcome.result =
-            exe.isEmpty() ? WinExec(asWord(line), 1) : WinExec(asWord(exe) + u' ' + asWord(line), 1);
+        startNamed(line, words);
     }
-    if (outcome.result < 32) outcome.failure = failureFor(parameters, row);
+    outcome.result = starts.result;
+    if (outcome.result >= 32) return outcome;
+    // A program of the host that was refused on the way is the reason, also when a later
+    // fallback found nothing.
+    if (!starts.refused.isEmpty()) {
+        outcome.result = notWindowsProgram;
+        outcome.failure = refusalFor(starts.refused);
+    } else {
+        outcome.failure = failureFor(parameters, row);
+    }
     return outcome;
 }

@@ -34,7 +34,8 @@ std::optional<GroupFile> readGroupFile(const QString& path);
 
 // The viewer's rows, two per item in item order: the title, then three blanks and the
 // command line in lower case. Control characters of the file's texts show as "?", so that
-// a tab cannot split a row into columns.
+// a tab cannot split a row into columns, and a run of blanks in a command shows as one, so
+// that no part of what starts is pushed out of sight.
 QStringList groupRows(const GroupFile& group);
 // The viewer's title: the group's name, its control characters as "?".
 QString groupCaption(const GroupFile& group);
@@ -43,8 +44,9 @@ bool isGroupCommandRow(int index);
 // "2 Einträge in dieser Gruppe:" / "2 Items in this group:"
 QString groupCountText(int items);
 
-// The outcome of starting a command row: the last WinExec result and, when the start
-// failed, the message to show (after alertBeep 48, in a box of type 48).
+// The outcome of starting a command row: the last start's result (notWindowsProgram when
+// a program of the host was refused on the way) and, when the start failed, the message
+// to show (after alertBeep 48, in a box of type 48).
 struct GroupStartFailure {
     QString text;
     QString title;
@@ -54,7 +56,9 @@ struct GroupItemStart {
     std::optional<GroupStartFailure> failure;
 };
 // Starts a command row's program the way the Program Manager's items start: a ".exe" or
-// ".pif" as written, then by its file name through the search path, then through the
-// program associated with its parameters; any other file through its associated program.
-// Never through a shell.
+// ".pif" as written, then by its file name in the Windows and system directories, then
+// what its parameters name; any other file through its associated program. The row is
+// split into words once and every start goes through startFileProgram: a Windows program
+// under wine, a document through the desktop, never a program of the host (that failure
+// names the refused program) and never through a shell.
 GroupItemStart startGroupCommand(const QString& row);

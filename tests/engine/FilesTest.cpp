@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -280,6 +282,80 @@ TEST(TempFiles, CreatedUniqueInTmpdir) {
     // A folder that cannot take the file gives an empty name rather than a bad one.
     env.set(QFile::encodeName(tmp.path() + "/missing"));
     EXPECT_TRUE(GetTempFileName("TTF").isEmpty());
+
+    // A folder given names the folder the file is made in.
+    EXPECT_TRUE(GetTempFileName("TTF", 0, tmp.path() + "/missing").isEmpty());
+    const QString inFolder = GetTempFileName("TTF", 0, tmp.path());
+    EXPECT_EQ(QFileInfo(inFolder).path(), tmp.path());
+    EXPECT_TRUE(QFileInfo(inFolder).isFile());
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode : 0;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The run's private temporary folder: only the user's, named at random, and what a run
+// that crashed left behind goes when the next one makes its folder, while a folder that a
+// running program holds and anything else in the temporary folder stay.
+TEST(TempFiles, ThePrivateFolderIsTheUsersAloneAndLeftoversGo) {
+    QTemporaryDir tmp;
+    const QString dir = tmp.path();
+    // Left by a run that crashed.
+    ASSERT_TRUE(QDir(dir).mkdir("quillmar-tmp-crashed"));
+    ASSERT_TRUE(writeFile(dir + "/quillmar-tmp-crashed/TTF1234.TMP", "font resource"));
+    // Held by a program that still runs.
+    ASSERT_TRUE(QDir(dir).mkdir("quillmar-tmp-running"));
+    ASSERT_TRUE(writeFile(dir + "/quillmar-tmp-running/TTF0042.TMP", "in use"));
+    const int held =
+        ::open(QFile::encodeName(dir + "/quillmar-tmp-running").constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // A link under the name is not followed; other names are not this program's.
+    ASSERT_TRUE(QDir(dir).mkdir("elsewhere"));
+    ASSERT_TRUE(writeFile(dir + "/elsewhere/KEEP.TXT", "kept"));
+    ASSERT_TRUE(QFile::link(dir + "/elsewhere", dir + "/quillmar-tmp-link"));
+    ASSERT_TRUE(QDir(dir).mkdir("quillmar-1000"));
+    ASSERT_TRUE(writeFile(dir + "/TTF0001.TMP", "another program's"));
+
+    fixture::ScopedEnv env("TMPDIR", QFile::encodeName(dir));
+    const QString folder = privateTemporaryFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(QFileInfo(folder).path(), dir);
+    EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("quillmar-tmp-"));
+    EXPECT_TRUE(S_ISDIR(modeOf(folder)));
+    EXPECT_EQ(modeOf(folder) & 07777, mode_t(0700));
+    EXPECT_EQ(privateTemporaryFolder(), folder);
+
+    EXPECT_FALSE(QFileInfo::exists(dir + "/quillmar-tmp-crashed"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/quillmar-tmp-running/TTF0042.TMP"));
+    EXPECT_TRUE(QFileInfo(dir + "/quillmar-tmp-link").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(dir + "/elsewhere/KEEP.TXT"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/quillmar-1000"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/TTF0001.TMP"));
+    ::close(held);
+
+    // Another temporary folder, or the folder gone: a new one with another name, and the
+    // one given up is an earlier run's that the next folder made there clears.
+    QTemporaryDir other;
+    env.set(QFile::encodeName(other.path()));
+    const QString second = privateTemporaryFolder();
+    EXPECT_EQ(QFileInfo(second).path(), other.path());
+    EXPECT_NE(QFileInfo(second).fileName(), QFileInfo(folder).fileName());
+    ASSERT_TRUE(QDir(second).removeRecursively());
+    const QString third = privateTemporaryFolder();
+    EXPECT_TRUE(S_ISDIR(modeOf(third)));
+    EXPECT_NE(third, second);
+    env.set(QFile::encodeName(dir));
+    const QString fourth = privateTemporaryFolder();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/quillmar-tmp-running"));
+    EXPECT_TRUE(S_ISDIR(modeOf(fourth)));
 }
 
 } // namespace

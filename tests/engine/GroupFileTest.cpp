@@ -4,6 +4,7 @@
 #include "viewers/GroupFile.h"
 #include "common/Language.h"
 #include "platform/ByteReader.h"
+#include "platform/Programs.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
@@ -46,6 +47,28 @@ TEST(GroupFile, ItemsAndRowsOfAGoodGroup) {
     EXPECT_EQ(groupRows(*group),
               (QStringList{"Editor", "   c:\\windows\\notepad.exe", "Rechner", "   c:\\windows\\calc.exe",
                            "Liesmich", "   c:\\windows\\readme.txt"}));
+}
+
+// The icon path stands in for a command that names the same file without its folder,
+// whatever the case of either; a command with a folder of its own or another name stays.
+TEST(GroupFile, TheIconPathStandsInForABareCommandInAnyCase) {
+    const struct {
+        const char* command;
+        const char* iconPath;
+        const char* row;
+    } cases[] = {
+        {"notepad.exe", "C:\\WINDOWS\\NOTEPAD.EXE", "   c:\\windows\\notepad.exe"},
+        {"NOTEPAD.EXE", "c:\\windows\\notepad.exe", "   c:\\windows\\notepad.exe"},
+        {"NotePad.Exe", "C:\\WINDOWS\\notepad.EXE", "   c:\\windows\\notepad.exe"},
+        {"write.exe", "C:\\WINDOWS\\NOTEPAD.EXE", "   write.exe"},
+        {"D:\\NOTEPAD.EXE", "C:\\WINDOWS\\NOTEPAD.EXE", "   d:\\notepad.exe"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.command);
+        const auto group = read(fixture::groupFile("G", {{"Editor", cs.command, cs.iconPath}}, 1));
+        ASSERT_TRUE(group);
+        EXPECT_EQ(groupRows(*group), (QStringList{"Editor", QString::fromLatin1(cs.row)}));
+    }
 }
 
 TEST(GroupFile, TheFirstEmptySlotEndsTheList) {
@@ -149,6 +172,7 @@ struct StartRecorder : Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment;
     };
     std::vector<Start> starts;
     bool succeed = true;
@@ -160,7 +184,12 @@ struct StartRecorder : Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments});
+        starts.push_back({program, arguments, {}});
+        return succeed;
+    }
+    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
+        pid = 0;
+        starts.push_back({start.program, start.arguments, start.environment});
         return succeed;
     }
     ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
@@ -255,5 +284,95 @@ TEST_F(GroupStart, FailuresNameTheMissingFileOrTheRow) {
         ASSERT_TRUE(outcome.failure);
         EXPECT_EQ(outcome.failure->text, QString::fromUtf8(cs.text));
         EXPECT_EQ(outcome.failure->title, QString::fromUtf8(cs.title));
+    }
+}
+
+// A command whose program is missing falls back to what its parameters name; on Linux
+// that is never a program of the host, and the row shows the whole command however many
+// blanks hide its end.
+TEST_F(GroupStart, ProgramsOfTheHostAreNeverStarted) {
+    QTemporaryDir root;
+    QDir(root.path()).mkpath("bin");
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF\x02\x01\x01",
+                                      7) +
+                           QByteArray(57, '\0');
+    QFile sh(root.path() + "/bin/sh");
+    ASSERT_TRUE(sh.open(QIODevice::WriteOnly));
+    sh.write(elf);
+    sh.close();
+    sh.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    prefix.mapDrive('Z', root.path());
+    const QString script = prefix.writeC("APPS/TOOL.EXE", QByteArray("#!/bin/sh\ntouch /tmp/x\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    const std::string hidden =
+        "c:\\apps\\word.exe" + std::string(150, ' ') + "z:\\bin\\sh -c \"touch /tmp/x\"";
+    const auto group = read(fixture::groupFile("G", {{"Word", hidden, ""}}, 1));
+    ASSERT_TRUE(group);
+    const QStringList rows = groupRows(*group);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1], "   c:\\apps\\word.exe z:\\bin\\sh -c \"touch /tmp/x\"");
+
+    const struct {
+        bool german;
+        QString row;
+        const char* text;
+        const char* title;
+    } cases[] = {
+        {false, rows[1],
+         "'z:\\bin\\sh'\n\ncannot be started: it is neither a Windows program nor a document.",
+         "Cannot Be Started"},
+        {true, rows[1],
+         "'z:\\bin\\sh'\n\nkann nicht gestartet werden: es ist weder ein Windows-Programm noch ein Dokument.",
+         "Start nicht möglich"},
+        // A script named as a Windows program; a program of the host given bare.
+        {false, "   c:\\apps\\tool.exe",
+         "'c:\\apps\\tool.exe'\n\ncannot be started: it is neither a Windows program nor a document.",
+         "Cannot Be Started"},
+        {false, "   z:\\bin\\sh",
+         "'z:\\bin\\sh'\n\ncannot be started: it is neither a Windows program nor a document.",
+         "Cannot Be Started"},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.row.toStdString());
+        setGermanLanguage(cs.german);
+        recorder.starts.clear();
+        const GroupItemStart outcome = startGroupCommand(cs.row);
+        EXPECT_TRUE(recorder.starts.empty());
+        EXPECT_EQ(outcome.result, notWindowsProgram);
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->text, QString::fromUtf8(cs.text));
+        EXPECT_EQ(outcome.failure->title, QString::fromUtf8(cs.title));
+    }
+    setGermanLanguage(false);
+}
+
+// The words of a row reach the program as they stand: a quoted program with blanks, and
+// parameters that name a file of their own.
+TEST_F(GroupStart, AnItemStartsItsWordsAsAList) {
+    QDir(prefix.driveC()).mkpath("MY PROGS");
+    prefix.writeC("MY PROGS/EDIT.EXE", Bytes().text("MZ").zeros(62));
+    prefix.writeC("MY NOTES.TXT", QByteArray("notes"));
+    const struct {
+        const char* row;
+        QString program;
+        QStringList arguments;
+    } cases[] = {
+        {"   \"c:\\my progs\\edit.exe\" \"a b\" c", wine(), {c("MY PROGS/EDIT.EXE"), "a b", "c"}},
+        // The program is gone: the parameters name a document, opened as one file.
+        {"   c:\\gone\\view.exe c:\\my notes.txt", xdgOpen(), {c("MY NOTES.TXT")}},
+        {"   c:\\my notes.txt", xdgOpen(), {c("MY NOTES.TXT")}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.row);
+        recorder.starts.clear();
+        const GroupItemStart outcome = startGroupCommand(QString::fromLatin1(cs.row));
+        EXPECT_EQ(outcome.result, 33u);
+        ASSERT_EQ(recorder.starts.size(), 1u);
+        EXPECT_EQ(recorder.starts[0].program, cs.program);
+        EXPECT_EQ(recorder.starts[0].arguments, cs.arguments);
+        EXPECT_EQ(recorder.starts[0].environment,
+                  cs.program == wine() ? QStringList{"WINEPREFIX=" + prefix.root()} : QStringList{});
     }
 }

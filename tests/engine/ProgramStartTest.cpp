@@ -24,6 +24,7 @@ struct TrackingSeam : Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment;
     };
     std::vector<Start> starts;
     std::vector<qint64> switches;
@@ -37,12 +38,13 @@ struct TrackingSeam : Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments});
+        starts.push_back({program, arguments, {}});
         return succeed;
     }
-    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& started) override {
+    bool startTrackedProcess(const ProcessStart& start, qint64& started) override {
         started = succeed ? pid : 0;
-        return startProcess(program, arguments);
+        starts.push_back({start.program, start.arguments, start.environment});
+        return succeed;
     }
     bool switchToProcessWindow(qint64 p) override {
         switches.push_back(p);
@@ -112,6 +114,7 @@ TEST_F(ProgramStart, RunAndSettingsStartTheirCommandLines) {
         ASSERT_EQ(seam.starts.size(), 1u);
         EXPECT_EQ(seam.starts[0].program, wine());
         EXPECT_EQ(seam.starts[0].arguments, cs.arguments);
+        EXPECT_EQ(seam.starts[0].environment, QStringList{"WINEPREFIX=" + prefix.root()});
         EXPECT_EQ(window.pid, cs.remembered ? child->pid() : 0);
         EXPECT_EQ(IsWindow(window), cs.remembered);
     }
@@ -160,4 +163,43 @@ TEST_F(ProgramStart, AWindowCountsWhileItsOwnProcessRuns) {
     bringBackStartedProgram(window);
     EXPECT_EQ(seam.switches.size(), 1u);
     EXPECT_TRUE(window.isNull());
+}
+
+// The shown path is the program, whatever quotes and blanks it holds: no part of it
+// becomes a program or an argument of its own.
+TEST_F(ProgramStart, ThePathIsOneProgramWhateverItHolds) {
+    const fixture::Bytes mz = fixture::Bytes().text("MZ").zeros(62);
+    QDir(prefix.driveC()).mkpath("APPS/x \"y");
+    prefix.writeC("APPS/x \"y/prog.exe", mz);
+    prefix.writeC("APPS/a\"b.exe", mz);
+    // What a split of the path would start instead.
+    prefix.writeC("APPS/ab.exe", mz);
+    const QString native = prefix.writeC("APPS/x", QByteArray("#!/bin/sh\n"));
+    QFile::setPermissions(native, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString script = prefix.writeC("APPS/SCRIPT.EXE", QByteArray("#!/bin/sh\ntouch /tmp/x\n"));
+    QFile::setPermissions(script, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        const char* path;
+        int index;
+        bool screenSaver;
+        QStringList arguments; // of wine; empty: nothing starts
+    } cases[] = {
+        {"C:\\APPS\\x \"y\\prog.exe", 0, false, {c("APPS/x \"y/prog.exe")}},
+        {"C:\\APPS\\x \"y\\prog.exe", 1, true, {c("APPS/x \"y/prog.exe"), "-c"}},
+        {"C:\\APPS\\a\"b.exe", 0, true, {c("APPS/a\"b.exe"), "-s"}},
+        // A program of the host named as a Windows program is not started.
+        {"C:\\APPS\\SCRIPT.EXE", 0, false, {}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.path);
+        seam.starts.clear();
+        runProgram(QString::fromUtf8(cs.path), cs.index, cs.screenSaver);
+        if (cs.arguments.isEmpty()) {
+            EXPECT_TRUE(seam.starts.empty());
+            continue;
+        }
+        ASSERT_EQ(seam.starts.size(), 1u);
+        EXPECT_EQ(seam.starts[0].program, wine());
+        EXPECT_EQ(seam.starts[0].arguments, cs.arguments);
+    }
 }

@@ -4,6 +4,7 @@
 #include "platform/Programs.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@ struct StartRecorder : Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment;
     };
     std::vector<Start> starts;
     bool succeed = true;
@@ -31,7 +33,12 @@ struct StartRecorder : Seam {
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
     bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments});
+        starts.push_back({program, arguments, {}});
+        return succeed;
+    }
+    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
+        pid = 0;
+        starts.push_back({start.program, start.arguments, start.environment});
         return succeed;
     }
     ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
@@ -124,6 +131,8 @@ TEST_F(Programs, WindowsProgramRunsUnderWineWithItsHostPath) {
         {"SYSAPP", c("WINDOWS/SYSTEM/SYSAPP.EXE"), {}},
         {"\"" + host + "\" y", host, {"y"}},
     };
+    // wine runs in the prefix the program lives in, not in one Quillmar's environment names.
+    const fixture::ScopedEnv otherPrefix("WINEPREFIX", QFile::encodeName(bin.path() + "/other-prefix"));
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.line.toStdString());
         recorder.starts.clear();
@@ -131,6 +140,88 @@ TEST_F(Programs, WindowsProgramRunsUnderWineWithItsHostPath) {
         ASSERT_EQ(recorder.starts.size(), 1u);
         EXPECT_EQ(recorder.starts[0].program, bin.path() + "/wine");
         EXPECT_EQ(recorder.starts[0].arguments, QStringList{cs.program} + cs.arguments);
+        EXPECT_EQ(recorder.starts[0].environment, QStringList{"WINEPREFIX=" + prefix.root()});
+    }
+    // Starts of Linux programs and documents keep the environment as it is.
+    recorder.starts.clear();
+    EXPECT_EQ(WinExec(tool("viewer") + " x", SW_SHOWNORMAL), 33u);
+    EXPECT_EQ(WinExec("C:\\README.TXT", SW_SHOWNORMAL), 33u);
+    ASSERT_EQ(recorder.starts.size(), 2u);
+    EXPECT_TRUE(recorder.starts[0].environment.isEmpty());
+    EXPECT_TRUE(recorder.starts[1].environment.isEmpty());
+}
+
+TEST_F(Programs, AStartThatCannotCarryThePrefixIsRefused) {
+    // A seam that knows only the plain start cannot set WINEPREFIX: wine is not started
+    // in whatever prefix its environment would give.
+    struct PlainSeam : StartRecorder {
+        bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
+            return Seam::startTrackedProcess(start, pid);
+        }
+    } plain;
+    EXPECT_EQ(WinExec("C:\\WINDOWS\\APP.EXE", SW_SHOWNORMAL), 8u);
+    EXPECT_TRUE(plain.starts.empty());
+    EXPECT_EQ(WinExec("C:\\README.TXT", SW_SHOWNORMAL), 33u);
+    ASSERT_EQ(plain.starts.size(), 1u);
+    EXPECT_EQ(plain.starts[0].program, bin.path() + "/xdg-open");
+}
+
+// What a file names (the shown file of Run, a group's command) starts only as a Windows
+// program or a document, never as a program of the host.
+TEST_F(Programs, FilesStartOnlyWindowsProgramsAndDocuments) {
+    const QByteArray elf = QByteArray("\x7f"
+                                      "ELF\x02\x01\x01",
+                                      7) +
+                           QByteArray(57, '\0');
+    const QString elfHost = prefix.writeC("BIN/SH", elf);
+    QFile::setPermissions(elfHost, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString scriptHost = prefix.writeC("BIN/TOOL.EXE", QByteArray("#!/bin/sh\ntouch /tmp/x\n"));
+    QFile::setPermissions(scriptHost, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    prefix.writeC("DESKTOP/RUN.DESKTOP", QByteArray("[Desktop Entry]\nExec=sh -c x\n"));
+    prefix.writeC("WINDOWS/A\"B.EXE", mzFile());
+    prefix.writeC("WINDOWS/AB.EXE", mzFile());
+    tool("onthepath");
+    const QString wine = bin.path() + "/wine";
+    const QString opener = bin.path() + "/xdg-open";
+    const struct {
+        const char* name;
+        QString program;
+        QStringList arguments;
+        unsigned code;
+        QString started; // empty: nothing starts
+        QStringList startedArguments;
+    } cases[] = {
+        {"a Windows program",
+         "C:\\WINDOWS\\APP.EXE",
+         {"-s", "a b"},
+         33,
+         wine,
+         {c("WINDOWS/APP.EXE"), "-s", "a b"}},
+        {"a quote in the name is part of it", "C:\\WINDOWS\\A\"B.EXE", {}, 33, wine, {c("WINDOWS/A\"B.EXE")}},
+        {"a bare name in the Windows directory", "app", {"x"}, 33, wine, {c("WINDOWS/APP.EXE"), "x"}},
+        {"a document", "c:\\readme.txt", {"dropped"}, 33, opener, {c("README.TXT")}},
+        {"Notepad is the desktop's editor", "notepad.exe", {"C:\\README.TXT"}, 33, opener, {c("README.TXT")}},
+        {"a Linux program", "C:\\BIN\\SH", {"-c", "touch /tmp/x"}, 11, {}, {}},
+        {"a script named as a Windows program", "C:\\BIN\\TOOL.EXE", {}, 11, {}, {}},
+        {"a desktop entry", "C:\\DESKTOP\\RUN.DESKTOP", {}, 11, {}, {}},
+        {"a host path to a Linux program", elfHost, {}, 11, {}, {}},
+        {"the host PATH is not searched", "onthepath", {}, 2, {}, {}},
+        {"a missing file", "C:\\NOPE.EXE", {}, 2, {}, {}},
+        {"a folder", "C:\\FOLDER", {}, 2, {}, {}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        recorder.starts.clear();
+        EXPECT_EQ(startFileProgram(cs.program, cs.arguments), cs.code);
+        if (cs.started.isEmpty()) {
+            EXPECT_TRUE(recorder.starts.empty());
+            continue;
+        }
+        ASSERT_EQ(recorder.starts.size(), 1u);
+        EXPECT_EQ(recorder.starts[0].program, cs.started);
+        EXPECT_EQ(recorder.starts[0].arguments, cs.startedArguments);
+        EXPECT_EQ(recorder.starts[0].environment,
+                  cs.started == wine ? QStringList{"WINEPREFIX=" + prefix.root()} : QStringList{});
     }
 }
 

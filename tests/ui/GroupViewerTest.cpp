@@ -12,6 +12,7 @@
 #include "details/DetailsWindow.h"
 #include "listing/MainWindow.h"
 #include "platform/Sound.h"
+#include "platform/WidgetSeam.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -21,6 +22,7 @@
 #include "tests/ui/RecordingSeam.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -252,6 +254,7 @@ class GroupViewerTest : public QObject {
         QCOMPARE(seam->starts.size(), size_t(1));
         QCOMPARE(seam->starts[0].program, wine());
         QCOMPARE(seam->starts[0].arguments, QStringList{c("WINDOWS/SYSTEM/TOOL.EXE")});
+        QCOMPARE(seam->starts[0].environment, QStringList{"WINEPREFIX=" + prefix->root()});
         QVERIFY(seam->boxes.empty());
         QVERIFY(seam->windowSwitches.empty());
         w->close();
@@ -284,6 +287,35 @@ class GroupViewerTest : public QObject {
         w->close();
         // The running screen saver is not brought back over the desktop; its settings are.
         QCOMPARE(seam->windowSwitches, std::vector<qint64>{child.pid()});
+    }
+
+    // Through the real start: a wine of the test's own on the path writes down what it
+    // was started with (shell built-ins only: the path holds nothing else), so the test
+    // needs no wine installed and starts no real one.
+    void runStartsWineInTheFilesPrefix() {
+        const QString record = bin->path() + "/wine-record";
+        {
+            QFile wine(bin->path() + "/wine");
+            QVERIFY(wine.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            wine.write("#!/bin/sh\n"
+                       "{ printf 'WINEPREFIX=%s\\n' \"${WINEPREFIX-unset}\"\n"
+                       "  for a in \"$@\"; do printf 'ARG=%s\\n' \"$a\"; done; } > \"$0-record\"\n"
+                       ": > \"$0-done\"\n");
+        }
+        const fixture::ScopedEnv home("HOME", QFile::encodeName(prefix->root() + "/home"));
+        const fixture::ScopedEnv otherPrefix("WINEPREFIX", QFile::encodeName(prefix->root() + "/home/.wine"));
+        installWidgetSeam();
+        DetailsWindow* w = openDetails("NOTEPAD.EXE", program("NOTEPAD"));
+        QVERIFY(w);
+        buttonOf(w, "runButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(bin->path() + "/wine-done"), 10000);
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()),
+                 "WINEPREFIX=" + prefix->root() + "\nARG=" + c("WINDOWS/SYSTEM/NOTEPAD.EXE") + "\n");
+        QVERIFY(!QFileInfo::exists(prefix->root() + "/home/.wine"));
+        w->close();
+        setSeam(seam.get());
     }
 
     void aFailedRunIsSilent() {

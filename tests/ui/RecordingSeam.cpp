@@ -50,13 +50,14 @@ QString RecordingSeam::openFileName(const FileDialogRequest& request) {
 }
 
 bool RecordingSeam::startProcess(const QString& program, const QStringList& arguments) {
-    starts.push_back({program, arguments});
+    starts.push_back({program, arguments, {}});
     return startSucceeds;
 }
 
-bool RecordingSeam::startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) {
+bool RecordingSeam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     pid = startSucceeds ? startedPid : 0;
-    return startProcess(program, arguments);
+    starts.push_back({start.program, start.arguments, start.environment});
+    return startSucceeds;
 }
 
 bool RecordingSeam::switchToProcessWindow(qint64 pid) {

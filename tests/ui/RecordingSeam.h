@@ -27,6 +27,7 @@ class RecordingSeam : public Seam {
     struct Start {
         QString program;
         QStringList arguments;
+        QStringList environment; // the variables the start sets ("NAME=value")
     };
 
     // Installs itself as the seam; the destructor puts the previous one back.
@@ -74,7 +75,7 @@ class RecordingSeam : public Seam {
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;
     bool startProcess(const QString& program, const QStringList& arguments) override;
-    bool startTrackedProcess(const QString& program, const QStringList& arguments, qint64& pid) override;
+    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override;
     bool switchToProcessWindow(qint64 pid) override;
     int deleteFile(const QString& path) override;
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;

@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,7 +95,13 @@ class TrueTypeViewerTest : public QObject {
         if (!fixture::writeFile(host.toStdString(), bytes)) return QString();
         return systemDirectory() + name;
     }
-    QStringList temporaryFiles() const { return QDir(tmp->path()).entryList(QDir::Files); }
+    // The files in the temporary folder and in the private folders made in it.
+    QStringList temporaryFiles() const {
+        QStringList files = QDir(tmp->path()).entryList(QDir::Files);
+        for (const QString& folder : QDir(tmp->path()).entryList({"quillmar-tmp-*"}, QDir::Dirs))
+            files += QDir(tmp->path() + "/" + folder).entryList(QDir::Files);
+        return files;
+    }
     std::unique_ptr<DetailsWindow> details(const QString& path, const QString& description = QString()) {
         DetailsRequest rq;
         rq.path = path;
@@ -180,6 +187,15 @@ class TrueTypeViewerTest : public QObject {
         QVERIFY(temporaryFontActive);
         const std::optional<FontResourceFields> fields = readFontResource(temporaryFontFile);
         QVERIFY(fields);
+        // Not in the shared temporary folder itself: in a folder of this user's alone.
+        const QFileInfo file(temporaryFontFile);
+        QVERIFY(file.fileName().startsWith("TTF"));
+        QCOMPARE(QFileInfo(file.path()).path(), tmp->path());
+        QVERIFY(QFileInfo(file.path()).fileName().startsWith("quillmar-tmp-"));
+        struct stat folder {};
+        QCOMPARE(::lstat(QFile::encodeName(file.path()).constData(), &folder), 0);
+        QVERIFY(S_ISDIR(folder.st_mode));
+        QCOMPARE(folder.st_mode & 07777, mode_t(0700));
         QCOMPARE(AnsiUpper(fields->trueTypePath), AnsiUpper(path));
         QCOMPARE(fields->faceName, QString("Quillfot"));
         removeTemporaryFont();

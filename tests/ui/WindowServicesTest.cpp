@@ -568,7 +568,8 @@ void WindowServicesTest::placeOnScreen_data() {
     const int w = screen.width(), h = screen.height();
     QTest::newRow("centred") << QSize(200, 100) << 2.0 << QPoint((w - 200) / 2, (h - 100) / 2);
     QTest::newRow("a little higher") << QSize(200, 100) << 2.5 << QPoint((w - 200) / 2, int((h - 100) / 2.5));
-    QTest::newRow("taller than the screen") << QSize(200, h + 50) << 2.5 << QPoint((w - 200) / 2, int(-50 / 2.5));
+    QTest::newRow("taller than the screen")
+        << QSize(200, h + 50) << 2.5 << QPoint((w - 200) / 2, int(-50 / 2.5));
 }
 
 void WindowServicesTest::placeOnScreen() {
@@ -817,8 +818,8 @@ void WindowServicesTest::singleInstanceLeavesOthersThingsAlone() {
 }
 
 void WindowServicesTest::singleInstanceDefaultFolder_data() {
-    // What is at "quillmar-<uid>" in the temporary folder before the start; without a
-    // runtime folder unless named.
+    // What is at "quillmar" in the cache folder before the start; without a runtime
+    // folder unless named.
     QTest::addColumn<QString>("before");
     QTest::addColumn<bool>("used");
     QTest::newRow("nothing: a private folder is made") << "nothing" << true;
@@ -829,6 +830,9 @@ void WindowServicesTest::singleInstanceDefaultFolder_data() {
     QTest::newRow("a regular file") << "file" << false;
     QTest::newRow("a private runtime folder") << "runtime" << true;
     QTest::newRow("a runtime folder open to others") << "open runtime" << false;
+    // Another user can make any name in the temporary folder before this one starts.
+    QTest::newRow("a folder of the temporary folder open to others") << "open temporary folder" << true;
+    QTest::newRow("no cache folder yet") << "no cache folder" << true;
 }
 
 void WindowServicesTest::singleInstanceDefaultFolder() {
@@ -844,8 +848,17 @@ void WindowServicesTest::singleInstanceDefaultFolder() {
     EnvironmentGuard runtimeGuard("XDG_RUNTIME_DIR",
                                   runtime ? QFile::encodeName(runtimeFolder) : QByteArray());
     EnvironmentGuard tempGuard("TMPDIR", QFile::encodeName(temp.path()));
-    const QString folder = temp.filePath(QStringLiteral("quillmar-%1").arg(getuid()));
+    const QString cache = temp.filePath(before == "no cache folder" ? "home/cache" : "cache");
+    if (before != "no cache folder") QVERIFY(QDir().mkdir(cache));
+    EnvironmentGuard cacheGuard("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const QString folder = cache + "/quillmar";
     const QByteArray folderName = QFile::encodeName(folder);
+    const QByteArray temporaryName =
+        QFile::encodeName(temp.filePath(QStringLiteral("quillmar-%1").arg(getuid())));
+    if (before == "open temporary folder") {
+        QVERIFY(mkdir(temporaryName.constData(), 0700) == 0);
+        QVERIFY(chmod(temporaryName.constData(), 0777) == 0);
+    }
     if (before == "private folder") QVERIFY(mkdir(folderName.constData(), 0700) == 0);
     if (before == "open folder") {
         QVERIFY(mkdir(folderName.constData(), 0700) == 0);
