@@ -188,6 +188,6 @@ DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, 
     const bool text = isTextFile(path, fields);
     b.html = text && endsWithNoCase(path, ".HTM");
     b.text = text && !b.html;
-    applyRunRule(path, fields, b);
+    applyRunRule(path, fields, b, loadedByProcess);
     return b;
 }
