@@ -52,7 +52,10 @@ std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool mod
     rq.path = facts.path;
     rq.deleteMode = deleteMode;
     rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);
-    rq.loadedByProcess = facts.kind == QLatin1String("PE") &&
+    // A 32-bit file, as its fields tell it: the module name cannot be told, and the
+    // description carries the 32-bit marker.
+    rq.loadedByProcess = facts.moduleName == QLatin1String("<?>") &&
+                         facts.description.startsWith(QLatin1String("<32")) &&
                          fileUsage(facts.hostPath.isEmpty() ? facts.path : facts.hostPath) > 0;
     return rq;
 }

@@ -38,7 +38,8 @@ struct DetailsRequest {
 DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const QDateTime& modified,
                                uint64_t size);
 // The whole hand-over; nullopt when the file no longer exists (the caller lists anew).
-// loadedByProcess is asked of the platform for a "PE" file (fileUsage).
+// loadedByProcess is asked of the platform (fileUsage) for a 32-bit file: module name
+// "<?>" and a description that starts with "<32".
 std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode);
 
 // "...wird jetzt gelöscht." / "...will be deleted now."

@@ -124,31 +124,39 @@ TEST(DetailsRules, AThirtyTwoBitFileThatAProcessLoadedOffersUnloadNotRun) {
     proc.addProcess(700, running, {library});
     proc.addProcess(701, old, {});
     invalidateModuleSnapshot();
+    const QString os2 = prefix.writeC("APPS/OS2.EXE", fixture::peFile({}));
+    proc.addProcess(702, os2, {});
+    invalidateModuleSnapshot();
     const struct {
         const char* what;
         QString path;
-        const char* kind;
         const char* module;
         const char* marker;
+        const char* description;
         const char* field;
         bool loaded, unload, run;
     } cases[] = {
-        {"a running 32-bit program", running, "PE", "<?>", "  ", "<?>", true, true, false},
-        {"a 32-bit library a process maps", library, "PE", "<?>", "  ", "<?>", true, true, false},
-        {"a 32-bit program nobody runs", idle, "PE", "<?>", "  ", "<?>", false, false, true},
+        {"a running 32-bit program", running, "<?>", "  ", "<32-bit application>", "<?>", true, true, false},
+        {"in German", running, "<?>", "  ", "<32-Bit-Applikation>", "<?>", true, true, false},
+        {"a 32-bit library a process maps", library, "<?>", "  ", "<32-bit application>", "<?>", true, true,
+         false},
+        {"a 32-bit program nobody runs", idle, "<?>", "  ", "<32-bit application>", "<?>", false, false,
+         true},
+        // Only a 32-bit file is asked for by its file.
+        {"another file whose module cannot be told", os2, "<?>", "  ", "<OS/2 application>", "<?>", false,
+         false, false},
         // A 16-bit module keeps the rule of its name and marker, whatever maps its file.
-        {"a 16-bit program", old, "NE", "SAMPLE", "o", "SAMPLE <not loaded>", false, false, true},
+        {"a 16-bit program", old, "SAMPLE", "o", "Sample", "SAMPLE <not loaded>", false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FileFacts facts;
         facts.path = dosPathOf(c.path);
         facts.hostPath = c.path;
-        facts.kind = c.kind;
         facts.moduleName = c.module;
         facts.marker = QString::fromLatin1(c.marker);
         facts.version = QStringLiteral("<no version>");
-        facts.description = QStringLiteral("<32-bit application>");
+        facts.description = QString::fromUtf8(c.description);
         const std::optional<DetailsRequest> rq = detailsRequestFor(facts, false, false);
         ASSERT_TRUE(rq);
         EXPECT_EQ(rq->fields.module, c.field);
