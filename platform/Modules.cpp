@@ -159,21 +159,21 @@ struct NameOfFile {
 constexpr qsizetype kMaxKeptNames = 4096;
 
 // An NE file is named by its header (KRNL386.EXE holds KERNEL), any other file by its
-// name up to the first ".".
-QString moduleNameOf(const QString& hostPath) {
+// name up to the first ".". st: what stat() said of the file, nullptr when it is no
+// regular file.
+QString moduleNameOf(const QString& hostPath, const struct stat* st) {
     static QHash<QString, NameOfFile> kept;
     QString header;
-    struct stat st;
-    if (::stat(encodeHostPath(hostPath).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
-        const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (st) {
+        const int64_t mtime = int64_t(st->st_mtim.tv_sec) * 1000000000 + st->st_mtim.tv_nsec;
         const auto it = kept.constFind(hostPath);
-        if (it != kept.cend() && it->dev == st.st_dev && it->ino == st.st_ino && it->size == st.st_size &&
+        if (it != kept.cend() && it->dev == st->st_dev && it->ino == st->st_ino && it->size == st->st_size &&
             it->mtimeNs == mtime) {
             header = it->name;
         } else {
             header = neModuleName(hostPath);
             if (kept.size() >= kMaxKeptNames) kept.clear();
-            kept.insert(hostPath, {st.st_dev, st.st_ino, st.st_size, mtime, header});
+            kept.insert(hostPath, {st->st_dev, st->st_ino, st->st_size, mtime, header});
         }
     }
     if (!header.isEmpty()) return header;
@@ -205,11 +205,13 @@ void takeSnapshot(Snapshot& s) {
         // The list holds 255 characters per path; a cut path would name another file.
         if (dos.isEmpty() || dos.size() > 255) continue;
         Module m;
-        m.name = moduleNameOf(it.key());
+        struct stat st;
+        const bool regular = ::stat(encodeHostPath(it.key()).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        m.name = moduleNameOf(it.key(), regular ? &st : nullptr);
         m.dosPath = dos;
         m.usage = std::min(it.value(), 0xFFFF);
         m.handle = pathHash(it.key());
-        m.file = fileIdOf(it.key());
+        if (regular) m.file = FileId{st.st_dev, st.st_ino};
         modules.push_back(std::move(m));
     }
     std::sort(modules.begin(), modules.end(), [](const Module& a, const Module& b) {

@@ -530,8 +530,8 @@ void ModuleUnloadTest::aWineProgramEndsOnlyInItsOwnPrefix() {
     const UnloadOutcome outcome =
         unloadModule(QStringLiteral("<?>"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
 
-    QCOMPARE(titlesOf(*recorder), QStringList{QStringLiteral("Unload Module 'SLEEPER'")});
     QCOMPARE(signalled(*recorder), QList<qint64>{ours.pid()});
+    QCOMPARE(titlesOf(*recorder), QStringList{QStringLiteral("Unload Module 'SLEEPER'")});
     QCOMPARE(ours.endingSignal(), std::optional<int>(SIGTERM));
     QVERIFY(theirs.running());
     QVERIFY(outcome.removeRow);

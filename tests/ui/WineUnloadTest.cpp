@@ -46,7 +46,8 @@ struct WinePrefix {
         env.insert(QStringLiteral("WINEPREFIX"), root);
         env.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
         // No installer of the browser or .NET engines, no menu entries on the desktop.
-        env.insert(QStringLiteral("WINEDLLOVERRIDES"), QStringLiteral("mscoree,mshtml,winemenubuilder.exe=d"));
+        env.insert(QStringLiteral("WINEDLLOVERRIDES"),
+                   QStringLiteral("mscoree,mshtml,winemenubuilder.exe=d"));
         env.insert(QStringLiteral("HOME"), home);
         env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
@@ -160,7 +161,8 @@ class WineUnloadTest : public QObject {
     void initTestCase() {
         wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
         if (wine.isEmpty())
-            QSKIP("wine is not on PATH: this test runs real Wine programs (tools/install-deps installs wine)");
+            QSKIP(
+                "wine is not on PATH: this test runs real Wine programs (tools/install-deps installs wine)");
         QVERIFY(dir.isValid());
         QDir(dir.path()).mkpath(QStringLiteral("home"));
         ours.root = dir.path() + QStringLiteral("/ours");
@@ -187,7 +189,8 @@ class WineUnloadTest : public QObject {
             prefix->console->start(wine, {QStringLiteral("cmd")});
             QVERIFY(prefix->console->waitForStarted(10000));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(consolesOf(ours.root).size() == 1 && consolesOf(theirs.root).size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(consolesOf(ours.root).size() == 1 && consolesOf(theirs.root).size() == 1,
+                                 20000);
 
         noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
         noBus->unset();
@@ -226,13 +229,15 @@ class WineUnloadTest : public QObject {
         seam->clearRecords();
         list(true);
         const int row = rowWhere([](const FileFacts& f) {
-            return f.name.endsWith(QStringLiteral("\\CMD.EXE")) && f.name.contains(QStringLiteral("\\WINE\\"));
+            return f.name.endsWith(QStringLiteral("\\CMD.EXE")) &&
+                   f.name.contains(QStringLiteral("\\WINE\\"));
         });
         QVERIFY2(row > 0, "Wine's cmd.exe is not in the list of loaded modules");
         const FileFacts facts = main->listedFile(row);
         QCOMPARE(facts.moduleName, QStringLiteral("<?>"));
         QCOMPARE(facts.marker, QStringLiteral("001"));
-        QVERIFY2(main->list()->line(row).contains(QStringLiteral("\t001\t")), qPrintable(main->list()->line(row)));
+        QVERIFY2(main->list()->line(row).contains(QStringLiteral("\t001\t")),
+                 qPrintable(main->list()->line(row)));
 
         unloadRow(row);
 
