@@ -234,6 +234,12 @@ class WineUnloadTest : public QObject {
         });
         QVERIFY2(row > 0, "Wine's cmd.exe is not in the list of loaded modules");
         const FileFacts facts = main->listedFile(row);
+        // Unload ends every process of the user that maps the file: only where the other
+        // prefix's console is the one left may the test press it.
+        for (const TASKENTRY& task : tasksRunning(facts.hostPath))
+            if (task.pid != their.pid)
+                QSKIP("another program of this user runs Wine's cmd.exe; not ending it");
+
         QCOMPARE(facts.moduleName, QStringLiteral("<?>"));
         QCOMPARE(facts.marker, QStringLiteral("001"));
         QVERIFY2(main->list()->line(row).contains(QStringLiteral("\t001\t")),
