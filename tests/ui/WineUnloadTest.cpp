@@ -146,7 +146,7 @@ class WineUnloadTest : public QObject {
         QTRY_VERIFY(!detailsWindow());
     }
 
-    // Runs a Wine program in a prefix to its end (the first run lays the prefix out).
+    // Runs a program of Wine (the server, to end a prefix) with the prefix's environment.
     static bool runToEnd(const WinePrefix& prefix, const QString& program, const QStringList& arguments,
                          const QString& home) {
         QProcess p;
