@@ -7,6 +7,7 @@
 #include "platform/ByteReader.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
+#include "platform/Modules.h"
 #include "platform/Regional.h"
 
 #include <QRegularExpression>
@@ -51,6 +52,11 @@ std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool mod
     rq.path = facts.path;
     rq.deleteMode = deleteMode;
     rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);
+    // A 32-bit file, as its fields tell it: the module name cannot be told, and the
+    // description carries the 32-bit marker.
+    rq.loadedByProcess = facts.moduleName == QLatin1String("<?>") &&
+                         facts.description.startsWith(QLatin1String("<32")) &&
+                         fileUsage(facts.hostPath.isEmpty() ? facts.path : facts.hostPath) > 0;
     return rq;
 }
 
@@ -88,7 +94,8 @@ bool hasVersion(const QString& versionField) {
     return dotted.match(versionField).hasMatch();
 }
 
-bool unloadButtonShown(const DetailsFields& fields) {
+bool unloadButtonShown(const DetailsFields& fields, bool loadedByProcess) {
+    if (loadedByProcess) return true;
     if (fields.version == QLatin1String("--")) return false;
     for (const char* marker : {"<n", "<K", "<?"})
         if (fields.module.contains(QLatin1String(marker))) return false;
@@ -154,8 +161,10 @@ bool isTextFile(const QString& path, const DetailsFields& fields) {
     return !head.contains('\0');
 }
 
-void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons) {
+void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons,
+                  bool loadedByProcess) {
     buttons.run = buttons.settings = false;
+    if (loadedByProcess) return;
     if (!fields.description.startsWith(QLatin1String("<32")) && !fields.module.contains(QLatin1String("<n")))
         return;
     if (endsWithNoCase(path, "exe")) {
@@ -166,12 +175,13 @@ void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButto
     }
 }
 
-DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices) {
+DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices,
+                              bool loadedByProcess) {
     // The bitmap, metafile and text tests read the same file: it is opened once for all.
     const FileReuseScope reuse;
     DetailsButtons b;
     b.version = hasVersion(fields.version);
-    b.unload = unloadButtonShown(fields);
+    b.unload = unloadButtonShown(fields, loadedByProcess);
     b.group = endsWithNoCase(path, ".GRP");
     b.play = b.stop = isWaveFile(fields, waveDevices);
     b.bitmap = isBitmapFile(path, fields);
@@ -181,6 +191,6 @@ DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, 
     const bool text = isTextFile(path, fields);
     b.html = text && endsWithNoCase(path, ".HTM");
     b.text = text && !b.html;
-    applyRunRule(path, fields, b);
+    applyRunRule(path, fields, b, loadedByProcess);
     return b;
 }

@@ -27,6 +27,10 @@ struct DetailsRequest {
     QString path;
     DetailsFields fields;
     bool deleteMode = false;
+    // A 32-bit program or library that a process has loaded. Its module field keeps the
+    // "<?>" of a module whose name its header does not tell, but on Linux such files are
+    // what runs under Wine: Unload is offered and Run is not, as for a loaded module.
+    bool loadedByProcess = false;
 };
 
 // The fields for one line of the list. modulesMode: the list shows the loaded modules
@@ -34,6 +38,8 @@ struct DetailsRequest {
 DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const QDateTime& modified,
                                uint64_t size);
 // The whole hand-over; nullopt when the file no longer exists (the caller lists anew).
+// loadedByProcess is asked of the platform (fileUsage) for a 32-bit file: module name
+// "<?>" and a description that starts with "<32".
 std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode);
 
 // "...wird jetzt gelöscht." / "...will be deleted now."
@@ -49,8 +55,8 @@ double leadingNumber(const QString& text);
 bool hasVersion(const QString& versionField);
 
 // Shown for a module marked as loaded: hidden when the version field is exactly "--" or
-// the module field holds "<n", "<K" or "<?".
-bool unloadButtonShown(const DetailsFields& fields);
+// the module field holds "<n", "<K" or "<?"; always shown for a file loadedByProcess.
+bool unloadButtonShown(const DetailsFields& fields, bool loadedByProcess = false);
 
 // The kind tests. Each is false at once for a file with a version, and false for a file
 // that cannot be opened or is too short to hold what it tests.
@@ -98,11 +104,14 @@ struct DetailsButtons {
     bool text = false;
     bool run = false, settings = false;
 };
-// The run rule: nothing for a loaded 16-bit program; otherwise "exe" shows Run, "scr" Run
-// and Settings (by the path's last three characters, without regard to case).
-void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons);
+// The run rule: nothing for a loaded 16-bit program or a file loadedByProcess; otherwise
+// "exe" shows Run, "scr" Run and Settings (by the path's last three characters, without
+// regard to case).
+void applyRunRule(const QString& path, const DetailsFields& fields, DetailsButtons& buttons,
+                  bool loadedByProcess = false);
 // Every rule in the window's order: version, unload, group, play and stop, bitmap,
 // metafile, TrueType, font check, HTML, text, then the run rule. The extension tests take
 // the path's last four characters without regard to case, since host names keep their
 // own case.
-DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices);
+DetailsButtons detailsButtons(const QString& path, const DetailsFields& fields, unsigned waveDevices,
+                              bool loadedByProcess = false);

@@ -434,7 +434,7 @@ bool DetailsWindow::searchRunning() const {
 void DetailsWindow::activate() {
     if (main_) main_->setEnabled(false);
     copiesHeading_->setText(copiesHeadingText(path()));
-    unload_->setVisible(unloadButtonShown(request_.fields) && !unloaded_);
+    unload_->setVisible(unloadButtonShown(request_.fields, request_.loadedByProcess) && !unloaded_);
     if (request_.deleteMode) {
         close_->setText(userText(85));
         deleteOk_->setText(userText(84));
@@ -451,7 +451,8 @@ void DetailsWindow::activate() {
 }
 
 void DetailsWindow::applyKindRules() {
-    const DetailsButtons b = detailsButtons(path(), request_.fields, waveOutGetNumDevs());
+    const DetailsButtons b =
+        detailsButtons(path(), request_.fields, waveOutGetNumDevs(), request_.loadedByProcess);
     version_->setVisible(b.version);
     group_->setVisible(b.group);
     play_->setVisible(b.play);

@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
+#include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Kernel.h"
 #include "platform/Modules.h"
@@ -173,12 +174,16 @@ QString unloadModuleName(const QString& moduleField) {
 }
 
 UnloadOutcome unloadModule(const QString& moduleField, const QString& path) {
-    const QString name = unloadModuleName(moduleField);
+    QString name = unloadModuleName(moduleField);
+    // A placeholder such as "<?>" names no module: a 32-bit file is known by its file, and
+    // is named as the module list names it.
+    const bool byFile = name.startsWith(u'<');
+    if (byFile) name = AnsiUpper(fileNameOf(path).section(u'.', 0, 0)).left(9);
     if (!confirmUnload(name)) return {};
     // The user may have read the warning for a while: count the users as they are now.
     invalidateModuleSnapshot();
-    const HMODULE handle = GetModuleHandle(name);
-    const int usage = GetModuleUsage(handle);
+    const HMODULE handle = byFile ? moduleHandleOfFile(path) : GetModuleHandle(name);
+    const int usage = byFile ? fileUsage(path) : GetModuleUsage(handle);
     if (usage > kUnloadWarnAbove && !acceptSystemComponentWarning()) return {};
     if (usage > kUnloadRefuseAbove) {
         refuseSystemComponent();

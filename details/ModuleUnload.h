@@ -23,7 +23,9 @@ constexpr int kUnloadManyEnded = 500;
 
 // moduleField: the details window's module field ("NAME <marker>"), whose text up to
 // the first blank is the module name (the whole field when it has no blank). path: the
-// file's full path as the caption shows it.
+// file's full path as the caption shows it. A placeholder for a name ("<?>" of a 32-bit
+// file) looks the module up by the file itself (moduleHandleOfFile, fileUsage) and names
+// it by the file's name up to its first ".".
 //
 // A file ending in ".exe" or ".scr" is a program: each process found by tasksRunning is
 // sent SIGTERM through the seam, round after round until no new one is found (at most

@@ -214,11 +214,11 @@ QString choosePrefix() {
     return own;
 }
 
-const std::vector<std::pair<QChar, QString>>& driveTable() {
-    DriveState& s = state();
-    if (s.drives) return *s.drives;
-    std::vector<std::pair<QChar, QString>> table;
-    const QString devices = prefixDirectory() + "/dosdevices";
+using DriveTable = std::vector<std::pair<QChar, QString>>;
+
+// The drives of a prefix's dosdevices/ folder: letter and absolute target per mapping.
+DriveTable readDriveTable(const QString& devices) {
+    DriveTable table;
     for (char c = 'a'; c <= 'z'; ++c) {
         for (const QChar letter : {QChar(c), QChar(c).toUpper()}) {
             const QString link = devices + '/' + letter + ':';
@@ -238,7 +238,12 @@ const std::vector<std::pair<QChar, QString>>& driveTable() {
             break;
         }
     }
-    s.drives = std::move(table);
+    return table;
+}
+
+const DriveTable& driveTable() {
+    DriveState& s = state();
+    if (!s.drives) s.drives = readDriveTable(prefixDirectory() + "/dosdevices");
     return *s.drives;
 }
 
@@ -252,17 +257,17 @@ struct Resolved {
     struct stat st {};
 };
 
-std::optional<QString> mappedTarget(QChar letter) {
+std::optional<QString> mappedTarget(QChar letter, const DriveTable& table) {
     const QChar upper = letter.toUpper();
-    for (const auto& [l, target] : driveTable()) {
+    for (const auto& [l, target] : table) {
         if (l == upper) return target;
     }
     return std::nullopt;
 }
 
-std::optional<Resolved> resolveDos(const QString& path) {
+std::optional<Resolved> resolveDos(const QString& path, const DriveTable& table) {
     if (!isDosPath(path)) return std::nullopt;
-    const std::optional<QString> target = mappedTarget(path[0]);
+    const std::optional<QString> target = mappedTarget(path[0], table);
     if (!target) return std::nullopt;
     Resolved r;
     r.letter = path[0].toUpper();
@@ -362,6 +367,10 @@ std::optional<Resolved> resolveDos(const QString& path) {
             r.found = statBytes(bytesSoFar(), r.st);
     }
     return r;
+}
+
+std::optional<Resolved> resolveDos(const QString& path) {
+    return resolveDos(path, driveTable());
 }
 
 // Mount points are written with blanks, tabs, newlines and backslashes as "\\ooo"; the
@@ -579,6 +588,18 @@ std::optional<QString> resolveHostPath(const QString& path, struct stat* st, boo
     }
     const DriveLock lock(driveMutex());
     const std::optional<Resolved> r = resolveDos(path);
+    if (!r) return std::nullopt;
+    *found = r->found;
+    if (r->found) *st = r->st;
+    return r->host;
+}
+
+std::optional<QString> resolveHostPathInPrefix(const QString& prefixDir, const QString& path, struct stat* st,
+                                               bool* found) {
+    if (path.startsWith('/')) return resolveHostPath(path, st, found);
+    const DriveLock lock(driveMutex());
+    const std::optional<Resolved> r =
+        resolveDos(path, readDriveTable(absoluteClean(prefixDir) + "/dosdevices"));
     if (!r) return std::nullopt;
     *found = r->found;
     if (r->found) *st = r->st;

@@ -54,6 +54,11 @@ std::optional<QString> hostPathOf(const QString& path);
 // services look a file up once: *found is false when nothing exists there, and *st is
 // filled only when it is true.
 std::optional<QString> resolveHostPath(const QString& path, struct stat* st, bool* found);
+// resolveHostPath through the drives of the prefix at prefixDir (its dosdevices/ folder
+// read anew) instead of the prefix in use: a Wine process names its files through the
+// prefix it runs in.
+std::optional<QString> resolveHostPathInPrefix(const QString& prefixDir, const QString& path, struct stat* st,
+                                               bool* found);
 // The DOS path of a host path, through the drive whose target contains it most deeply;
 // empty when no drive contains it.
 QString dosPathOf(const QString& hostPath);

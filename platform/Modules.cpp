@@ -7,6 +7,7 @@
 #include "platform/HostNames.h"
 #include "platform/Kernel.h"
 #include "platform/PseudoFiles.h"
+#include "platform/Resources.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,11 +22,24 @@
 
 namespace {
 
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+std::optional<FileId> fileIdOf(const QString& hostPath) {
+    struct stat st;
+    if (::stat(encodeHostPath(hostPath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 struct Module {
     QString name;
     QString dosPath;
     HMODULE handle = 0;
     int usage = 0;
+    std::optional<FileId> file; // the mapped file as it is now
 };
 
 struct Snapshot {
@@ -117,7 +131,52 @@ QStringList processFolders(const QString& root) {
     return numbered;
 }
 
-QString moduleNameOf(const QString& hostPath) {
+// The module name in an NE file's header: the first entry of its resident-name table, a
+// length byte and that many bytes; empty for any other file and for an empty name.
+QString neModuleName(const QString& hostPath) {
+    const ByteReader r = ByteReader::openFile(hostPath);
+    if (!r.valid()) return QString();
+    const NewHeader header = findNewHeader(r);
+    uint16_t residentNames = 0;
+    uint8_t length = 0;
+    if (header.kind != NewHeaderKind::Ne || !r.readU16Le(header.offset + 0x26, residentNames) ||
+        !r.readU8(header.offset + residentNames, length))
+        return QString();
+    QByteArray name = r.bytesAvailable(header.offset + residentNames + 1, length);
+    if (const qsizetype nul = name.indexOf('\0'); nul >= 0) name.truncate(nul);
+    return AnsiUpper(ansiToUnicode(name).trimmed()).left(9);
+}
+
+// The names found in NE headers, kept while the file keeps its identity, size and time:
+// a snapshot is taken every second and would otherwise open every mapped file again.
+struct NameOfFile {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = 0;
+    int64_t mtimeNs = 0;
+    QString name;
+};
+constexpr qsizetype kMaxKeptNames = 4096;
+
+// An NE file is named by its header (KRNL386.EXE holds KERNEL), any other file by its
+// name up to the first ".". st: what stat() said of the file, nullptr when it is no
+// regular file.
+QString moduleNameOf(const QString& hostPath, const struct stat* st) {
+    static QHash<QString, NameOfFile> kept;
+    QString header;
+    if (st) {
+        const int64_t mtime = int64_t(st->st_mtim.tv_sec) * 1000000000 + st->st_mtim.tv_nsec;
+        const auto it = kept.constFind(hostPath);
+        if (it != kept.cend() && it->dev == st->st_dev && it->ino == st->st_ino && it->size == st->st_size &&
+            it->mtimeNs == mtime) {
+            header = it->name;
+        } else {
+            header = neModuleName(hostPath);
+            if (kept.size() >= kMaxKeptNames) kept.clear();
+            kept.insert(hostPath, {st->st_dev, st->st_ino, st->st_size, mtime, header});
+        }
+    }
+    if (!header.isEmpty()) return header;
     const QString file = hostPath.section('/', -1);
     return AnsiUpper(file.section('.', 0, 0)).left(9);
 }
@@ -146,10 +205,13 @@ void takeSnapshot(Snapshot& s) {
         // The list holds 255 characters per path; a cut path would name another file.
         if (dos.isEmpty() || dos.size() > 255) continue;
         Module m;
-        m.name = moduleNameOf(it.key());
+        struct stat st;
+        const bool regular = ::stat(encodeHostPath(it.key()).constData(), &st) == 0 && S_ISREG(st.st_mode);
+        m.name = moduleNameOf(it.key(), regular ? &st : nullptr);
         m.dosPath = dos;
         m.usage = std::min(it.value(), 0xFFFF);
         m.handle = pathHash(it.key());
+        if (regular) m.file = FileId{st.st_dev, st.st_ino};
         modules.push_back(std::move(m));
     }
     std::sort(modules.begin(), modules.end(), [](const Module& a, const Module& b) {
@@ -253,18 +315,6 @@ bool FreeLibrary(HMODULE) {
 
 namespace {
 
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FileId&) const = default;
-};
-
-std::optional<FileId> fileIdOf(const QString& hostPath) {
-    struct stat st;
-    if (::stat(encodeHostPath(hostPath).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
-}
-
 // The bytes of a command line worth reading: the words that name the program come first.
 constexpr qsizetype kMaxCommandLine = 64 * 1024;
 // Longer than any host path the kernel takes; such a word names no file.
@@ -291,7 +341,37 @@ std::optional<uid_t> realUserOf(const QString& pidDir) {
     return uid;
 }
 
-// The file the program word of a Wine process's command line names.
+// The environment of a process is read this far; a larger one that does not name the
+// prefix before that point cannot be told.
+constexpr qsizetype kMaxEnvironment = 256 * 1024;
+
+// The prefix a Wine process runs in, as Wine itself chooses it: WINEPREFIX of its
+// environment, else .wine in its home folder. nullopt when that cannot be read or names
+// no absolute folder (Wine refuses a relative one).
+std::optional<QString> winePrefixOf(const QString& pidDir) {
+    const std::optional<QByteArray> environment =
+        readPseudoFileHead(pidDir + QStringLiteral("/environ"), kMaxEnvironment);
+    if (!environment) return std::nullopt;
+    std::optional<QByteArray> prefix, home;
+    for (const QByteArray& entry : environment->split('\0')) {
+        // The first entry of a name is the one the process sees.
+        if (!prefix && entry.startsWith("WINEPREFIX=")) prefix = entry.mid(11);
+        if (!home && entry.startsWith("HOME=")) home = entry.mid(5);
+    }
+    if (!prefix && environment->size() >= kMaxEnvironment) return std::nullopt;
+    QString folder;
+    if (prefix && !prefix->isEmpty()) {
+        folder = decodeHostPath(*prefix);
+    } else {
+        const QString homeFolder = home && !home->isEmpty() ? decodeHostPath(*home) : QDir::homePath();
+        folder = homeFolder + QStringLiteral("/.wine");
+    }
+    if (!folder.startsWith(u'/')) return std::nullopt;
+    return folder;
+}
+
+// The file the program word of a Wine process's command line names: a DOS path through
+// the process's own prefix, never through the prefix Quillmar shows.
 std::optional<FileId> wineProgramOf(const QString& pidDir) {
     const std::optional<QByteArray> commandLine =
         readPseudoFileHead(pidDir + QStringLiteral("/cmdline"), kMaxCommandLine);
@@ -302,9 +382,12 @@ std::optional<FileId> wineProgramOf(const QString& pidDir) {
         const QString word = decodeHostPath(bytes);
         if (namesWineLoader(word)) continue;
         if (isDosPath(word)) {
+            const std::optional<QString> prefix = winePrefixOf(pidDir);
+            if (!prefix) return std::nullopt;
             struct stat st;
             bool found = false;
-            if (!resolveHostPath(word, &st, &found) || !found || !S_ISREG(st.st_mode)) return std::nullopt;
+            if (!resolveHostPathInPrefix(*prefix, word, &st, &found) || !found || !S_ISREG(st.st_mode))
+                return std::nullopt;
             return FileId{st.st_dev, st.st_ino};
         }
         if (word.startsWith(u'/')) return fileIdOf(word);
@@ -322,14 +405,28 @@ std::vector<TASKENTRY> tasksRunning(const QString& hostPath) {
     const std::optional<FileId> file = fileIdOf(hostPath);
     if (!file) return tasks;
     const QString root = procRoot();
+    // Many processes map the same libraries: each path is looked at once.
+    QHash<QString, bool> isTheFile;
+    auto names = [&](const QString& path) {
+        auto it = isTheFile.constFind(path);
+        if (it == isTheFile.cend()) it = isTheFile.insert(path, fileIdOf(path) == file);
+        return *it;
+    };
     for (const QString& entry : processFolders(root)) {
         const QString pidDir = root + u'/' + entry;
+        if (realUserOf(pidDir) != ::getuid()) continue;
+        // Its executable or a file it maps executable (Wine maps the programs it runs
+        // from its own folder), or the Windows program a Wine process was started with.
         bool runs = fileIdOf(pidDir + QStringLiteral("/exe")) == file;
+        if (!runs) {
+            if (const std::optional<QSet<QString>> mapped = mappedFilesOf(pidDir))
+                runs = std::any_of(mapped->cbegin(), mapped->cend(), names);
+        }
         if (!runs) {
             const std::optional<QString> exe = readHostLink(pidDir + QStringLiteral("/exe"));
             runs = exe && namesWineLoader(*exe) && wineProgramOf(pidDir) == file;
         }
-        if (!runs || realUserOf(pidDir) != ::getuid()) continue;
+        if (!runs) continue;
         const qint64 pid = entry.toLongLong();
         const std::optional<ProcessStat> stat = readProcessStat(root, pid);
         if (!stat) continue;
@@ -338,4 +435,29 @@ std::vector<TASKENTRY> tasksRunning(const QString& hostPath) {
     std::sort(tasks.begin(), tasks.end(),
               [](const TASKENTRY& a, const TASKENTRY& b) { return a.pid < b.pid; });
     return tasks;
+}
+
+namespace {
+
+std::optional<FileId> fileIdOfPath(const QString& path) {
+    const std::optional<QString> host = hostPathOf(path);
+    if (!host) return std::nullopt;
+    return fileIdOf(*host);
+}
+
+} // namespace
+
+HMODULE moduleHandleOfFile(const QString& path) {
+    const std::optional<FileId> file = fileIdOfPath(path);
+    if (!file) return 0;
+    const std::shared_ptr<const std::vector<Module>> modules = currentModules();
+    for (const Module& m : *modules)
+        if (m.file == file) return m.handle;
+    return 0;
+}
+
+int fileUsage(const QString& path) {
+    if (const HMODULE handle = moduleHandleOfFile(path)) return GetModuleUsage(handle);
+    const std::optional<QString> host = hostPathOf(path);
+    return host ? int(tasksRunning(*host).size()) : 0;
 }

@@ -1,7 +1,8 @@
 // Loaded modules and tasks. The system's module list is the set of files mapped
 // executable by the processes the user may see (/proc/<pid>/maps and /proc/<pid>/exe).
-// Module name: the file's name up to its first "." upper-cased by AnsiUpper (at most 9
-// characters); usage count: how many processes map it; a nonzero handle; its DOS path.
+// Module name: for an NE file the module name in its header (KRNL386.EXE holds KERNEL),
+// for any other file its name up to its first "."; upper-cased by AnsiUpper, at most 9
+// characters. Usage count: how many processes map it; a nonzero handle; its DOS path.
 // A program's task is a process (see tasksRunning).
 // A maps file is read line by line (it runs to megabytes for a large process), and
 // paths are decoded as every host name is (platform/HostNames.h).
@@ -55,13 +56,29 @@ struct TASKENTRY {
     QString name;          // the kernel's name of the process (comm)
 };
 // The user's processes (those whose real user is this program's real user) under the
-// /proc-like folder in use that run the program file at hostPath: its executable is
-// the file (the same device and inode), or, for a process whose executable is a Wine
-// loader ("wine", "wine64", "wine-preloader", "wine64-preloader"), the program its
-// command line names is the file. That program is the first word of the command line
-// that names no Wine loader: a DOS path (through the drives of the prefix), an absolute
-// host path, or a host path relative to the process's current folder. A command line
-// is read up to 64 KiB, and a program word longer than a host path can be names no
-// file. Processes whose stat file cannot be read cannot be told apart from a later one
-// of the same number and are left out. Sorted by process number.
+// /proc-like folder in use that run the program file at hostPath, each told by the same
+// device and inode as the file:
+// - its executable is the file, or it maps the file executable (Wine runs its own
+//   programs from its library folder, which the process maps, not from the placeholder
+//   files of the prefix);
+// - or, for a process whose executable is a Wine loader ("wine", "wine64",
+//   "wine-preloader", "wine64-preloader"), the program its command line names is the
+//   file. That program is the first word of the command line that names no Wine loader:
+//   a DOS path through the drives of the process's own prefix (WINEPREFIX of its
+//   environment, else ~/.wine of its HOME; a process whose environment cannot be read
+//   names no file), an absolute host path, or a host path relative to the process's
+//   current folder.
+// A command line is read up to 64 KiB, an environment up to 256 KiB, and a program word
+// longer than a host path can be names no file. Processes whose stat file cannot be read
+// cannot be told apart from a later one of the same number and are left out. Sorted by
+// process number.
 std::vector<TASKENTRY> tasksRunning(const QString& hostPath);
+
+// The loaded module whose file is the file at path (a DOS path through the drives in use,
+// or a host path), told by device and inode; 0 when no process maps it. A 32-bit file's
+// module name cannot be told from its header, so it is found this way.
+HMODULE moduleHandleOfFile(const QString& path);
+// How many processes have the file at path loaded: the usage count of its module, else
+// the number of tasksRunning it (a Wine program named by a command line is not mapped
+// itself); 0 when none.
+int fileUsage(const QString& path);

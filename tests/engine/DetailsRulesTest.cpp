@@ -4,7 +4,12 @@
 #include "details/DetailsRules.h"
 
 #include "common/Language.h"
+#include "platform/Drives.h"
+#include "platform/Modules.h"
+#include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProcTree.h"
+#include "tests/fixtures/TestPrefix.h"
 
 #include <QTemporaryDir>
 
@@ -54,20 +59,24 @@ TEST(DetailsRules, UnloadShowsOnlyForALoadedModule) {
     const struct {
         const char* module;
         const char* version;
+        bool loadedByProcess;
         bool shown;
     } cases[] = {
-        {"USER <loaded>", "3.10.0.0", true},
-        {"USER <not loaded>", "3.10.0.0", false},
-        {"USER <nicht geladen>", "3.10.0.0", false},
-        {"<no module>", "--", false},
-        {"<Kein Modul>", "3.1", false},
-        {"<?>", "1.0", false},
-        {"USER <loaded>", "--", false},
-        {"USER <geladen>", "<no version>", true},
+        {"USER <loaded>", "3.10.0.0", false, true},
+        {"USER <not loaded>", "3.10.0.0", false, false},
+        {"USER <nicht geladen>", "3.10.0.0", false, false},
+        {"<no module>", "--", false, false},
+        {"<Kein Modul>", "3.1", false, false},
+        {"<?>", "1.0", false, false},
+        {"USER <loaded>", "--", false, false},
+        {"USER <geladen>", "<no version>", true, true},
+        // A 32-bit file that a process has loaded keeps its "<?>" and offers Unload.
+        {"<?>", "1.0", true, true},
+        {"<?> <loaded>", "<no version>", true, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.module);
-        EXPECT_EQ(unloadButtonShown(fields(c.module, c.version, "x")), c.shown);
+        SCOPED_TRACE(std::string(c.module) + (c.loadedByProcess ? " loaded by a process" : ""));
+        EXPECT_EQ(unloadButtonShown(fields(c.module, c.version, "x"), c.loadedByProcess), c.shown);
     }
 }
 
@@ -95,7 +104,69 @@ TEST(DetailsRules, RunRule) {
         applyRunRule(c.path, fields(c.module, "1.0", c.description), b);
         EXPECT_EQ(b.run, c.run);
         EXPECT_EQ(b.settings, c.settings);
+        // One that a process has loaded is running already.
+        DetailsButtons loaded;
+        loaded.run = loaded.settings = true;
+        applyRunRule(c.path, fields(c.module, "1.0", c.description), loaded, true);
+        EXPECT_FALSE(loaded.run || loaded.settings);
     }
+}
+
+TEST(DetailsRules, AThirtyTwoBitFileThatAProcessLoadedOffersUnloadNotRun) {
+    setGermanLanguage(false);
+    const fixture::TestPrefix prefix;
+    const fixture::ProcTree proc;
+    setProcRoot(proc.root());
+    const QString running = prefix.writeC("APPS/RUNNING.EXE", fixture::peFile({}));
+    const QString idle = prefix.writeC("APPS/IDLE.EXE", fixture::peFile({}));
+    const QString library = prefix.writeC("APPS/SHARED.DLL", fixture::peFile({}));
+    const QString old = prefix.writeC("APPS/OLD.EXE", fixture::neFile({}));
+    proc.addProcess(700, running, {library});
+    proc.addProcess(701, old, {});
+    invalidateModuleSnapshot();
+    const QString os2 = prefix.writeC("APPS/OS2.EXE", fixture::peFile({}));
+    proc.addProcess(702, os2, {});
+    invalidateModuleSnapshot();
+    const struct {
+        const char* what;
+        QString path;
+        const char* module;
+        const char* marker;
+        const char* description;
+        const char* field;
+        bool loaded, unload, run;
+    } cases[] = {
+        {"a running 32-bit program", running, "<?>", "  ", "<32-bit application>", "<?>", true, true, false},
+        {"in German", running, "<?>", "  ", "<32-Bit-Applikation>", "<?>", true, true, false},
+        {"a 32-bit library a process maps", library, "<?>", "  ", "<32-bit application>", "<?>", true, true,
+         false},
+        {"a 32-bit program nobody runs", idle, "<?>", "  ", "<32-bit application>", "<?>", false, false,
+         true},
+        // Only a 32-bit file is asked for by its file.
+        {"another file whose module cannot be told", os2, "<?>", "  ", "<OS/2 application>", "<?>", false,
+         false, false},
+        // A 16-bit module keeps the rule of its name and marker, whatever maps its file.
+        {"a 16-bit program", old, "SAMPLE", "o", "Sample", "SAMPLE <not loaded>", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FileFacts facts;
+        facts.path = dosPathOf(c.path);
+        facts.hostPath = c.path;
+        facts.moduleName = c.module;
+        facts.marker = QString::fromLatin1(c.marker);
+        facts.version = QStringLiteral("<no version>");
+        facts.description = QString::fromUtf8(c.description);
+        const std::optional<DetailsRequest> rq = detailsRequestFor(facts, false, false);
+        ASSERT_TRUE(rq);
+        EXPECT_EQ(rq->fields.module, c.field);
+        EXPECT_EQ(rq->loadedByProcess, c.loaded);
+        const DetailsButtons b = detailsButtons(rq->path, rq->fields, 0, rq->loadedByProcess);
+        EXPECT_EQ(b.unload, c.unload);
+        EXPECT_EQ(b.run, c.run && QString(c.path).endsWith(".EXE"));
+    }
+    setProcRoot(QString());
+    invalidateModuleSnapshot();
 }
 
 TEST(DetailsRules, FieldsFromALine) {

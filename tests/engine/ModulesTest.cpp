@@ -1,7 +1,9 @@
 // The loaded-module list over a fake /proc: names, usage counts, handles, the walk and
 // the lookup by name.
 #include "platform/Modules.h"
+#include "inspect/ExeProbe.h"
 #include "tests/fixtures/ChildProcess.h"
+#include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ProcTree.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -24,6 +26,11 @@ std::vector<MODULEENTRY> walk() {
     for (bool ok = ModuleFirst(&e); ok; ok = ModuleNext(&e))
         out.push_back(e);
     return out;
+}
+
+bool hasModule(const std::vector<MODULEENTRY>& entries, const QString& name, const QString& path) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [&](const MODULEENTRY& e) { return e.szModule == name && e.szExePath == path; });
 }
 
 struct ModulesTest : ::testing::Test {
@@ -110,6 +117,87 @@ TEST_F(ModulesTest, LookupByNameWithoutRegardToCase) {
     }
 }
 
+TEST_F(ModulesTest, AnNeFileIsNamedByItsHeader) {
+    // The listing asks for an NE file's module by the name in its header, which need not
+    // be its file name.
+    auto ne = [](const char* module) {
+        fixture::NeSpec spec;
+        spec.moduleName = module;
+        return fixture::neFile(spec);
+    };
+    fixture::NeSpec damaged;
+    damaged.moduleName = "KERNEL";
+    damaged.rawNewSignature = "NX";
+    const struct {
+        const char* what;
+        const char* file;
+        fixture::Bytes bytes;
+        const char* module;
+    } cases[] = {
+        {"a header name other than the file's", "WINDOWS/SYSTEM/KRNL386.EXE", ne("KERNEL"), "KERNEL"},
+        {"a header name in lower case", "WINDOWS/SYSTEM/mmsys.drv", ne("mmsystem"), "MMSYSTEM"},
+        {"a header name cut to nine characters", "WINDOWS/LONG.DLL", ne("VERYLONGNAME"), "VERYLONGN"},
+        {"an empty header name: the file's name", "WINDOWS/EMPTY.DLL", ne(""), "EMPTY"},
+        {"no NE header: the file's name", "WINDOWS/NOTNE.DLL", fixture::neFile(damaged), "NOTNE"},
+        {"a 32-bit file: the file's name", "WINDOWS/ping.exe", fixture::peFile({}), "PING"},
+    };
+    int pid = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc.addProcess(pid++, QString(), {prefix.writeC(c.file, c.bytes)});
+    }
+    invalidateModuleSnapshot();
+    const std::vector<MODULEENTRY> entries = walk();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString dos = "C:\\" + QString(c.file).replace('/', '\\');
+        EXPECT_TRUE(hasModule(entries, c.module, dos));
+        EXPECT_NE(GetModuleHandle(c.module), 0u);
+    }
+    // The probe marks the file loaded by the same name.
+    QString marker, moduleName, description, kind;
+    probeExecutable(prefix.driveC() + "/WINDOWS/SYSTEM/KRNL386.EXE", false, marker, moduleName, description,
+                    kind);
+    EXPECT_EQ(moduleName, "KERNEL");
+    EXPECT_EQ(marker, QString::fromUtf8("×"));
+
+    // A header changed in place names the module anew.
+    prefix.writeC("WINDOWS/SYSTEM/KRNL386.EXE", ne("KRNL386"));
+    invalidateModuleSnapshot();
+    EXPECT_TRUE(hasModule(walk(), "KRNL386", "C:\\WINDOWS\\SYSTEM\\KRNL386.EXE"));
+    EXPECT_EQ(GetModuleHandle("KERNEL"), 0u);
+}
+
+TEST_F(ModulesTest, AFileFindsItsModuleByItsIdentity) {
+    // A 32-bit file's module name cannot be told from its header: the file itself finds
+    // its module, under whatever name or link it is reached.
+    const QString link = prefix.driveC() + "/WINDOWS/linked.exe";
+    ASSERT_TRUE(QFile::link(user, link));
+    proc.addProcess(100, user, {user, gdi});
+    proc.addProcess(101, QString(), {gdi});
+    invalidateModuleSnapshot();
+    const HMODULE userModule = GetModuleHandle("USER");
+    const HMODULE gdiModule = GetModuleHandle("GDI");
+    ASSERT_NE(userModule, 0u);
+    const struct {
+        const char* what;
+        QString path;
+        HMODULE module;
+        int usage;
+    } cases[] = {
+        {"a DOS path", "C:\\WINDOWS\\SYSTEM\\USER.EXE", userModule, 1},
+        {"a host path", gdi, gdiModule, 2},
+        {"a link to the file", link, userModule, 1},
+        {"a file no process maps", longName, 0, 0},
+        {"no file", "C:\\WINDOWS\\MISSING.EXE", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(moduleHandleOfFile(c.path), c.module);
+        EXPECT_EQ(fileUsage(c.path), c.usage);
+    }
+}
+
 TEST_F(ModulesTest, NewSnapshotKeepsHandlesAndSeesNewProcesses) {
     proc.addProcess(100, user, {user});
     invalidateModuleSnapshot();
@@ -166,11 +254,6 @@ size_t virtualMemoryBytes() {
         if (line.startsWith("VmSize:"))
             return size_t(line.mid(7).trimmed().split(' ').value(0).toULongLong()) * 1024;
     return 0;
-}
-
-bool hasModule(const std::vector<MODULEENTRY>& entries, const QString& name, const QString& path) {
-    return std::any_of(entries.begin(), entries.end(),
-                       [&](const MODULEENTRY& e) { return e.szModule == name && e.szExePath == path; });
 }
 
 } // namespace

@@ -69,23 +69,29 @@ struct TasksRunningTest : ::testing::Test {
     fixture::TestPrefix prefix;
     fixture::ProcTree proc;
     QString tool, other, wine;
+    QByteArray inOurPrefix;
 
     void SetUp() override {
         tool = prefix.writeC("APPS/TOOL.EXE", QByteArray("MZ"));
         other = prefix.writeC("APPS/OTHER.EXE", QByteArray("MZ"));
         wine = prefix.writeC("usr/bin/wine64-preloader", QByteArray("\x7f"
                                                                     "ELF"));
+        inOurPrefix = "WINEPREFIX=" + QFile::encodeName(prefix.root());
         setProcRoot(proc.root());
     }
     void TearDown() override { setProcRoot(QString()); }
 
-    void add(int pid, const QString& exe, QList<QByteArray> commandLine = {}, unsigned uid = unsigned(-1)) {
-        proc.addProcess(pid, exe, {});
+    void add(int pid, const QString& exe, QList<QByteArray> commandLine = {}, unsigned uid = unsigned(-1),
+             QList<QByteArray> environment = {}, const QStringList& mapped = {}) {
+        proc.addProcess(pid, exe, mapped);
         fixture::ProcTree::Task task;
         task.name = QStringLiteral("p%1").arg(pid);
         task.startTime = 1000 + pid;
         task.uid = uid;
         task.commandLine = std::move(commandLine);
+        task.environment = environment.isEmpty() && !task.commandLine.isEmpty()
+                               ? QList<QByteArray>{"PATH=/usr/bin", inOurPrefix}
+                               : std::move(environment);
         proc.describeProcess(pid, task);
     }
 
@@ -116,11 +122,63 @@ TEST_F(TasksRunningTest, ByExecutableAndByTheWineCommandLine) {
     add(310, tool, {}, unsigned(::getuid()) + 1); // another user's process
     proc.addUnreadableProcess(311);
     add(312, tool);
-    QFile::remove(proc.root() + "/312/stat"); // cannot be told from a later process of that number
+    QFile::remove(proc.root() + "/312/stat");      // cannot be told from a later process of that number
+    add(313, wine, {}, unsigned(-1), {}, {tool});  // Wine maps the program it runs from its own folder
+    add(314, other, {}, unsigned(-1), {}, {tool}); // as does any process that maps it executable
+    add(315, other);
+    proc.addRawMapsLines(315,
+                         {fixture::ProcTree::rawMapsLine(90, "r--p", QFile::encodeName(tool))}); // read only
+    add(316, other, {}, unsigned(::getuid()) + 1, {}, {tool}); // another user's process that maps it
 
-    EXPECT_EQ(pidsRunning(tool), (std::vector<qint64>{300, 301, 303, 304, 305, 306}));
-    EXPECT_EQ(pidsRunning(other), (std::vector<qint64>{302, 307, 309}));
+    EXPECT_EQ(pidsRunning(tool), (std::vector<qint64>{300, 301, 303, 304, 305, 306, 313, 314}));
+    EXPECT_EQ(pidsRunning(other), (std::vector<qint64>{302, 307, 309, 314, 315}));
     EXPECT_TRUE(pidsRunning(prefix.driveC() + "/APPS/MISSING.EXE").empty());
+}
+
+TEST_F(TasksRunningTest, AWineProcessNamesItsProgramThroughItsOwnPrefix) {
+    // Two prefixes hold a program of the same DOS path; Wine runs each in the prefix of
+    // its environment, else in ~/.wine of its home folder.
+    const fixture::TestPrefix second(fixture::TestPrefix::Beside);
+    const QString secondTool = second.writeC("APPS/TOOL.EXE", QByteArray("MZ other"));
+    const QByteArray inSecond = "WINEPREFIX=" + QFile::encodeName(second.root());
+    const QTemporaryDir homes;
+    QDir(homes.path()).mkpath("ours");
+    QDir(homes.path()).mkpath("theirs");
+    QFile::link(prefix.root(), homes.path() + "/ours/.wine");
+    QFile::link(second.root(), homes.path() + "/theirs/.wine");
+    const QByteArray ourHome = "HOME=" + QFile::encodeName(homes.path() + "/ours");
+    const QByteArray theirHome = "HOME=" + QFile::encodeName(homes.path() + "/theirs");
+
+    const struct {
+        const char* what;
+        QList<QByteArray> environment;
+        bool ours, second;
+    } cases[] = {
+        {"the prefix in use", {"PATH=/bin", inOurPrefix}, true, false},
+        {"another prefix", {inSecond, "PATH=/bin"}, false, true},
+        {"no WINEPREFIX: .wine of its home", {ourHome}, true, false},
+        {"no WINEPREFIX: .wine of another home", {theirHome}, false, true},
+        {"an empty WINEPREFIX counts as none", {"WINEPREFIX=", theirHome}, false, true},
+        {"the first of two entries counts", {inSecond, inOurPrefix}, false, true},
+        {"a relative prefix names no file", {"WINEPREFIX=drive", ourHome}, false, false},
+        {"an environment that cannot be read", {}, false, false},
+    };
+    int pid = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc.addProcess(pid, wine, {});
+        fixture::ProcTree::Task task;
+        task.name = QStringLiteral("p%1").arg(pid);
+        task.startTime = 1000 + pid;
+        task.commandLine = {"C:\\APPS\\TOOL.EXE", "/x"};
+        task.environment = c.environment;
+        proc.describeProcess(pid, task);
+        const std::vector<qint64> just{pid};
+        EXPECT_EQ(pidsRunning(tool), c.ours ? just : std::vector<qint64>{});
+        EXPECT_EQ(pidsRunning(secondTool), c.second ? just : std::vector<qint64>{});
+        QDir(proc.root() + QStringLiteral("/%1").arg(pid)).removeRecursively();
+        ++pid;
+    }
 }
 
 TEST_F(TasksRunningTest, AnotherLinkToTheSameFileCounts) {
@@ -139,11 +197,18 @@ TEST(TerminateTaskTest, NeverSignalsTheFirstProcessQuillmarOrItsAncestors) {
         pids.push_back(p);
         p = stat->ppid;
     }
+    // Every one is protected before any is handed to terminateTask, which then gets a start
+    // time that is not the process's own: should its own check of the protection fail,
+    // the start time still keeps the signal from the test runner and the shells above it.
     for (const qint64 pid : pids) {
         SCOPED_TRACE(pid);
-        EXPECT_TRUE(isProtectedProcess(pid));
+        ASSERT_TRUE(isProtectedProcess(pid));
+    }
+    for (const qint64 pid : pids) {
+        SCOPED_TRACE(pid);
         const std::optional<ProcessStat> stat = readProcessStat(QStringLiteral("/proc"), pid);
-        EXPECT_EQ(terminateTask(pid, stat ? stat->startTime : 0).result, ProcessEnd::Protected);
+        const quint64 notItsStart = stat ? stat->startTime + 1 : 1;
+        EXPECT_EQ(terminateTask(pid, notItsStart).result, ProcessEnd::Protected);
     }
 }
 

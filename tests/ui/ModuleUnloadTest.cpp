@@ -12,6 +12,8 @@
 #include "tests/ui/RecordingSeam.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -76,6 +78,7 @@ class ModuleUnloadTest : public QObject {
     void aLibraryOfOtherProcessesStays();
     void aModuleNoLongerLoaded();
     void aRealChildProcessEnds();
+    void aWineProgramEndsOnlyInItsOwnPrefix();
 
   private:
     // The program or library at path, used by count processes from kFirstPid on (those
@@ -162,6 +165,7 @@ void ModuleUnloadTest::questionsByUsageCount_data() {
     QTest::addColumn<QList<unsigned>>("beeps");
     QTest::addColumn<int>("ended");
     QTest::addColumn<bool>("removed");
+    QTest::addColumn<bool>("placeholder"); // the module field holds "<?>"
     const QString u1 = QStringLiteral("Unload Module 'SHARED'");
     const QString p1 = QStringLiteral("Unload Module 'TOOL'");
     const QString u2 = QStringLiteral("A T T E N T I O N");
@@ -169,21 +173,37 @@ void ModuleUnloadTest::questionsByUsageCount_data() {
     const QString stays = applicationTitle; // the library's message
     using T = QList<unsigned>;
     QTest::newRow("library used 40 times: no warning")
-        << kLibrary << 40 << QStringList{u1, stays} << T{276, 48} << T{16, 48} << 0 << false;
-    QTest::newRow("library used 41 times: warned")
-        << kLibrary << 41 << QStringList{u1, u2, stays} << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
-    QTest::newRow("library used 70 times: warned")
-        << kLibrary << 70 << QStringList{u1, u2, stays} << T{276, 305, 48} << T{16, 48, 48} << 0 << false;
+        << kLibrary << 40 << QStringList{u1, stays} << T{276, 48} << T{16, 48} << 0 << false << false;
+    QTest::newRow("library used 41 times: warned") << kLibrary << 41 << QStringList{u1, u2, stays}
+                                                   << T{276, 305, 48} << T{16, 48, 48} << 0 << false << false;
+    QTest::newRow("library used 70 times: warned") << kLibrary << 70 << QStringList{u1, u2, stays}
+                                                   << T{276, 305, 48} << T{16, 48, 48} << 0 << false << false;
     QTest::newRow("library used 71 times: warned, then refused")
-        << kLibrary << 71 << QStringList{u1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false;
+        << kLibrary << 71 << QStringList{u1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false
+        << false;
     QTest::newRow("program in 40 processes: all end")
-        << kProgram << 40 << QStringList{p1} << T{276} << T{16} << 40 << true;
+        << kProgram << 40 << QStringList{p1} << T{276} << T{16} << 40 << true << false;
     QTest::newRow("program in 41 processes: warned, all end")
-        << kProgram << 41 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 41 << true;
+        << kProgram << 41 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 41 << true << false;
     QTest::newRow("program in 70 processes: warned, all end")
-        << kProgram << 70 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 70 << true;
+        << kProgram << 70 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 70 << true << false;
     QTest::newRow("program in 71 processes: refused, none ends")
-        << kProgram << 71 << QStringList{p1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false;
+        << kProgram << 71 << QStringList{p1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false
+        << false;
+    // A 32-bit file's field holds "<?>": the module is its file, named by the file's name.
+    QTest::newRow("<?> library used 41 times: warned")
+        << kLibrary << 41 << QStringList{u1, u2, stays} << T{276, 305, 48} << T{16, 48, 48} << 0 << false
+        << true;
+    QTest::newRow("<?> library used 71 times: refused")
+        << kLibrary << 71 << QStringList{u1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false
+        << true;
+    QTest::newRow("<?> program in 2 processes: both end")
+        << kProgram << 2 << QStringList{p1} << T{276} << T{16} << 2 << true << true;
+    QTest::newRow("<?> program in 41 processes: warned, all end")
+        << kProgram << 41 << QStringList{p1, u2} << T{276, 305} << T{16, 48} << 41 << true << true;
+    QTest::newRow("<?> program in 71 processes: refused")
+        << kProgram << 71 << QStringList{p1, u2, u3} << T{276, 305, 16} << T{16, 48, 16} << 0 << false
+        << true;
 }
 
 void ModuleUnloadTest::questionsByUsageCount() {
@@ -194,11 +214,13 @@ void ModuleUnloadTest::questionsByUsageCount() {
     QFETCH(QList<unsigned>, beeps);
     QFETCH(int, ended);
     QFETCH(bool, removed);
+    QFETCH(bool, placeholder);
     loadModule(path, usage);
     recorder->answers = {IDYES, IDOK, IDOK};
 
-    const QString name =
-        path.endsWith(QStringLiteral(".DLL")) ? QStringLiteral("SHARED") : QStringLiteral("TOOL");
+    const QString name = placeholder                             ? QStringLiteral("<?>")
+                         : path.endsWith(QStringLiteral(".DLL")) ? QStringLiteral("SHARED")
+                                                                 : QStringLiteral("TOOL");
     const UnloadOutcome outcome = unloadModule(name + QStringLiteral(" (loaded)"), path);
 
     QCOMPARE(titlesOf(*recorder), titles);
@@ -387,14 +409,18 @@ void ModuleUnloadTest::aProgramThatKeepsRestartingIsReported_data() {
     QTest::addColumn<int>("restarts");
     QTest::addColumn<int>("ended");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("restarts three times: all four end") << 3 << 4 << true;
-    QTest::newRow("restarts without end: 1000 ended, then reported") << 5000 << 1000 << false;
+    QTest::addColumn<bool>("sign"); // the beep for many ended
+    QTest::newRow("restarts three times: all four end") << 3 << 4 << true << false;
+    QTest::newRow("500 ended: no sign yet") << 499 << 500 << true << false;
+    QTest::newRow("501 ended: a sign") << 500 << 501 << true << true;
+    QTest::newRow("restarts without end: 1000 ended, then reported") << 5000 << 1000 << false << true;
 }
 
 void ModuleUnloadTest::aProgramThatKeepsRestartingIsReported() {
     QFETCH(int, restarts);
     QFETCH(int, ended);
     QFETCH(bool, removed);
+    QFETCH(bool, sign);
     const QString tool = hostOf(kProgram);
     addTask(kFirstPid, tool, QStringLiteral("tool"));
     invalidateModuleSnapshot();
@@ -408,7 +434,7 @@ void ModuleUnloadTest::aProgramThatKeepsRestartingIsReported() {
     // More than 500 ended in one unload get a sign of their own.
     const bool many = std::find(restarting.beeps.begin(), restarting.beeps.end(),
                                 unsigned(MB_ICONINFORMATION)) != restarting.beeps.end();
-    QCOMPARE(many, ended > kUnloadManyEnded);
+    QCOMPARE(many, sign);
     if (!removed) {
         QCOMPARE(restarting.boxes.size(), size_t(2));
         const QString text = restarting.boxes.back().text;
@@ -475,6 +501,39 @@ void ModuleUnloadTest::aRealChildProcessEnds() {
     QCOMPARE(signalled(*recorder), QList<qint64>{child.pid()});
     QCOMPARE(child.endingSignal(), std::optional<int>(SIGTERM));
     QCOMPARE(recorder->boxes.size(), size_t(1));
+    QVERIFY(outcome.removeRow);
+}
+
+void ModuleUnloadTest::aWineProgramEndsOnlyInItsOwnPrefix() {
+    // Two processes that look like Wine running C:\APPS\SLEEPER.EXE, one in the prefix in
+    // use and one in another prefix that holds another file of that DOS path. Both have a
+    // Wine loader as their executable, so only their prefixes tell them apart.
+    setProcRoot(QString()); // the real /proc
+    invalidateModuleSnapshot();
+    const fixture::TestPrefix other(fixture::TestPrefix::Beside);
+    prefix->writeC("APPS/SLEEPER.EXE", QByteArray("MZ ours"));
+    other.writeC("APPS/SLEEPER.EXE", QByteArray("MZ theirs"));
+    // A loader copy each: a copy made again would take the running one's file away.
+    const QTemporaryDir loaders;
+    QDir(loaders.path()).mkpath(QStringLiteral("ours"));
+    QDir(loaders.path()).mkpath(QStringLiteral("theirs"));
+    const QByteArray commandName = "C:\\APPS\\SLEEPER.EXE";
+    const QByteArray path = "PATH=/usr/bin:/bin";
+    fixture::SleepingChild ours(loaders.path() + QStringLiteral("/ours/wine64"), commandName,
+                                {path, "WINEPREFIX=" + QFile::encodeName(prefix->root())});
+    fixture::SleepingChild theirs(loaders.path() + QStringLiteral("/theirs/wine64"), commandName,
+                                  {path, "WINEPREFIX=" + QFile::encodeName(other.root())});
+    QVERIFY(ours.pid() > 0 && theirs.pid() > 0);
+    recorder->terminateForReal = true;
+    recorder->answers = {IDYES};
+
+    const UnloadOutcome outcome =
+        unloadModule(QStringLiteral("<?>"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
+
+    QCOMPARE(signalled(*recorder), QList<qint64>{ours.pid()});
+    QCOMPARE(titlesOf(*recorder), QStringList{QStringLiteral("Unload Module 'SLEEPER'")});
+    QCOMPARE(ours.endingSignal(), std::optional<int>(SIGTERM));
+    QVERIFY(theirs.running());
     QVERIFY(outcome.removeRow);
 }
 

@@ -123,7 +123,8 @@ class SystemInfoBoxTest : public QObject {
         QVERIFY(info->isVisibleTo(&box));
         info->click();
         QCOMPARE(seam->starts.size(), size_t(1));
-        QCOMPARE(seam->starts[0].program, QStringLiteral("wine"));
+        // Under the wine found on PATH, else by its name.
+        QCOMPARE(QFileInfo(seam->starts[0].program).fileName(), QStringLiteral("wine"));
         QVERIFY(seam->starts[0].arguments.value(0).endsWith(QLatin1String("MSINFO.EXE"), Qt::CaseInsensitive));
         info->click();
         QCOMPARE(seam->starts.size(), size_t(1));
