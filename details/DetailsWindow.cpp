@@ -382,6 +382,10 @@ void DetailsWindow::layOut() {
     below(copiesHeading_, 180, 3180, 5580 - 60 - 180);
     below(hitCounter_, 5580, 3180, 615);
     below(copies_, 180, 3420, 6015, 1005);
+    // A font taller than the classic one: the list starts under its heading, a little lower.
+    if (const int underHeading = copiesHeading_->geometry().bottom() + 1; copies_->y() < underHeading)
+        copies_->setGeometry(copies_->x(), underHeading, copies_->width(),
+                             copies_->height() - (underHeading - copies_->y()));
     below(currentCaption_, 180, 4500, 1920);
     below(currentValue_, 2160, 4500, 6195 - 2160);
     below(searchedCaption_, 180, 4740, 1920);

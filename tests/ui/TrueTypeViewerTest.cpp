@@ -5,14 +5,15 @@
 // "&Check Font Validity".
 #include "viewers/TrueTypeViewer.h"
 
+#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
 #include "details/DetailsWindow.h"
 #include "inspect/FontResource.h"
 #include "inspect/TemporaryFont.h"
-#include "platform/Fonts.h"
 #include "platform/Codepages.h"
+#include "platform/Fonts.h"
 #include "platform/Profile.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -236,6 +237,30 @@ class TrueTypeViewerTest : public QObject {
         QCOMPARE(seen.previewFamily.toLower(), QString("quillknown"));
         QVERIFY(temporaryFiles().isEmpty());
         QVERIFY(!temporaryFontActive);
+    }
+
+    // The list and the preview keep their given places (twips, 15 to the pixel): a list
+    // or text box is not made as high as Qt would like it, which put the preview over the
+    // list's last lines and under the choice boxes.
+    void listAndPreviewKeepTheirPlaces() {
+        twipsPerPixelX = twipsPerPixelY = 15.0;
+        const QString path =
+            writeSystem("QUILLPOS.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillpos")));
+        QRect info, preview, frame;
+        Seen seen;
+        watchViewer(seen, [&](TrueTypeViewer* v) {
+            info = child<QWidget>(v, "infoList")->geometry();
+            preview = child<QWidget>(v, "previewBox")->geometry();
+            frame = child<QWidget>(v, "choiceFrame")->geometry();
+        });
+        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QCOMPARE(info.topLeft(), QPoint(12, 8));
+        QCOMPARE(info.height(), 80);
+        QCOMPARE(preview.topLeft(), QPoint(12, 96));
+        QCOMPARE(preview.height(), 121);
+        QVERIFY(info.width() >= 401);
+        QCOMPARE(preview.width(), info.width());
+        QCOMPARE(frame.top(), 232);
     }
 
     // Files that are no usable font: the button goes off, no viewer, nothing left behind.
