@@ -122,6 +122,39 @@ class SystemInfoBoxTest : public QObject {
         QVERIFY(!box.findChild<QPushButton*>("windows95Picture")->isVisibleTo(&box));
     }
 
+    // The 32 x 32 program icon shows a picture: the owner's icon, or the program's own
+    // where the owner has none (drawn by the program, so no image reader is needed).
+    void theProgramIconShows_data() {
+        QTest::addColumn<bool>("ownerIcon");
+        QTest::newRow("owner without icon") << false;
+        QTest::newRow("owner with icon") << true;
+    }
+    void theProgramIconShows() {
+        QFETCH(bool, ownerIcon);
+        QWidget main;
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        if (ownerIcon) main.setWindowIcon(QIcon(red));
+        SystemInfoBox box(&main);
+        const QImage shown = box.findChild<QLabel*>("programIcon")->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(32, 32));
+        int opaque = 0, page = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.alpha() == 255) ++opaque;
+                if (c.alpha() == 255 && c.red() > 200 && c.green() > 200 && c.blue() > 200) ++page;
+            }
+        if (ownerIcon) {
+            QCOMPARE(shown.pixelColor(16, 16), QColor(Qt::red));
+        } else {
+            // The white page and the blue quill of the program's icon.
+            QVERIFY2(opaque > 32 * 32 / 3, qPrintable(QString::number(opaque)));
+            QVERIFY(page > 100);
+            QVERIFY(shown.pixelColor(0, 0).alpha() == 0);
+        }
+    }
+
     void theAnimationEndsWithTheWholePicture() {
         SystemInfoBox box(nullptr);
         QVERIFY(box.shownPicture() != box.sourcePicture());
