@@ -106,6 +106,9 @@ QRect shownRect(QWidget* control, QWidget* window) {
         if (need.isEmpty()) return QRect();
         local = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
                                     need.boundedTo(contents.size()), contents);
+        // A label that paints its background or a frame shows as a box: all of it.
+        if (label->autoFillBackground() || label->frameShape() != QFrame::NoFrame)
+            return QRect(control->mapTo(window, QPoint(0, 0)), control->size());
         if (pixmap.isNull() && !label->wordWrap()) {
             // A text covers what its letters cover: from the top of the highest to the
             // bottom of the lowest, not the font's whole line height.
