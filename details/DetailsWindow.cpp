@@ -336,6 +336,17 @@ void DetailsWindow::layOut() {
     place(values_[3], 1560, 720, 4320 - 60 - 1560, 195);
     place(values_[4], 1560, 960, 4320 - 60 - 1560, 195);
     place(values_[2], 1560, 1260, 4635, 435);
+    // A caption wider in today's font than the classic one moves the fields to the right,
+    // all of them alike, each keeping its right end.
+    int captionsRight = 0;
+    for (QLabel* caption : captionLabels_) {
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+        captionsRight = std::max(captionsRight, caption->geometry().right());
+    }
+    if (const int left = captionsRight + twipsToPixelsX(60); left > values_[0]->x())
+        for (QLabel* value : values_)
+            value->setGeometry(left, value->y(), std::max(value->geometry().right() - left + 1, 0),
+                               value->height());
     // In a font taller than the classic one the fields stack, each under the one above:
     // their white boxes would otherwise cover the lower edge of the text above them.
     int rowBottom = -1;

@@ -173,10 +173,10 @@ QStringList faults(QWidget* window) {
             }
         } else if (auto* button = qobject_cast<QAbstractButton*>(c)) {
             if (!button->text().isEmpty()) {
-                QSize need = textSize(fm, button->text());
+                QSize need = textSize(fm, button->text()) + QSize(6, 2);
+                // A check box or an option button needs its mark besides: Qt's own measure.
                 if (qobject_cast<QCheckBox*>(c) || qobject_cast<QRadioButton*>(c))
-                    need.rwidth() += button->iconSize().width() + 4; // the box or the circle
-                need += QSize(6, 2);
+                    need = need.expandedTo(button->sizeHint());
                 if (need.width() > button->width() || need.height() > button->height())
                     found << QStringLiteral("%1 cuts its caption off: needs %2x%3, has %4x%5")
                                  .arg(nameOf(c))
@@ -223,9 +223,13 @@ QStringList faults(QWidget* window) {
 }
 
 QList<DesktopFont> desktopFonts() {
-    return {
-        {QStringLiteral("DejaVu Sans"), QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
-        {QStringLiteral("Noto Sans"), QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")}};
+    const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf");
+    QList<DesktopFont> fonts;
+    for (const int points : {9, 10})
+        fonts << DesktopFont{QStringLiteral("DejaVu Sans"), dejaVu, points}
+              << DesktopFont{QStringLiteral("Noto Sans"), noto, points};
+    return fonts;
 }
 
 bool useDesktopFont(const DesktopFont& font) {
@@ -237,7 +241,7 @@ bool useDesktopFont(const DesktopFont& font) {
         if (bold == font.file) bold.replace(QLatin1String(".ttf"), QLatin1String("-Bold.ttf"));
         if (QFile::exists(bold)) QFontDatabase::addApplicationFont(bold);
     }
-    QFont f(font.name, 9);
+    QFont f(font.name, font.points);
     QApplication::setFont(f);
     return QFontInfo(f).family() == font.name;
 }

@@ -23,15 +23,17 @@ QStringList faults(QWidget* window);
 QRect shownRect(QWidget* control, QWidget* window);
 
 // The desktop fonts the windows are checked with: DejaVu Sans, which every machine that
-// runs the tests has, and Noto Sans, the default sans font of a desktop with more fonts
-// (loaded from its installed file; an empty name where that file is missing).
+// runs the tests has, and Noto Sans, the default sans font of a desktop with more fonts,
+// each in the sizes desktops give (9 points where no desktop sets one, 10 on many).
 struct DesktopFont {
     QString name;
     QString file;
+    int points;
+    QString title() const { return name + QStringLiteral(" %1").arg(points); }
 };
 QList<DesktopFont> desktopFonts();
-// Loads that font and makes it the application's font in the size a desktop gives (9
-// points); false when its file cannot be loaded.
+// Loads that font (from its installed file, where Qt does not know it) and makes it the
+// application's font; false when its file cannot be loaded.
 bool useDesktopFont(const DesktopFont& font);
 // Gives the application its font back when the test ends.
 struct FontGuard {

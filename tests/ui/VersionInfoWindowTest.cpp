@@ -262,13 +262,13 @@ class VersionInfoWindowTest : public QObject {
     void controlsStayInsideTheWindow_data() {
         QTest::addColumn<QString>("font");
         for (const layout::DesktopFont& f : layout::desktopFonts())
-            QTest::newRow(qPrintable(f.name)) << f.name;
+            QTest::newRow(qPrintable(f.title())) << f.title();
     }
     void controlsStayInsideTheWindow() {
         QFETCH(QString, font);
         const layout::FontGuard keepFont;
         for (const layout::DesktopFont& f : layout::desktopFonts())
-            if (f.name == font && !layout::useDesktopFont(f)) QSKIP(qPrintable(f.file + " is missing"));
+            if (f.title() == font && !layout::useDesktopFont(f)) QSKIP(qPrintable(f.file + " is missing"));
         for (bool german : {false, true}) {
             setGermanLanguage(german);
             const QString path = neWith("QUILL.DLL", undeclaredTranslation());

@@ -136,16 +136,16 @@ class WindowLayoutTest : public QObject {
         QTest::addColumn<bool>("german");
         for (const layout::DesktopFont& f : layout::desktopFonts())
             for (const bool german : {false, true})
-                QTest::newRow(
-                    qPrintable(f.name + (german ? QStringLiteral(", German") : QStringLiteral(", English"))))
-                    << f.name << german;
+                QTest::newRow(qPrintable(f.title() +
+                                         (german ? QStringLiteral(", German") : QStringLiteral(", English"))))
+                    << f.title() << german;
     }
     // Sets the row's font and language; false (the test skipped) without the font.
     bool useRow() {
         QFETCH(QString, font);
         QFETCH(bool, german);
         for (const layout::DesktopFont& f : layout::desktopFonts())
-            if (f.name == font && !layout::useDesktopFont(f)) {
+            if (f.title() == font && !layout::useDesktopFont(f)) {
                 QTest::qSkip(
                     qPrintable(f.file + QStringLiteral(" is missing: tools/install-deps installs it")),
                     __FILE__, __LINE__);
