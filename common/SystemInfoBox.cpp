@@ -4,6 +4,7 @@
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
+#include "common/ProgramIcon.h"
 #include "common/SystemInfo.h"
 #include "common/WindowServices.h"
 #include "platform/Programs.h"
@@ -72,8 +73,9 @@ SystemInfoBox::SystemInfoBox(QWidget* main) : QDialog(main) {
 
     icon_ = new QLabel(this);
     icon_->setObjectName(QStringLiteral("programIcon"));
-    const QIcon programIcon = main ? main->windowIcon() : QIcon();
-    if (!programIcon.isNull()) icon_->setPixmap(programIcon.pixmap(32, 32));
+    // The main window's icon; the program's own where there is no main window to take it from.
+    const QIcon icon = main && !main->windowIcon().isNull() ? main->windowIcon() : programIcon();
+    icon_->setPixmap(icon.pixmap(32, 32));
     icon_->setFixedSize(32, 32);
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral("programPicture"));

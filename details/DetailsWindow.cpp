@@ -339,6 +339,27 @@ void DetailsWindow::layOut() {
     place(values_[3], 1560, 720, 4320 - 60 - 1560, 195);
     place(values_[4], 1560, 960, 4320 - 60 - 1560, 195);
     place(values_[2], 1560, 1260, 4635, 435);
+    // A caption wider in today's font than the classic one moves the fields to the right,
+    // all of them alike, each keeping its right end.
+    int captionsRight = 0;
+    for (QLabel* caption : captionLabels_) {
+        caption->resize(std::max(caption->width(), caption->sizeHint().width()), caption->height());
+        captionsRight = std::max(captionsRight, caption->geometry().right());
+    }
+    if (const int left = captionsRight + twipsToPixelsX(60); left > values_[0]->x())
+        for (QLabel* value : values_)
+            value->setGeometry(left, value->y(), std::max(value->geometry().right() - left + 1, 0),
+                               value->height());
+    // In a font taller than the classic one the fields stack, each under the one above:
+    // their white boxes would otherwise cover the lower edge of the text above them.
+    int rowBottom = -1;
+    for (const int row : {0, 1, 3, 4, 2}) {
+        const int down = std::max(0, rowBottom + 1 - values_[row]->y());
+        QLabel* caption = captionLabels_[row == 2 ? 4 : row == 3 ? 2 : row == 4 ? 3 : row];
+        for (QWidget* w : std::initializer_list<QWidget*>{values_[row], caption})
+            w->move(w->x(), w->y() + down);
+        rowBottom = values_[row]->geometry().bottom();
+    }
     place(unload_, 3780, 180, 1155, 375);
     place(version_, 5040, 180, 1155, 375);
     place(iconCaption_, 4320, 660);
@@ -358,6 +379,12 @@ void DetailsWindow::layOut() {
     place(settings_, 2700, 1860, 1155, 375);
     place(deleteOk_, 3720, 1860, 1155, 375);
     place(close_, 5040, 1860, 1155, 375);
+    // The buttons stay under the description field when the fields above grew.
+    if (const int down = values_[2]->geometry().bottom() + 2 - close_->y(); down > 0)
+        for (QWidget* w : std::initializer_list<QWidget*>{expand_, notice_, html_, fontCheck_, trueType_,
+                                                          metafile_, bitmap_, text_, group_, play_, stop_,
+                                                          run_, settings_, deleteOk_, close_})
+            w->move(w->x(), w->y() + down);
 
     const int clientWidth =
         std::max(twipsToPixelsX(windowTwipsWidth - frameTwipsX),
@@ -385,6 +412,10 @@ void DetailsWindow::layOut() {
     below(copiesHeading_, 180, 3180, 5580 - 60 - 180);
     below(hitCounter_, 5580, 3180, 615);
     below(copies_, 180, 3420, 6015, 1005);
+    // A font taller than the classic one: the list starts under its heading, a little lower.
+    if (const int underHeading = copiesHeading_->geometry().bottom() + 1; copies_->y() < underHeading)
+        copies_->setGeometry(copies_->x(), underHeading, copies_->width(),
+                             copies_->height() - (underHeading - copies_->y()));
     below(currentCaption_, 180, 4500, 1920);
     below(currentValue_, 2160, 4500, 6195 - 2160);
     below(searchedCaption_, 180, 4740, 1920);

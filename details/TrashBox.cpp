@@ -137,7 +137,8 @@ void TrashBoxDialog::layOut() {
     const int buttonHeight = std::max(twipsToPixelsY(375), ok_->sizeHint().height());
     buttonWidth = std::max({buttonWidth, ok_->sizeHint().width(), cancel_->sizeHint().width()});
     int buttonLeft = std::max(twipsToPixelsX(4920), optionLeft + optionWidth + margin / 2);
-    int width = std::max(twipsToPixelsX(6375), buttonLeft + buttonWidth + margin);
+    // The buttons stand inside the frame, clear of its right border.
+    int width = std::max(twipsToPixelsX(6375), buttonLeft + buttonWidth + margin + margin / 2);
     // The German caption is long: the window widens until the title bar shows it, and the
     // buttons keep their distance from the right edge.
     const int titleWidth = messageBoxWidthForTitle(*this, windowTitle());

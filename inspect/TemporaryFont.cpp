@@ -16,10 +16,11 @@ QString temporaryFontFile;
 namespace {
 
 // The first family that the list after a registration holds and the list before did
-// not: the face the registration added, "" when it added none.
+// not: the face the registration added, "" when it added none. Families are told apart
+// by their names, as the controls find them: in any letter case.
 QString addedFamily(const QStringList& before, const QStringList& after) {
     for (const QString& family : after)
-        if (!before.contains(family)) return family;
+        if (!before.contains(family, Qt::CaseInsensitive)) return family;
     return QString();
 }
 
@@ -75,8 +76,8 @@ QString installedFaceName(const QString& path) {
 
 QString faceNameFromRegistry(const QString& fullName) {
     QString value;
-    const int n = GetProfileString(QStringLiteral("fonts"), fullName + QStringLiteral(" (TrueType)"), QString(),
-                                   value, 255);
+    const int n = GetProfileString(QStringLiteral("fonts"), fullName + QStringLiteral(" (TrueType)"),
+                                   QString(), value, 255);
     const QString file = fontFileInSystemDirectory(value.left(n));
     if (!fileExists(file)) return QString();
     const std::optional<FontResourceFields> fields = readFontResource(file);

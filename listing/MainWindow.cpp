@@ -5,6 +5,7 @@
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
+#include "common/ProgramIcon.h"
 #include "common/Settings.h"
 #include "common/SystemInfoBox.h"
 #include "common/TabListBox.h"
@@ -316,8 +317,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     setObjectName(QStringLiteral("mainWindow"));
     d->checkIcon = QIcon(QStringLiteral(":/check.xpm"));
     d->noCheckIcon = QIcon(QStringLiteral(":/nocheck.xpm"));
-    if (QFileInfo::exists(QStringLiteral(":/quillmar.svg")))
-        setWindowIcon(QIcon(QStringLiteral(":/quillmar.svg")));
+    setWindowIcon(programIcon());
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -90,7 +90,16 @@ bool RemoveFontResource(const QString& fontResourceFile) {
 }
 
 QStringList installedFontFamilies() {
-    return QFontDatabase::families();
+    // Qt lists a family that more than one foundry makes once per foundry, as
+    // "Family [Foundry]": a font of a known family from another foundry is no new family.
+    QStringList names;
+    for (const QString& entry : QFontDatabase::families()) {
+        QString name = entry;
+        const qsizetype open = entry.lastIndexOf(QLatin1String(" ["));
+        if (open > 0 && entry.endsWith(u']')) name = entry.left(open);
+        if (!names.contains(name, Qt::CaseInsensitive)) names << name;
+    }
+    return names;
 }
 
 bool fontFamilyUsable(const QString& family) {

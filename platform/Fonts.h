@@ -27,7 +27,8 @@ bool CreateScalableFontResource(unsigned hidden, const QString& fontResourceFile
 int AddFontResource(const QString& fontResourceFile);
 // Takes the resource's fonts away from Qt again; false when it was not added.
 bool RemoveFontResource(const QString& fontResourceFile);
-// The font families the controls can use at the moment, in Qt's order.
+// The names of the font families the controls can use at the moment, in Qt's order,
+// each once (whichever foundries make it).
 QStringList installedFontFamilies();
 // True when a control set to that family would show it (Qt knows the family).
 bool fontFamilyUsable(const QString& family);

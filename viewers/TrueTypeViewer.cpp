@@ -9,6 +9,7 @@
 #include "inspect/TemporaryFont.h"
 #include "platform/Codepages.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
@@ -160,10 +161,14 @@ TrueTypeViewer::~TrueTypeViewer() {
 }
 
 void TrueTypeViewer::layOut() {
+    // The given height, or more where the font needs it. A list or text box scrolls: what
+    // it must show whole is its frame and scroll bars, not the room it would like (Qt
+    // wishes scroll areas 192 pixels high).
     auto at = [](QWidget* w, int left, int top, int width, int height) {
-        const QSize hint = w->sizeHint();
+        const int least =
+            qobject_cast<QAbstractScrollArea*>(w) ? w->minimumSizeHint().height() : w->sizeHint().height();
         w->setGeometry(twipsToPixelsX(left), twipsToPixelsY(top), std::max(twipsToPixelsX(width), 0),
-                       std::max(twipsToPixelsY(height), hint.height()));
+                       std::max(twipsToPixelsY(height), least));
     };
     at(info_, 180, 120, 6015, 1200);
     at(preview_, 180, 1440, 6015, 1815);

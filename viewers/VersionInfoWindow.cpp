@@ -142,6 +142,14 @@ void VersionInfoWindow::layOut() {
     place(ok_, 3540, 3240, 1155, 375);
     place(copy_, 180, 3240, 1155, 375);
     place(force_, 1860, 3240, 1155, 375);
+    // The lists start under their headings in any font (a font taller than the classic one
+    // needs more than the 165 twips between them), and what lies below moves down as far.
+    const int listsDown =
+        std::max(headings_[0]->geometry().bottom(), headings_[1]->geometry().bottom()) + 2 - fixedList_->y();
+    if (listsDown > 0)
+        for (QWidget* w : std::initializer_list<QWidget*>{fixedList_, stringList_, headings_[2],
+                                                          translations_, ok_, copy_, force_})
+            w->move(w->x(), w->y() + listsDown);
     // The heading above the translation box and the box below it keep apart in any font.
     if (headings_[2]->geometry().bottom() >= translations_->y())
         translations_->move(translations_->x(), headings_[2]->geometry().bottom() + 2);

@@ -2,12 +2,13 @@
 // both languages, the opening animation, and Info starting the system-information
 // program through the seam.
 #include "common/SystemInfoBox.h"
-#include "common/SystemInfo.h"
 #include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
+#include "common/SystemInfo.h"
 #include "common/WindowServices.h"
 #include "platform/SystemFacts.h"
+#include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
 
@@ -27,6 +28,9 @@ class SystemInfoBoxTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     QTemporaryDir proc;
+    // The test's own program folder, alone on the path: wine is the test's, installed or not.
+    std::unique_ptr<QTemporaryDir> bin;
+    std::unique_ptr<fixture::ScopedEnv> path;
 
     void writeProc(const QString& relative, const QByteArray& bytes) {
         QDir().mkpath(QFileInfo(proc.filePath(relative)).path());
@@ -47,15 +51,25 @@ class SystemInfoBoxTest : public QObject {
         setSystemFactsRoot(proc.path());
         setSystemTextsAvailable(false);
         writeProc("meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4096 kB\n");
-        writeProc("self/limits", "Max open files            10                   4096                 files\n");
+        writeProc("self/limits",
+                  "Max open files            10                   4096                 files\n");
         writeProc("self/fd/0", "");
         writeProc("cpuinfo", "flags\t\t: fpu vme\n");
         writeProc("uptime", "7200.55 100.00\n");
         writeProc("sys/kernel/osrelease", "6.1.0-18-amd64\n");
         writeProc("cmdline", "root=/dev/sda1 quiet\n");
         SystemInfoBox::setAnimationTimes(0, 50);
+        bin = std::make_unique<QTemporaryDir>();
+        QFile wine(bin->filePath("wine"));
+        QVERIFY(wine.open(QIODevice::WriteOnly));
+        wine.write("#!/bin/sh\nexit 0\n");
+        wine.close();
+        wine.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        path = std::make_unique<fixture::ScopedEnv>("PATH", QFile::encodeName(bin->path()));
     }
     void cleanup() {
+        path.reset();
+        bin.reset();
         setSystemFactsRoot(QString());
         setSystemTextsAvailable(true);
         SystemInfoBox::setAnimationTimes(3000, 3000);
@@ -70,11 +84,15 @@ class SystemInfoBoxTest : public QObject {
         QTest::addColumn<QString>("firstValues");
         QTest::addColumn<QString>("heading");
         QTest::newRow("English") << false
-                                 << "Memory:\nSystem-Resources:\nMath Co-processor:\nWindows-Start:\nWindows-Version:\nDOS-Version:"
-                                 << "4,096 KB free\n90% free\npresent" << "Windows is licensed to:";
+                                 << "Memory:\nSystem-Resources:\nMath "
+                                    "Co-processor:\nWindows-Start:\nWindows-Version:\nDOS-Version:"
+                                 << "4,096 KB free\n90% free\npresent"
+                                 << "Windows is licensed to:";
         QTest::newRow("German") << true
-                                << "Speicherplatz:\nSystem-Ressourcen:\nMathe-Koprozessor:\nWindows-Start:\nWindows-Version:\nDOS-Version:"
-                                << "4,096 KB frei\n90% frei\nvorhanden" << "Windows wurde lizensiert für:";
+                                << "Speicherplatz:\nSystem-Ressourcen:\nMathe-Koprozessor:\nWindows-Start:"
+                                   "\nWindows-Version:\nDOS-Version:"
+                                << "4,096 KB frei\n90% frei\nvorhanden"
+                                << "Windows wurde lizensiert für:";
     }
 
     void theLinesInBothLanguages() {
@@ -104,6 +122,39 @@ class SystemInfoBoxTest : public QObject {
         QVERIFY(!box.findChild<QPushButton*>("windows95Picture")->isVisibleTo(&box));
     }
 
+    // The 32 x 32 program icon shows a picture: the owner's icon, or the program's own
+    // where the owner has none (drawn by the program, so no image reader is needed).
+    void theProgramIconShows_data() {
+        QTest::addColumn<bool>("ownerIcon");
+        QTest::newRow("owner without icon") << false;
+        QTest::newRow("owner with icon") << true;
+    }
+    void theProgramIconShows() {
+        QFETCH(bool, ownerIcon);
+        QWidget main;
+        QPixmap red(32, 32);
+        red.fill(Qt::red);
+        if (ownerIcon) main.setWindowIcon(QIcon(red));
+        SystemInfoBox box(&main);
+        const QImage shown = box.findChild<QLabel*>("programIcon")->pixmap().toImage();
+        QCOMPARE(shown.size(), QSize(32, 32));
+        int opaque = 0, page = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                if (c.alpha() == 255) ++opaque;
+                if (c.alpha() == 255 && c.red() > 200 && c.green() > 200 && c.blue() > 200) ++page;
+            }
+        if (ownerIcon) {
+            QCOMPARE(shown.pixelColor(16, 16), QColor(Qt::red));
+        } else {
+            // The white page and the blue quill of the program's icon.
+            QVERIFY2(opaque > 32 * 32 / 3, qPrintable(QString::number(opaque)));
+            QVERIFY(page > 100);
+            QVERIFY(shown.pixelColor(0, 0).alpha() == 0);
+        }
+    }
+
     void theAnimationEndsWithTheWholePicture() {
         SystemInfoBox box(nullptr);
         QVERIFY(box.shownPicture() != box.sourcePicture());
@@ -123,9 +174,9 @@ class SystemInfoBoxTest : public QObject {
         QVERIFY(info->isVisibleTo(&box));
         info->click();
         QCOMPARE(seam->starts.size(), size_t(1));
-        // Under the wine found on PATH, else by its name.
-        QCOMPARE(QFileInfo(seam->starts[0].program).fileName(), QStringLiteral("wine"));
-        QVERIFY(seam->starts[0].arguments.value(0).endsWith(QLatin1String("MSINFO.EXE"), Qt::CaseInsensitive));
+        QCOMPARE(seam->starts[0].program, bin->filePath("wine"));
+        QVERIFY(
+            seam->starts[0].arguments.value(0).endsWith(QLatin1String("MSINFO.EXE"), Qt::CaseInsensitive));
         info->click();
         QCOMPARE(seam->starts.size(), size_t(1));
 

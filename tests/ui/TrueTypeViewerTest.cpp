@@ -5,14 +5,15 @@
 // "&Check Font Validity".
 #include "viewers/TrueTypeViewer.h"
 
+#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
 #include "details/DetailsWindow.h"
 #include "inspect/FontResource.h"
 #include "inspect/TemporaryFont.h"
-#include "platform/Fonts.h"
 #include "platform/Codepages.h"
+#include "platform/Fonts.h"
 #include "platform/Profile.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -213,20 +214,69 @@ class TrueTypeViewerTest : public QObject {
         QCOMPARE(temporaryFiles().size(), 1);
     }
 
-    // A font whose family Qt knows already: "already installed", nothing left registered
-    // or behind in the temporary folder.
+    // A font whose family the controls know already (a font this test adds first): "already
+    // installed", nothing left registered. Decided by the family's name, whichever foundry
+    // made the file shown or the one known, so another maker's file of a known family is
+    // no new font either.
+    void installedFont_data() {
+        QTest::addColumn<QString>("knownVendor");
+        QTest::addColumn<QString>("shownVendor");
+        QTest::addColumn<QString>("shownFamily");
+        QTest::newRow("same foundry") << "QMRA" << "QMRA" << "Quillknown";
+        QTest::newRow("another foundry") << "QMRA" << "QMRB" << "Quillknown";
+        QTest::newRow("shown without foundry") << "QMRA" << "" << "Quillknown";
+        QTest::newRow("known without foundry") << "" << "QMRB" << "Quillknown";
+        QTest::newRow("other letter case") << "QMRA" << "QMRB" << "QUILLKNOWN";
+    }
     void installedFont() {
-        const QString family = QFontDatabase::families().value(0);
-        QVERIFY(!family.isEmpty());
-        const QString path = writeSystem("KNOWN.TTF", fixture::trueTypeFontFile(fixture::fontNames(family.toStdString())));
+        QFETCH(QString, knownVendor);
+        QFETCH(QString, shownVendor);
+        QFETCH(QString, shownFamily);
+        const fixture::Bytes known =
+            fixture::trueTypeFontFile(fixture::fontNames("Quillknown"), knownVendor.toStdString());
+        const int id = QFontDatabase::addApplicationFontFromData(
+            QByteArray(reinterpret_cast<const char*>(known.data.data()), qsizetype(known.size())));
+        QVERIFY(id >= 0);
+        const QStringList families = installedFontFamilies();
+        QVERIFY(families.contains("Quillknown"));
+        const QString path = writeSystem(
+            "KNOWN.TTF",
+            fixture::trueTypeFontFile(fixture::fontNames(shownFamily.toStdString()), shownVendor.toStdString()));
         Seen seen;
         watchViewer(seen);
-        QVERIFY(showTrueTypeViewer(nullptr, path));
+        const bool shown = showTrueTypeViewer(nullptr, path);
+        QFontDatabase::removeApplicationFont(id);
+        QVERIFY(shown);
         QVERIFY(seen.shown);
         QCOMPARE(fontInstalledState, -1);
         QCOMPARE(seen.installed, QString("This font is already installed."));
+        QCOMPARE(seen.previewFamily.toLower(), QString("quillknown"));
         QVERIFY(temporaryFiles().isEmpty());
         QVERIFY(!temporaryFontActive);
+    }
+
+    // The list and the preview keep their given places (twips, 15 to the pixel): a list
+    // or text box is not made as high as Qt would like it, which put the preview over the
+    // list's last lines and under the choice boxes.
+    void listAndPreviewKeepTheirPlaces() {
+        twipsPerPixelX = twipsPerPixelY = 15.0;
+        const QString path =
+            writeSystem("QUILLPOS.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillpos")));
+        QRect info, preview, frame;
+        Seen seen;
+        watchViewer(seen, [&](TrueTypeViewer* v) {
+            info = child<QWidget>(v, "infoList")->geometry();
+            preview = child<QWidget>(v, "previewBox")->geometry();
+            frame = child<QWidget>(v, "choiceFrame")->geometry();
+        });
+        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QCOMPARE(info.topLeft(), QPoint(12, 8));
+        QCOMPARE(info.height(), 80);
+        QCOMPARE(preview.topLeft(), QPoint(12, 96));
+        QCOMPARE(preview.height(), 121);
+        QVERIFY(info.width() >= 401);
+        QCOMPARE(preview.width(), info.width());
+        QCOMPARE(frame.top(), 232);
     }
 
     // Files that are no usable font: the button goes off, no viewer, nothing left behind.

@@ -14,6 +14,7 @@
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
 
@@ -256,7 +257,18 @@ class VersionInfoWindowTest : public QObject {
         QCOMPARE(listOf(&w, "fixedList")->line(9), QStringLiteral("File OS\tWindows (16 bit)"));
     }
 
+    // With either desktop font, in both languages: every control inside the window, none
+    // over another (their whole rectangles, as the user clicks them).
+    void controlsStayInsideTheWindow_data() {
+        QTest::addColumn<QString>("font");
+        for (const layout::DesktopFont& f : layout::desktopFonts())
+            QTest::newRow(qPrintable(f.title())) << f.title();
+    }
     void controlsStayInsideTheWindow() {
+        QFETCH(QString, font);
+        const layout::FontGuard keepFont;
+        for (const layout::DesktopFont& f : layout::desktopFonts())
+            if (f.title() == font && !layout::useDesktopFont(f)) QSKIP(qPrintable(f.file + " is missing"));
         for (bool german : {false, true}) {
             setGermanLanguage(german);
             const QString path = neWith("QUILL.DLL", undeclaredTranslation());
@@ -271,6 +283,7 @@ class VersionInfoWindowTest : public QObject {
                     QVERIFY2(!other.intersects(c->geometry()), qPrintable(c->objectName()));
                 placed << c->geometry();
             }
+            QVERIFY2(layout::faults(&w).isEmpty(), qPrintable(layout::faults(&w).join('\n')));
         }
         setGermanLanguage(false);
     }
