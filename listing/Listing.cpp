@@ -12,11 +12,14 @@
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/Modules.h"
 #include "platform/Regional.h"
 #include "platform/ShownText.h"
 
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +35,8 @@ namespace {
 struct SourceEntry {
     QString path;     // DOS path
     QString hostPath; // when already known
+    QByteArray hostBytes;  // as the directory read gave them
+    FileIdentity identity; // what the directory read saw of the entry (its folder at least)
     QString shownName;
     uint16_t usage = 0;
     bool regular = false; // the directory read found a regular file at hostPath
@@ -43,6 +48,8 @@ struct SourceEntry {
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
     QString hostPath;
+    QByteArray hostBytes;
+    FileIdentity identity;
     uint64_t length = 0;
     QString marker, moduleName, description, kind, version;
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
@@ -53,17 +60,33 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
     // The DOS path is resolved once; the probes read the file through its host path,
-    // and the file opened here is the one they read (the reuse scope of this thread).
+    // and the file opened here, by the bytes the directory gave, is the one they read
+    // (the reuse scope of this thread).
     FileReuseScope reuse;
-    const ByteReader file = src.regular ? openListedFileReader(p.hostPath) : openFileReader(p.hostPath);
+    const bool listed = !src.hostBytes.isEmpty();
+    p.hostBytes = listed ? src.hostBytes : encodeHostPath(p.hostPath);
+    const ByteReader file =
+        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular) : openFileReader(p.hostPath);
     if (file.valid()) {
         p.length = file.size();
+        if (src.regular) {
+            // Opened without following a link: the descriptor's facts are the entry's.
+            const FileSource* f = file.file();
+            p.identity = src.identity;
+            p.identity.exists = true;
+            p.identity.device = f->device();
+            p.identity.inode = f->inode();
+            p.identity.size = f->size();
+            p.identity.modifiedNs = f->modifiedNs();
+        }
     } else {
         // Gone, a directory, or a file that cannot be read (listed as of no known kind).
-        const FileStat st = statPath(p.hostPath);
-        if (!st.exists || st.isDirectory) return p;
-        p.length = st.size;
+        struct stat st {};
+        if (::stat(p.hostBytes.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
+        p.length = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     }
+    if (!p.identity.exists)
+        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(p.hostBytes);
     p.listed = true;
     probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
@@ -226,12 +249,16 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
         const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
         r.directoryUnreadable = matching.unreadable;
+        const QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) {
                 e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+                e.hostBytes = (hostDirBytes.endsWith('/') ? hostDirBytes : hostDirBytes + '/') +
+                              matching.bytes[size_t(i)];
+                e.identity = matching.identities[size_t(i)];
                 e.regular = matching.regular[size_t(i)];
             }
             e.shownName = AnsiUpper(name);
@@ -294,6 +321,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (!p.listed) continue;
         FileFacts f;
         f.hostPath = std::move(p.hostPath);
+        f.hostBytes = std::move(p.hostBytes);
+        f.identity = p.identity;
         f.number = i + 1;
         f.path = src.path;
         f.marker = std::move(p.marker);
