@@ -48,10 +48,11 @@ DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const Q
 
 std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode) {
     FileStat st;
-    if (!facts.hostBytes.isEmpty()) {
+    const QByteArray hostBytes = facts.hostPath.isEmpty() ? QByteArray() : facts.hostFileBytes();
+    if (!hostBytes.isEmpty()) {
         // By the bytes the listing read, so that a name that decodes like another shows its own file.
         struct stat now {};
-        if (::stat(facts.hostBytes.constData(), &now) == 0) {
+        if (::stat(hostBytes.constData(), &now) == 0) {
             st.exists = true;
             st.isDirectory = S_ISDIR(now.st_mode);
             st.size = now.st_size > 0 ? uint64_t(now.st_size) : 0;
@@ -63,7 +64,7 @@ std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool mod
     if (!st.exists || st.isDirectory) return std::nullopt;
     DetailsRequest rq;
     rq.path = facts.path;
-    rq.hostBytes = facts.hostBytes;
+    rq.hostBytes = hostBytes;
     rq.identity = facts.identity;
     rq.deleteMode = deleteMode;
     rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);

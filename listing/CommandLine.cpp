@@ -342,11 +342,13 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
     }
     const bool german = germanLanguage;
     std::vector<CopyRow> rows;
-    QSet<QString> seen; // a drive named twice gives its copies once
+    // A drive named twice gives its copies once; two names that read as one text are
+    // two copies.
+    QSet<QByteArray> seen;
     CopiesCallbacks cb;
     cb.copy = [&](const CopyRow& row) {
-        if (seen.contains(row.hostPath)) return;
-        seen.insert(row.hostPath);
+        if (seen.contains(row.hostBytes)) return;
+        seen.insert(row.hostBytes);
         rows.push_back(row);
         if (o.json)
             print(out, QString::fromUtf8(QJsonDocument(copyObject(row)).toJson(QJsonDocument::Compact)) +

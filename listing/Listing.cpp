@@ -32,11 +32,26 @@
 
 namespace {
 
+bool isAsciiText(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool isAsciiText(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+
 struct SourceEntry {
     QString path;     // DOS path
     QString hostPath; // when already known
-    QByteArray hostBytes;  // as the directory read gave them
-    FileIdentity identity; // what the directory read saw of the entry (its folder at least)
+    // As the directory read gave them; empty where the host path is ASCII (its bytes are
+    // its text).
+    QByteArray hostBytes;
+    FileIdentity identity;   // what the directory read saw of the entry (its folder at least)
+    bool fromFolder = false; // found by the directory read (not a loaded module)
     QString shownName;
     uint16_t usage = 0;
     bool regular = false; // the directory read found a regular file at hostPath
@@ -63,10 +78,11 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     // and the file opened here, by the bytes the directory gave, is the one they read
     // (the reuse scope of this thread).
     FileReuseScope reuse;
-    const bool listed = !src.hostBytes.isEmpty();
-    p.hostBytes = listed ? src.hostBytes : encodeHostPath(p.hostPath);
+    const bool listed = src.fromFolder;
+    p.hostBytes = listed || isAsciiText(p.hostPath) ? src.hostBytes : encodeHostPath(p.hostPath);
     const ByteReader file =
         listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular) : openFileReader(p.hostPath);
+    auto bytes = [&p] { return p.hostBytes.isEmpty() ? p.hostPath.toLatin1() : p.hostBytes; };
     if (file.valid()) {
         p.length = file.size();
         if (src.regular) {
@@ -82,11 +98,11 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     } else {
         // Gone, a directory, or a file that cannot be read (listed as of no known kind).
         struct stat st {};
-        if (::stat(p.hostBytes.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
+        if (::stat(bytes().constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
         p.length = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     }
     if (!p.identity.exists)
-        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(p.hostBytes);
+        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
     probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
@@ -177,6 +193,10 @@ QString sizeTotalText(uint64_t total) {
 
 } // namespace
 
+QByteArray FileFacts::hostFileBytes() const {
+    return hostBytes.isEmpty() ? hostPath.toLatin1() : hostBytes;
+}
+
 QString paddedNumber(int number) {
     const int digits = int(QString::number(number).size());
     return QString(std::max(0, 6 - 2 * digits), ' ') + QString::number(number);
@@ -249,15 +269,20 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
         const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
         r.directoryUnreadable = matching.unreadable;
-        const QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+        QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+        if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
+        // Most paths are ASCII: their bytes are their text and are not kept twice.
+        const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) {
                 e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
-                e.hostBytes = (hostDirBytes.endsWith('/') ? hostDirBytes : hostDirBytes + '/') +
-                              matching.bytes[size_t(i)];
+                const QByteArray& nameBytes = matching.bytes[size_t(i)];
+                if (!asciiFolder || !nameBytes.isEmpty())
+                    e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+                e.fromFolder = true;
                 e.identity = matching.identities[size_t(i)];
                 e.regular = matching.regular[size_t(i)];
             }

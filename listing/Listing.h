@@ -27,8 +27,11 @@ struct FileFacts {
     QString path; // DOS path
     QString hostPath;
     // The host path as the directory read gave its bytes (folder bytes, "/", the entry's
-    // own name bytes): two names that decode to one text are two files.
+    // own name bytes): two names that decode to one text are two files. Left empty where
+    // they are the host path's own ASCII text, as for most files; hostFileBytes() gives
+    // them either way.
     QByteArray hostBytes;
+    QByteArray hostFileBytes() const;
     // The entry as it was when it was listed; a deletion checks it against this.
     FileIdentity identity;
     QString kind; // ExeKind

@@ -163,7 +163,7 @@ class KeptFiles {
             if (cut > 0 && first.hostPath.size() > name.size() && QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
-                hostFolderBytes_ = first.hostBytes.left(first.hostBytes.lastIndexOf('/') + 1);
+                hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
             }
         }
         files_.reserve(facts.size());
@@ -172,15 +172,19 @@ class KeptFiles {
             if (!dosFolder_.isEmpty() && f.path.startsWith(dosFolder_)) {
                 const QStringView name = QStringView(f.path).mid(dosFolder_.size());
                 const QStringView host(f.hostPath);
+                // A path whose bytes the facts leave out is ASCII: its bytes are its text.
+                const bool bytesInFolder = f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
+                                                                     f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
                 if (host.size() == hostFolder_.size() + name.size() && host.startsWith(hostFolder_) &&
-                    host.mid(hostFolder_.size()) == name && f.hostBytes.startsWith(hostFolderBytes_) &&
-                    f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0) {
+                    host.mid(hostFolder_.size()) == name && bytesInFolder) {
                     k.path = name.toString();
                     k.inFolder = true;
-                    // An ASCII name is its own bytes; any other keeps the bytes it was read as.
-                    const QByteArrayView nameBytes =
-                        QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
-                    if (nameBytes != k.path.toLatin1()) k.hostBytes = nameBytes.toByteArray();
+                    // A name that is its own bytes in ASCII keeps none; any other keeps the
+                    // bytes it was read as.
+                    if (!f.hostBytes.isEmpty()) {
+                        const QByteArrayView nameBytes = QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
+                        if (nameBytes != k.path.toLatin1()) k.hostBytes = nameBytes.toByteArray();
+                    }
                 }
             }
             if (!k.inFolder) {
@@ -226,8 +230,8 @@ class KeptFiles {
     struct Kept {
         QString path;     // the name in the folder, or the whole DOS path
         QString hostPath; // the whole host path unless inFolder
-        // The whole host path's bytes unless inFolder; else the name's bytes when they are
-        // not the name itself in ASCII.
+        // The whole host path's bytes unless inFolder (empty for an ASCII path, as in the
+        // facts); else the name's bytes when they are not the name itself in ASCII.
         QByteArray hostBytes;
         FileIdentity identity;
         bool inFolder = false;
@@ -985,7 +989,7 @@ void MainWindow::dragLineToTrash(int row) {
     const QString line = d->list->line(row);
     QPointer<MainWindow> self(this);
     // The file as the listing found it: its bytes and its identity of that moment.
-    startTrashDrag(d->list, this, {facts.path, facts.hostBytes, facts.identity}, [self, row, line] {
+    startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity}, [self, row, line] {
         if (self) self->removeCollectedLine(row, line);
     });
 }

@@ -192,9 +192,10 @@ ByteReader openListedFileReader(const QString& hostPath) {
 
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular) {
     ReuseSlot& slot = reuseSlot();
-    ByteReader reader = ByteReader::openFileBytes(hostBytes, regular);
+    const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
+    ByteReader reader = ByteReader::openFileBytes(bytes, regular);
     // A link put in the place of a regular file meanwhile: opened as any link is.
-    if (!reader.valid() && regular) reader = ByteReader::openFileBytes(hostBytes, false);
+    if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
     if (slot.depth > 0 && reader.valid()) {
         slot.path = hostPath;
         slot.hostPath = hostPath;
@@ -290,7 +291,11 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         }
         out.names.append(name);
         out.regular.push_back(e->d_type == DT_REG);
-        out.bytes.emplace_back(raw, length);
+        // An ASCII name is its own bytes; only other names keep them.
+        if (std::any_of(raw, raw + length, [](char c) { return uchar(c) >= 0x80; }))
+            out.bytes.emplace_back(raw, length);
+        else
+            out.bytes.emplace_back();
         out.identities.push_back(identity);
     }
     ::closedir(d);

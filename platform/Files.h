@@ -54,8 +54,9 @@ ByteReader openFileReader(const QString& path);
 // always, and anything else than that regular file in its place goes the careful way of
 // openFileReader. Shares openFileReader's reuse scope.
 ByteReader openListedFileReader(const QString& hostPath);
-// The same for a file whose host path's bytes the directory read gave (hostBytes), so
-// that of two names that decode to the same text each opens its own file: regular (the
+// The same for a file whose host path's bytes the directory read gave (hostBytes; empty
+// for an ASCII path, whose bytes are its text), so that of two names that decode to the
+// same text each opens its own file: regular (the
 // read found a regular file, no link) opens without following a link, and falls back to
 // an open that follows one; the descriptor is checked as always. Within a reuse scope the
 // reader is handed out again for hostPath.
@@ -96,7 +97,8 @@ struct MatchingFiles {
     QStringList names;
     // Per name: the directory read itself said it is a regular file (not a link).
     std::vector<bool> regular;
-    // Per name: its bytes as the directory gave them.
+    // Per name: its bytes as the directory gave them; empty for a name in ASCII, whose
+    // bytes are its text.
     std::vector<QByteArray> bytes;
     // Per name: the entry's identity where the read looked at the entry (every name that
     // is not a regular file); for a regular file only the folder's part is set, the rest

@@ -1,6 +1,7 @@
 // quillmar --list end to end: the real program over a fixture prefix.
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 
@@ -367,6 +370,22 @@ TEST_F(CopiesCommandTest, JsonGivesOneObjectPerCopy) {
     EXPECT_FALSE(first["dateTime"].toString().isEmpty());
     // The separators are regional (the C locale here), not those of the language.
     EXPECT_EQ(QJsonDocument::fromJson(lines[1].toUtf8()).object()["size"].toString(), "1,500");
+}
+
+TEST_F(CopiesCommandTest, NamesThatReadAsOneTextAreTwoCopies) {
+    // The byte 0xDC of an old archive and the UTF-8 spelling of the same letter.
+    prefix.writeCRaw("TWINS/\xDC.DLL", fixture::Bytes().text("first"));
+    prefix.writeCRaw("TWINS/\xC3\x9C.DLL", fixture::Bytes().text("the second"));
+    const ProgramRun r = runQuillmar(base() << "--copies" << QString::fromUtf8("\xC3\xBC.dll") << "--drives"
+                                            << "c");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList sizes;
+    for (const QString& line : r.out.split('\n').mid(3))
+        if (!line.isEmpty()) sizes << line.section('\t', 2, 2);
+    sizes.sort();
+    EXPECT_EQ(sizes, QStringList({"10", "5"})) << r.out.toStdString();
+    const QByteArray folder = QFile::encodeName(prefix.driveC()) + "/TWINS/";
+    ::unlink((folder + "\xDC.DLL").constData());
 }
 
 TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {

@@ -379,7 +379,7 @@ TEST_F(Deletion, EachListedFileIsTheOneDeletedWhenNamesLookAlike) {
             ASSERT_EQ(listing.facts.size(), 2u) << c.what;
             std::map<QByteArray, FileFacts> byBytes;
             for (const FileFacts& f : listing.facts)
-                byBytes[f.hostBytes] = f;
+                byBytes[f.hostFileBytes()] = f;
             ASSERT_EQ(byBytes.size(), 2u) << c.what;
             const QByteArray firstBytes = folder + '/' + c.first, secondBytes = folder + '/' + c.second;
             ASSERT_TRUE(byBytes.count(firstBytes) && byBytes.count(secondBytes)) << c.what;
@@ -392,7 +392,7 @@ TEST_F(Deletion, EachListedFileIsTheOneDeletedWhenNamesLookAlike) {
 
             const FileFacts& victim = byBytes[deleteFirst ? firstBytes : secondBytes];
             const DeleteResult r =
-                deleteCheckedFile({victim.path, victim.hostBytes, victim.identity}, noQuestion);
+                deleteCheckedFile({victim.path, victim.hostFileBytes(), victim.identity}, noQuestion);
             EXPECT_EQ(r.outcome, DeleteOutcome::Deleted) << c.what;
             EXPECT_NE(::lstat(firstBytes.constData(), &st) == 0, deleteFirst) << c.what;
             EXPECT_NE(::lstat(secondBytes.constData(), &st) == 0, !deleteFirst) << c.what;
