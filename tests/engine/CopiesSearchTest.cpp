@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/socket.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <thread>
 #include <sys/stat.h>
@@ -315,6 +316,7 @@ TEST(CopiesSearch, OnlyRegularFilesAreCopies) {
              if (fd >= 0) ::close(fd);
              return bound;
          }},
+        {"device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
         {"link", [&](const QByteArray& p) {
              return ::symlink(QFile::encodeName(elsewhere.path() + "/secret").constData(), p.constData()) == 0;
          }},

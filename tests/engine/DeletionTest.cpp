@@ -402,6 +402,25 @@ TEST_F(Deletion, EachListedFileIsTheOneDeletedWhenNamesLookAlike) {
     }
 }
 
+TEST_F(Deletion, AListedLinkGoesWithoutAQuestionAndItsTargetStays) {
+    // The listing takes the link's own identity, which is what the deletion finds.
+    prefix.writeC("LINKS/TARGET.BIN", QByteArray("target"));
+    ASSERT_TRUE(QFile::link(prefix.driveC() + "/LINKS/TARGET.BIN", prefix.driveC() + "/LINKS/LINK.DLL"));
+    ListingRequest rq;
+    rq.directory = QStringLiteral("C:\\LINKS");
+    rq.pattern = QStringLiteral("*.DLL");
+    rq.threads = 1;
+    ListingEngine engine;
+    const ListingResult listing = engine.run(rq);
+    ASSERT_EQ(listing.facts.size(), 1u);
+    const FileFacts& link = listing.facts[0];
+    EXPECT_TRUE(link.identity.isLink);
+    EXPECT_EQ(deleteCheckedFile({link.path, link.hostFileBytes(), link.identity}, noQuestion).outcome,
+              DeleteOutcome::Deleted);
+    EXPECT_FALSE(QFileInfo(prefix.driveC() + "/LINKS/LINK.DLL").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(prefix.driveC() + "/LINKS/TARGET.BIN"));
+}
+
 // A folder C:\TRASH\SWAP holding VICTIM.DLL, a file of the same name in a folder outside
 // the drive, and C:\TRASH\OTHER with a third one.
 struct SwapFixture {
