@@ -11,7 +11,9 @@
 //   from its next look-up on.
 // - platform/Files.h: GetFileAttributes, SetFileAttributes, statPath, openFileReader, openListedFileReader,
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
-//   splitPatterns, GetTempFileName. FileReuseScope is per thread.
+//   splitPatterns, GetTempFileName, fileAttributesOfEntry. FileReuseScope (and
+//   reuseOpenedFile, which fills it) is per thread.
+// - platform/HostFiles.h: every service (the drive root comes from platform/Drives.h).
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
 //   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
 //   them); the preferred language of a resource is read atomically.
