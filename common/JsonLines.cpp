@@ -11,8 +11,8 @@ QString jsonLine(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)) + QLatin1Char('\n');
 }
 
-void hostPathJson(QJsonObject& object, const QString& hostPath) {
-    const QByteArray bytes = encodeHostPath(hostPath);
+void hostPathJson(QJsonObject& object, const QString& hostPath, const QByteArray& hostBytes) {
+    const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
     const QString shown = withoutControls(hostPath);
     object.insert(QStringLiteral("hostPath"), shown);
     if (shown.toUtf8() != bytes)
@@ -29,12 +29,9 @@ QString kindWord(const QString& exeKind) {
         const char16_t* kind;
         const char* word;
     } words[] = {
-        {u"NE", "NE"},        {u"PE", "PE"},
-        {u"LE", "LE"},        {u"LX", "LX"},
-        {u"MZ", "MZ"},        {u"\0\1", "TrueType"},
-        {u"BM", "Bitmap"},    {u"\u00D7\u00CD", "Metafile"},
-        {u"PM", "Group"},     {u"RI", "Wave"},
-        {u"#!", "Signature"},
+        {u"NE", "NE"},    {u"PE", "PE"},         {u"LE", "LE"},        {u"LX", "LX"},
+        {u"MZ", "MZ"},    {u"\0\1", "TrueType"}, {u"BM", "Bitmap"},    {u"\u00D7\u00CD", "Metafile"},
+        {u"PM", "Group"}, {u"RI", "Wave"},       {u"#!", "Signature"},
     };
     for (const auto& w : words)
         if (exeKind == QStringView(w.kind, 2)) return QString::fromLatin1(w.word);

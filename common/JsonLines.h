@@ -13,8 +13,10 @@ QString jsonLine(const QJsonObject& object);
 // "hostPath": the host path as text, control characters as "?"; and, when that text does
 // not give the file's name byte for byte (a name that is no UTF-8, a control character),
 // "hostPathBase64": the path's bytes in base64 (RFC 4648, with padding). A script opens
-// the file by those bytes where they are given, else by the text.
-void hostPathJson(QJsonObject& object, const QString& hostPath);
+// the file by those bytes where they are given, else by the text. hostBytes are the bytes
+// the directory read gave (two names that decode to one text keep their own); without them
+// the text is encoded as the system calls would.
+void hostPathJson(QJsonObject& object, const QString& hostPath, const QByteArray& hostBytes = {});
 
 // ISO 8601 with the offset from UTC the shown local time has, e.g. 2024-05-01T10:00:00+02:00.
 QString isoDateTime(const QDateTime& time);

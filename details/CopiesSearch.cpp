@@ -104,7 +104,15 @@ struct Subdirectory {
 
 struct DirectoryRead {
     std::vector<Subdirectory> subdirectories;
-    std::vector<QByteArray> hits; // entries named as the file (not folders), by bytes
+    std::vector<QByteArray> hits; // entries named as the file that may be regular files, by bytes
+};
+
+// Closes a directory stream when it goes.
+struct DirCloser {
+    DIR* dir;
+    ~DirCloser() {
+        if (dir) ::closedir(dir);
+    }
 };
 
 class Walker {
@@ -119,26 +127,35 @@ class Walker {
     uint64_t searched() const { return searched_; }
     bool stopped() const { return stopped_ || stop_.load(std::memory_order_relaxed); }
 
-    // The root's subdirectories at every depth; the root itself is never examined.
+    // The root's subdirectories at every depth; the root itself is never examined. Below
+    // the root every folder is opened through its parent's descriptor without following
+    // a link, so that a folder swapped for a link while the walk runs leads nowhere.
     void walkRoot(const QString& hostRoot, const QString& dosRoot) {
         const QString canonical = canonicalHostPath(hostRoot);
         if (canonical.isEmpty()) return;
         const QByteArray rootBytes = encodeHostPath(canonical);
         const int fd = ::open(rootBytes.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return;
-        if (!markVisited(fd)) {
+        if (!markVisited(fd, nullptr)) {
             ::close(fd);
             return;
         }
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return;
+        }
+        const DirCloser closer{dir};
         DirectoryRead read;
-        if (!readDirectory(fd, false, read)) return;
-        walkChildren(rootBytes, dosRoot.toLower(), read.subdirectories);
+        if (!readDirectory(dir, false, read)) return;
+        walkChildren(::dirfd(dir), rootBytes, dosRoot.toLower(), read.subdirectories);
     }
 
   private:
-    bool markVisited(int fd) {
+    bool markVisited(int fd, struct stat* out) {
         struct stat st;
         if (::fstat(fd, &st) != 0) return false;
+        if (out) *out = st;
         return visited_.insert({uint64_t(st.st_dev), uint64_t(st.st_ino)}).second;
     }
 
@@ -149,20 +166,15 @@ class Walker {
     }
 
     // One read of a directory gives its subdirectories (no symlinked ones) and the entries
-    // named as the file; stat only where the entry type is unknown. Takes over fd. False
-    // when the stop came while reading.
-    bool readDirectory(int fd, bool testName, DirectoryRead& out) {
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return true;
-        }
+    // named as the file that can be regular files (links, pipes, sockets and devices are
+    // no copies); stat only where the entry type is unknown. False when the stop came
+    // while reading.
+    bool readDirectory(DIR* dir, bool testName, DirectoryRead& out) {
         unsigned sinceCheck = 0;
         while (const dirent* e = ::readdir(dir)) {
             if (++sinceCheck == 256) {
                 sinceCheck = 0;
                 if (stop_.load(std::memory_order_relaxed)) {
-                    ::closedir(dir);
                     stopped_ = true;
                     return false;
                 }
@@ -173,20 +185,21 @@ class Walker {
             if (type == DT_UNKNOWN) {
                 struct stat st;
                 if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
             }
             const size_t n = std::strlen(name);
             if (type == DT_DIR) {
-                out.subdirectories.push_back({QByteArray(name, qsizetype(n)), decodeHostName(name, qsizetype(n))});
-            } else if (testName && nameMatches(name, n)) {
+                out.subdirectories.push_back(
+                    {QByteArray(name, qsizetype(n)), decodeHostName(name, qsizetype(n))});
+            } else if (type == DT_REG && testName && nameMatches(name, n)) {
                 out.hits.emplace_back(name, qsizetype(n));
             }
         }
-        ::closedir(dir);
         return true;
     }
 
-    void walkChildren(const QByteArray& parent, const QString& parentDos, std::vector<Subdirectory>& subs) {
+    void walkChildren(int parentFd, const QByteArray& parent, const QString& parentDos,
+                      std::vector<Subdirectory>& subs) {
         std::sort(subs.begin(), subs.end(), [](const Subdirectory& a, const Subdirectory& b) {
             const int c = a.decoded.compare(b.decoded, Qt::CaseInsensitive);
             return c != 0 ? c < 0 : a.name < b.name;
@@ -198,8 +211,10 @@ class Walker {
             }
             const QByteArray path = joinBytes(parent, sub.name.constData());
             if (isExcludedHostDirectory(path)) continue;
-            const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            if (fd >= 0 && !markVisited(fd)) {
+            const int fd = ::openat(parentFd, sub.name.constData(),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            struct stat folder {};
+            if (fd >= 0 && !markVisited(fd, &folder)) {
                 ::close(fd);
                 continue;
             }
@@ -207,30 +222,66 @@ class Walker {
             ++searched_;
             if (cb_.directory) cb_.directory(dos, searched_);
             if (fd < 0) continue; // unreadable: examined, nothing found
+            DIR* dir = ::fdopendir(fd);
+            if (!dir) {
+                ::close(fd);
+                continue;
+            }
+            // The folder stays open while its subfolders are walked: they are opened
+            // through it.
+            const DirCloser closer{dir};
             DirectoryRead read;
-            if (!readDirectory(fd, true, read)) return;
+            if (!readDirectory(dir, true, read)) return;
             std::sort(read.hits.begin(), read.hits.end());
             for (const QByteArray& hit : read.hits)
-                reportHit(path, dos, hit);
-            walkChildren(path, dos, read.subdirectories);
+                reportHit(::dirfd(dir), folder, path, dos, hit);
+            walkChildren(::dirfd(dir), path, dos, read.subdirectories);
             if (stopped_) return;
         }
     }
 
-    void reportHit(const QByteArray& dir, const QString& dos, const QByteArray& name) {
-        const QByteArray bytes = joinBytes(dir, name.constData());
+    // A copy is a regular file: looked at and opened through its folder's descriptor,
+    // never through a link, so that the row's facts, its version and the identity a
+    // deletion checks are all of the entry the folder holds.
+    void reportHit(int dirFd, const struct stat& folder, const QByteArray& dir, const QString& dos,
+                   const QByteArray& name) {
         struct stat st;
-        if (::stat(bytes.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return;
+        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) return;
+        const int fd =
+            ::openat(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat opened;
+            if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != st.st_dev ||
+                opened.st_ino != st.st_ino) {
+                // Another entry took the name between the two looks: it is not this copy.
+                ::close(fd);
+                return;
+            }
+            st = opened;
+        }
         CopyRow row;
         row.directory = dos;
-        row.hostPath = decodeHostPath(bytes);
-        row.attributes = attributeLetters(row.hostPath);
+        row.hostBytes = joinBytes(dir, name.constData());
+        row.hostPath = decodeHostPath(row.hostBytes);
+        row.identity = FileIdentity::of(st);
+        row.identity.folderDevice = uint64_t(folder.st_dev);
+        row.identity.folderInode = uint64_t(folder.st_ino);
+        row.attributes = attributeLettersFor(fileAttributesOfEntry(fd, st, name));
         row.sizeBytes = uint64_t(st.st_size);
         row.size = formatGrouped(row.sizeBytes, false);
         row.modified = QDateTime::fromSecsSinceEpoch(int64_t(st.st_mtime));
         row.dateTime =
             shortDateText(row.modified.date()) + QStringLiteral("  ") + longTimeText(row.modified.time());
-        row.version = fileVersionText(row.hostPath, german_);
+        {
+            // The version is read from the descriptor opened here; a file that could not
+            // be opened has none to give.
+            const FileReuseScope reuse;
+            const bool opened = fd >= 0;
+            if (opened)
+                reuseOpenedFile(row.hostPath,
+                                ByteReader(std::shared_ptr<const FileSource>(FileSource::adopt(fd, st))));
+            row.version = fileVersionText(opened ? row.hostPath : QString(), german_);
+        }
         if (cb_.copy) cb_.copy(row);
     }
 
@@ -285,7 +336,10 @@ QString volumeLabelText(const QString& driveRoot) {
 }
 
 QString attributeLetters(const QString& path) {
-    const unsigned a = GetFileAttributes(path);
+    return attributeLettersFor(GetFileAttributes(path));
+}
+
+QString attributeLettersFor(unsigned a) {
     if (a == INVALID_FILE_ATTRIBUTES) return QString();
     QString out;
     if (a & FILE_ATTRIBUTE_READONLY) out += 'r';
@@ -367,7 +421,9 @@ void CopiesSearchRunner::start(const QString& fileName, const DriveChoiceEntry& 
         QString pendingDirectory;
         quint64 pendingCount = 0;
         bool pending = false;
-        const auto post = [this](auto f) { QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection); };
+        const auto post = [this](auto f) {
+            QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
+        };
         const auto flushDirectory = [&] {
             if (!pending) return;
             pending = false;

@@ -3,6 +3,7 @@
 // runner that walks on one worker thread for the details window.
 #pragma once
 
+#include "platform/HostFiles.h"
 #include "platform/Regional.h"
 
 #include <QDateTime>
@@ -40,6 +41,9 @@ QString volumeLabelText(const QString& driveRoot);
 // "r" read-only, "h" hidden, "s" system, "a" archive, in this order, for the file at a DOS
 // or host path; empty when none is set or the file is missing.
 QString attributeLetters(const QString& path);
+// The same letters for attribute bits (GetFileAttributes); empty for
+// INVALID_FILE_ATTRIBUTES.
+QString attributeLettersFor(unsigned attributes);
 
 // The copies list's header row, columns separated by tabs.
 QString copiesHeaderRow(bool german);
@@ -56,6 +60,10 @@ QString copyListReport(const QString& fileName, const QStringList& rows, bool ge
 struct CopyRow {
     QString directory;
     QString hostPath;
+    // The copy's host path as the directory read gave its bytes, and its identity when it
+    // was found; a deletion checks the file against it.
+    QByteArray hostBytes;
+    FileIdentity identity;
     QString attributes, size, dateTime, version;
     uint64_t sizeBytes = 0; // the size and the modification time that size and dateTime show
     QDateTime modified;
@@ -81,9 +89,12 @@ Q_DECLARE_METATYPE(CopiesOutcome)
 
 // One search, on the calling thread: the roots of the entry in drive order; each root's
 // subdirectories at every depth (never the root itself) are examined for a file named
-// fileName, matched without regard to case, hidden and system files included. Symlinked
-// directories, /proc, /sys, /dev and /run are never entered, each directory is walked once
-// (by device and inode), and unreadable directories and missing media are skipped. Stops
+// fileName, matched without regard to case, hidden and system files included; only a
+// regular file is a copy (a link, pipe, socket or device of that name is not, and is not
+// opened). Each folder below the root is opened through its parent's descriptor without
+// following a link: symlinked directories, /proc, /sys, /dev and /run are never entered,
+// each directory is walked once (by device and inode), and unreadable directories and
+// missing media are skipped. Stops
 // soon after *stop becomes true: stop is looked at before each directory and every few
 // hundred entries of a long one.
 CopiesOutcome searchCopies(const QString& fileName, const DriveChoiceEntry& entry, bool german,

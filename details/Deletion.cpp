@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -19,30 +18,37 @@ const QString LF = QStringLiteral("\n");
 
 } // namespace
 
-bool FileIdentity::sameFileAs(const FileIdentity& other) const {
-    return exists == other.exists && isLink == other.isLink && device == other.device && inode == other.inode &&
-           size == other.size && modifiedNs == other.modifiedNs;
+namespace {
+
+// The bytes of the host path a DOS or host path names; empty when its drive is not
+// mapped or not ready.
+QByteArray hostBytesOf(const QString& path) {
+    const std::optional<QString> host = hostPathOf(path);
+    if (!host || host->isEmpty()) return QByteArray();
+    return encodeHostPath(absoluteHostPath(*host));
 }
 
+} // namespace
+
 FileIdentity fileIdentityOf(const QString& path) {
-    FileIdentity id;
-    const std::optional<QString> host = hostPathOf(path);
-    if (!host || host->isEmpty()) {
-        id.error = ENXIO;
-        return id;
-    }
-    struct stat st {};
-    if (::lstat(encodeHostPath(*host).constData(), &st) != 0) {
-        id.error = errno;
-        return id;
-    }
-    id.exists = true;
-    id.isLink = S_ISLNK(st.st_mode);
-    id.device = uint64_t(st.st_dev);
-    id.inode = uint64_t(st.st_ino);
-    id.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
-    id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-    return id;
+    return hostFileIdentity(hostBytesOf(path));
+}
+
+CollectedFile collectedFileOf(const QString& path) {
+    CollectedFile file;
+    file.path = path;
+    file.hostBytes = hostBytesOf(path);
+    file.identity = hostFileIdentity(file.hostBytes);
+    return file;
+}
+
+bool sameHostFile(const CollectedFile& a, const CollectedFile& b) {
+    if (a.hostBytes.isEmpty() || b.hostBytes.isEmpty())
+        return a.hostBytes.isEmpty() && b.hostBytes.isEmpty() &&
+               QString::compare(a.path, b.path, Qt::CaseInsensitive) == 0;
+    if (a.hostBytes == b.hostBytes) return true;
+    return a.identity.exists && b.identity.exists && a.identity.device == b.identity.device &&
+           a.identity.inode == b.identity.inode && hostNameOf(a.hostBytes) == hostNameOf(b.hostBytes);
 }
 
 QStringList TrashList::paths() const {
@@ -52,21 +58,21 @@ QStringList TrashList::paths() const {
     return out;
 }
 
-int TrashList::find(const QString& path) const {
+int TrashList::find(const CollectedFile& file) const {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (QString::compare(entries_[i].path, path, Qt::CaseInsensitive) == 0) return int(i);
+        if (sameHostFile(entries_[i], file)) return int(i);
     return -1;
 }
 
-int TrashList::add(const QString& path) {
-    const int found = find(path);
+int TrashList::add(const CollectedFile& file) {
+    const int found = find(file);
     if (found >= 0) return found;
-    entries_.push_back({path, fileIdentityOf(path)});
+    entries_.push_back(file);
     return count() - 1;
 }
 
-void TrashList::add(const CollectedFile& file) {
-    if (find(file.path) < 0) entries_.push_back(file);
+int TrashList::add(const QString& path) {
+    return add(collectedFileOf(path));
 }
 
 void TrashList::removeAt(int index) {
@@ -194,16 +200,24 @@ TrashBoxView trashBoxViewOnShow(int count) {
     return v;
 }
 
-DeleteResult deleteCheckedFile(const QString& path, const FileIdentity& expected,
+DeleteResult deleteCheckedFile(const CollectedFile& file,
                                const std::function<bool(const QString& path)>& confirmChanged) {
-    const FileIdentity now = fileIdentityOf(path);
-    if (!now.exists) return {DeleteOutcome::Failed, now.error ? now.error : ENOENT};
-    // A file that was missing when it was collected and is there now is another file too.
-    if (!now.sameFileAs(expected) && !(confirmChanged && confirmChanged(path)))
-        return {DeleteOutcome::Kept, 0};
-    const int error = seam().deleteFile(path);
-    if (error != 0) return {DeleteOutcome::Failed, error};
-    return {DeleteOutcome::Deleted, 0};
+    if (file.hostBytes.isEmpty())
+        return {DeleteOutcome::Failed, file.identity.error ? file.identity.error : ENXIO};
+    // What the user agreed to delete: the file as listed, or what was there when the
+    // question about a changed file was answered.
+    FileIdentity expected = file.identity;
+    // A file that keeps changing while the user answers is kept after a few rounds.
+    constexpr int questionsAtMost = 3;
+    for (int asked = 0;; ++asked) {
+        const EntryRemoval r = seam().removeEntry(file.hostBytes, expected);
+        if (r.outcome == EntryRemoval::Removed) return {DeleteOutcome::Deleted, 0};
+        if (r.outcome == EntryRemoval::Failed) return {DeleteOutcome::Failed, r.error ? r.error : EIO};
+        // A file that was missing when it was listed and is there now is another file too.
+        if (asked >= questionsAtMost || !(confirmChanged && confirmChanged(file.path)))
+            return {DeleteOutcome::Kept, 0};
+        expected = r.found;
+    }
 }
 
 std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
@@ -220,7 +234,7 @@ std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
     case 2: {
         const int index = list.selected() >= 0 ? list.selected() : 0;
         const CollectedFile file = list.at(index);
-        const DeleteResult r = deleteCheckedFile(file.path, file.identity, confirmChanged);
+        const DeleteResult r = deleteCheckedFile(file, confirmChanged);
         if (r.outcome == DeleteOutcome::Deleted) list.removeAt(index);
         if (r.outcome == DeleteOutcome::Failed) failures.push_back({file.path, r.error});
         break;
@@ -229,7 +243,7 @@ std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
         TrashList kept;
         for (int i = 0; i < list.count(); ++i) {
             const CollectedFile& file = list.at(i);
-            const DeleteResult r = deleteCheckedFile(file.path, file.identity, confirmChanged);
+            const DeleteResult r = deleteCheckedFile(file, confirmChanged);
             if (r.outcome == DeleteOutcome::Failed) failures.push_back({file.path, r.error});
             if (r.outcome != DeleteOutcome::Deleted) kept.add(file);
         }

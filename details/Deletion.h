@@ -3,6 +3,9 @@
 // platform seam with the checks that keep a changed or vanished file from being lost.
 #pragma once
 
+#include "platform/HostFiles.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -11,37 +14,37 @@
 #include <functional>
 #include <vector>
 
-// What a path named when it was looked at, the entry itself (a symbolic link is not
-// followed), so that a file replaced or rewritten in the meantime is noticed.
-struct FileIdentity {
-    bool exists = false;
-    int error = 0; // why it does not exist (an errno; ENXIO: drive not mapped or not ready)
-    bool isLink = false;
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    uint64_t size = 0;
-    int64_t modifiedNs = 0; // nanoseconds since the epoch
-    bool sameFileAs(const FileIdentity& other) const;
-};
+// What a DOS or host path names now (FileIdentity, platform/HostFiles.h).
 FileIdentity fileIdentityOf(const QString& path);
 
+// A file collected for deletion: the DOS path the messages name, the host path as the
+// directory read gave its bytes, and the identity it had when it was listed or found
+// (when it was collected, for a path that came from elsewhere).
 struct CollectedFile {
     QString path; // full DOS path, as collected
+    QByteArray hostBytes;
     FileIdentity identity;
 };
+// The file a DOS or host path names now, for a path that no listing found.
+CollectedFile collectedFileOf(const QString& path);
+// Whether two collected entries are one host file: the same host path, or the same
+// entry (device, inode and name) reached by another path. Two files whose names differ
+// only in case are two files.
+bool sameHostFile(const CollectedFile& a, const CollectedFile& b);
 
-// The trash list: one entry per collected file, no two that differ only in case.
+// The trash list: one entry per collected host file.
 class TrashList {
   public:
     int count() const { return int(entries_.size()); }
     bool isEmpty() const { return entries_.empty(); }
     const CollectedFile& at(int index) const { return entries_[size_t(index)]; }
     QStringList paths() const;
-    // Index of the entry equal to path without regard to case; -1 when there is none.
-    int find(const QString& path) const;
-    // Appends the path with its identity of now, unless it is listed; returns its index.
+    // Index of the entry of the same host file (sameHostFile); -1 when there is none.
+    int find(const CollectedFile& file) const;
+    // Appends the file unless it is listed; returns its index.
+    int add(const CollectedFile& file);
+    // The same for the file a path names now (collectedFileOf).
     int add(const QString& path);
-    void add(const CollectedFile& file);
     void removeAt(int index);
     void clear();
     // The selected entry (-1 for none); kept within the list as entries go.
@@ -91,14 +94,17 @@ TrashBoxView trashBoxViewOnShow(int count);
 // "[3]", empty for an empty list.
 QString countFieldText(int count);
 
-// The deletion of one file. When it is no longer what expected says (device, inode, size
-// or modification time changed), confirmChanged is asked first; false keeps the file.
+// The deletion of one collected file through the platform seam, by its folder's
+// descriptor. When it is no longer what its identity says (device, inode, size or
+// modification time changed, or another file stands in its place), confirmChanged is
+// asked first; false keeps the file, true deletes what is there now (and asks again if
+// that changes too).
 enum class DeleteOutcome { Deleted, Kept, Failed };
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Failed;
     int error = 0; // with Failed
 };
-DeleteResult deleteCheckedFile(const QString& path, const FileIdentity& expected,
+DeleteResult deleteCheckedFile(const CollectedFile& file,
                                const std::function<bool(const QString& path)>& confirmChanged);
 
 // Options 0 to 3 of the trash box on the list; every entry that goes to the seam is

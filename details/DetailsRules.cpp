@@ -12,6 +12,8 @@
 
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 constexpr uint64_t textTestBytes = 10240;
@@ -46,10 +48,25 @@ DetailsFields detailsFieldsFor(const FileFacts& facts, bool modulesMode, const Q
 }
 
 std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool modulesMode, bool deleteMode) {
-    const FileStat st = statPath(facts.hostPath.isEmpty() ? facts.path : facts.hostPath);
+    FileStat st;
+    const QByteArray hostBytes = facts.hostPath.isEmpty() ? QByteArray() : facts.hostFileBytes();
+    if (!hostBytes.isEmpty()) {
+        // By the bytes the listing read, so that a name that decodes like another shows its own file.
+        struct stat now {};
+        if (::stat(hostBytes.constData(), &now) == 0) {
+            st.exists = true;
+            st.isDirectory = S_ISDIR(now.st_mode);
+            st.size = now.st_size > 0 ? uint64_t(now.st_size) : 0;
+            st.modifiedSecs = int64_t(now.st_mtim.tv_sec);
+        }
+    } else {
+        st = statPath(facts.hostPath.isEmpty() ? facts.path : facts.hostPath);
+    }
     if (!st.exists || st.isDirectory) return std::nullopt;
     DetailsRequest rq;
     rq.path = facts.path;
+    rq.hostBytes = hostBytes;
+    rq.identity = facts.identity;
     rq.deleteMode = deleteMode;
     rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);
     // A 32-bit file, as its fields tell it: the module name cannot be told, and the

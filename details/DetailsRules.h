@@ -25,6 +25,9 @@ struct DetailsFields {
 // never the shown name, whose control characters are shown as "?".
 struct DetailsRequest {
     QString path;
+    // The file as the listing found it, for the delete mode.
+    QByteArray hostBytes;
+    FileIdentity identity;
     DetailsFields fields;
     bool deleteMode = false;
     // A 32-bit program or library that a process has loaded. Its module field keeps the

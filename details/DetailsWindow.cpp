@@ -16,6 +16,7 @@
 #include "details/ProgramStart.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
+#include "platform/HostNames.h"
 #include "platform/IconImage.h"
 #include "platform/Seam.h"
 #include "platform/Sound.h"
@@ -226,7 +227,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
         copies_, this,
         [this](int row) {
             dragLine_ = copies_->line(row);
-            return copyPath(row);
+            return copyFile(row);
         },
         [this](int row) { removeCopyRow(row, dragLine_); });
 
@@ -691,9 +692,12 @@ void DetailsWindow::returnToIdle() {
     }
 }
 
-QString DetailsWindow::copyPath(int listRow) const {
-    if (!headerInserted_ || listRow <= 0 || size_t(listRow) > rows_.size()) return QString();
-    return rows_[size_t(listRow) - 1].directory + fileNamePart(path());
+CollectedFile DetailsWindow::copyFile(int listRow) const {
+    if (!headerInserted_ || listRow <= 0 || size_t(listRow) > rows_.size()) return {};
+    // Each row is its own file: its directory and its own name, not the caption's, so that
+    // of USER.EXE and user.exe in one folder each row collects its own.
+    const CopyRow& row = rows_[size_t(listRow) - 1];
+    return {row.directory + decodeHostName(hostNameOf(row.hostBytes)), row.hostBytes, row.identity};
 }
 
 void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
@@ -707,8 +711,8 @@ void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
 
 void DetailsWindow::deleteSelectedCopy() {
     const int row = copies_->selectedIndex();
-    const QString copy = copyPath(row);
-    if (copy.isEmpty()) {
+    const CollectedFile copy = copyFile(row);
+    if (copy.path.isEmpty()) {
         showTrashBox(this);
         return;
     }
@@ -731,7 +735,12 @@ void DetailsWindow::unloadThisModule() {
 }
 
 void DetailsWindow::deleteThisFile() {
-    if (deleteShownFile(path(), unload_->isVisible(), this)) close();
+    // The file as the list showed it; a request without the listing's facts names the
+    // file as it is now.
+    const CollectedFile shown = request_.hostBytes.isEmpty()
+                                    ? collectedFileOf(path())
+                                    : CollectedFile{path(), request_.hostBytes, request_.identity};
+    if (deleteShownFile(shown, unload_->isVisible(), this)) close();
 }
 
 DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request) {

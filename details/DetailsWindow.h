@@ -4,6 +4,7 @@
 #pragma once
 
 #include "details/CopiesSearch.h"
+#include "details/Deletion.h"
 #include "details/DetailsRules.h"
 #include "platform/Programs.h"
 
@@ -84,7 +85,9 @@ class DetailsWindow : public QDialog {
     void searchFinished(const CopiesOutcome& outcome);
     void returnToIdle();
     void setSearchControlsEnabled(bool on);
-    QString copyPath(int listRow) const;
+    // The file of a row of the copies list, as the search found it; an empty path for the
+    // header row or no row.
+    CollectedFile copyFile(int listRow) const;
     void removeCopyRow(int listRow, const QString& line);
     void deleteSelectedCopy();
     void copyListToClipboard();

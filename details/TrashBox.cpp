@@ -226,7 +226,7 @@ std::function<void(QDrag*)> dragRunner;
 
 // The drag in progress: its path and what takes its row out of the source list.
 struct PendingDrag {
-    QString path;
+    CollectedFile file;
     std::function<void()> removeRow;
 };
 PendingDrag pendingDrag;
@@ -252,20 +252,24 @@ QPixmap trashDragPicture() {
     return trashCanPicture(false);
 }
 
-bool collectForDeletion(const QString& path, QWidget*) {
+bool collectForDeletion(const CollectedFile& file, QWidget*) {
     alertBeep(MB_ICONQUESTION);
-    const BoxText ask = collectQuestion(path);
+    const BoxText ask = collectQuestion(file.path);
     if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
     TrashList& trash = trashList();
-    if (trash.find(path) >= 0) {
+    if (trash.find(file) >= 0) {
         alertBeep(MB_ICONINFORMATION);
-        const BoxText note = alreadyCollectedNote(path);
+        const BoxText note = alreadyCollectedNote(file.path);
         MessageBox(note.text, note.type, note.title);
     } else {
-        trash.setSelected(trash.add(path));
+        trash.setSelected(trash.add(file));
     }
     if (theTrashBox) theTrashBox->showEntries();
     return true;
+}
+
+bool collectForDeletion(const QString& path, QWidget* parent) {
+    return collectForDeletion(collectedFileOf(path), parent);
 }
 
 void showTrashBox(QWidget* parent) {
@@ -288,9 +292,14 @@ void closeFileTrashWindow() {
     if (theFileTrash) theFileTrash->hide();
 }
 
-bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget*) {
-    // What the window showed, so that a file replaced while the questions wait is noticed.
-    const FileIdentity shown = fileIdentityOf(path);
+bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
+    return deleteShownFile(collectedFileOf(path), moduleLoaded, parent);
+}
+
+bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget*) {
+    // The file as the list found it, so that a file replaced since, or while the questions
+    // wait, is noticed.
+    const QString& path = file.path;
     alertBeep(MB_ICONSTOP);
     const BoxText ask = deleteQuestion(path);
     if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
@@ -299,12 +308,12 @@ bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget*) {
         const BoxText warn = moduleLoadedWarning();
         if (MessageBox(warn.text, warn.type, warn.title) != IDYES) return false;
     }
-    const DeleteResult r = deleteCheckedFile(path, shown, &confirmChangedFile);
+    const DeleteResult r = deleteCheckedFile(file, &confirmChangedFile);
     if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false);
     if (r.outcome != DeleteOutcome::Deleted) return false;
     // A collected entry of the same file would only fail later.
     TrashList& trash = trashList();
-    const int listed = trash.find(path);
+    const int listed = trash.find(file);
     if (listed >= 0) trash.removeAt(listed);
     if (theTrashBox) theTrashBox->showEntries();
     return true;
@@ -333,14 +342,15 @@ bool askAboutCollectedFiles(QWidget* parent) {
     return false;
 }
 
-void startTrashDrag(QWidget* source, QWidget* owner, const QString& path, std::function<void()> removeRow) {
+void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
+                    std::function<void()> removeRow) {
     FileTrashWindow* trash = fileTrashWindow(owner);
     trash->show();
     trash->raise();
-    pendingDrag = {path, std::move(removeRow)};
+    pendingDrag = {file, std::move(removeRow)};
     auto* data = new QMimeData;
-    data->setData(QLatin1String(trashPathMimeType), path.toUtf8());
-    data->setText(path);
+    data->setData(QLatin1String(trashPathMimeType), file.path.toUtf8());
+    data->setText(file.path);
     auto* drag = new QDrag(source);
     drag->setMimeData(data);
     const QPixmap picture = trashDragPicture();
@@ -364,9 +374,9 @@ namespace {
 
 class TrashDragSource : public QObject {
   public:
-    TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<QString(int)> pathOfRow,
+    TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<CollectedFile(int)> fileOfRow,
                     std::function<void(int)> removeRow)
-        : QObject(list), list_(list), owner_(owner), pathOfRow_(std::move(pathOfRow)),
+        : QObject(list), list_(list), owner_(owner), fileOfRow_(std::move(fileOfRow)),
           removeRow_(std::move(removeRow)) {
         list->viewport()->installEventFilter(this);
         // Drags over the list are refused, so that the pointer shows that no drop is taken.
@@ -396,11 +406,11 @@ class TrashDragSource : public QObject {
             if (!movedFarForTrashDrag(pressed_, mouse->position().toPoint())) return true;
             const int row = row_;
             row_ = -1;
-            const QString path = pathOfRow_ ? pathOfRow_(row) : QString();
-            if (path.isEmpty()) return true;
+            const CollectedFile file = fileOfRow_ ? fileOfRow_(row) : CollectedFile();
+            if (file.path.isEmpty()) return true;
             QPointer<QAbstractItemView> list(list_);
             auto remove = removeRow_;
-            startTrashDrag(list_, owner_ ? owner_.data() : list_->window(), path, [list, remove, row] {
+            startTrashDrag(list_, owner_ ? owner_.data() : list_->window(), file, [list, remove, row] {
                 if (list && remove) remove(row);
             });
             return true;
@@ -421,7 +431,7 @@ class TrashDragSource : public QObject {
   private:
     QAbstractItemView* list_;
     QPointer<QWidget> owner_;
-    std::function<QString(int)> pathOfRow_;
+    std::function<CollectedFile(int)> fileOfRow_;
     std::function<void(int)> removeRow_;
     int row_ = -1;
     QPoint pressed_;
@@ -429,9 +439,10 @@ class TrashDragSource : public QObject {
 
 } // namespace
 
-void makeTrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<QString(int row)> pathOfRow,
+void makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
+                         std::function<CollectedFile(int row)> fileOfRow,
                          std::function<void(int row)> removeRow) {
-    new TrashDragSource(list, owner, std::move(pathOfRow), std::move(removeRow));
+    new TrashDragSource(list, owner, std::move(fileOfRow), std::move(removeRow));
 }
 
 void setTrashDragRunner(std::function<void(QDrag*)> runner) {
@@ -439,16 +450,22 @@ void setTrashDragRunner(std::function<void(QDrag*)> runner) {
 }
 
 void trashDropped(const QString& path, FileTrashWindow* window) {
-    // Only the drag this program started removes a row; a path dropped from elsewhere is
-    // collected alone.
+    // Only the drag this program started removes a row and brings the file as its list
+    // found it; a path dropped from elsewhere is collected alone, as it is now.
     std::function<void()> removeRow;
-    if (pendingDrag.path == path) removeRow = std::move(pendingDrag.removeRow);
+    CollectedFile file;
+    if (!pendingDrag.file.path.isEmpty() && pendingDrag.file.path == path) {
+        removeRow = std::move(pendingDrag.removeRow);
+        file = pendingDrag.file;
+    } else {
+        file = collectedFileOf(path);
+    }
     pendingDrag = {};
     // The questions wait until the drop is over: a message box inside a drop would run
     // while the pointer is still held by the drag.
     QPointer<FileTrashWindow> guard(window);
-    QTimer::singleShot(0, window, [path, removeRow, guard] {
-        if (collectForDeletion(path, guard) && removeRow) removeRow();
+    QTimer::singleShot(0, window, [file, removeRow, guard] {
+        if (collectForDeletion(file, guard) && removeRow) removeRow();
     });
 }
 

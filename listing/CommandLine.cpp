@@ -67,10 +67,10 @@ int finish(FILE* out, FILE* err, int code) {
 }
 
 QString usageText() {
-    return pick(
-        "Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
-        "[VERZEICHNIS] [MUSTER]",
-        "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]") +
+    return pick("Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
+                "[VERZEICHNIS] [MUSTER]",
+                "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] "
+                "[PATTERN]") +
            pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
                 " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]") +
            pick(" oder quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
@@ -254,9 +254,12 @@ QString parse(const QStringList& args, Options& o) {
         o.copiesName = o.positional.takeFirst();
     }
     if (o.copies) {
-        if (o.list) return pick("--copies und --list schließen einander aus", "--copies and --list exclude each other");
-        if (o.modules) return pick("--copies und --modules schließen einander aus",
-                                   "--copies and --modules exclude each other");
+        if (o.list)
+            return pick("--copies und --list schließen einander aus",
+                        "--copies and --list exclude each other");
+        if (o.modules)
+            return pick("--copies und --modules schließen einander aus",
+                        "--copies and --modules exclude each other");
         if (!o.positional.isEmpty())
             return pick("--copies nimmt kein Verzeichnis und kein Muster: ",
                         "--copies takes no directory or pattern: ") +
@@ -267,7 +270,8 @@ QString parse(const QStringList& args, Options& o) {
                         "--copies needs a file name without a directory: '") +
                    o.copiesName + "'";
         for (const QChar ch : o.copiesName)
-            if (ch.unicode() < 0x20) return pick("Steuerzeichen im Dateinamen", "a control character in the file name");
+            if (ch.unicode() < 0x20)
+                return pick("Steuerzeichen im Dateinamen", "a control character in the file name");
     } else if (o.drivesGiven) {
         return pick("--drives gilt nur mit --copies", "--drives goes with --copies only");
     }
@@ -299,7 +303,7 @@ QJsonObject factsObject(const FileFacts& f) {
     o["moduleName"] = f.moduleName;
     o["description"] = f.description;
     o["path"] = withoutControls(f.path);
-    hostPathJson(o, f.hostPath);
+    hostPathJson(o, f.hostPath, f.hostFileBytes());
     o["kind"] = kindWord(f.kind);
     o["size"] = double(f.size);
     return o;
@@ -314,7 +318,8 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
         int code;
     } groups[] = {{"all", 1}, {"net", 2}, {"local", 3}, {"removable", 4}, {"fixed", 5}};
     const QStringList words = QString(list).replace(',', ' ').split(' ', Qt::SkipEmptyParts);
-    if (words.isEmpty()) return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+    if (words.isEmpty())
+        return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
     for (const QString& w : words) {
         bool group = false;
         for (const auto& g : groups) {
@@ -325,8 +330,9 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
         }
         if (group) continue;
         const QString d = w.toUpper();
-        const bool letter = d[0] >= 'A' && d[0] <= 'Z' &&
-                            (d.size() == 1 || d.mid(1) == QLatin1String(":") || d.mid(1) == QLatin1String(":\\"));
+        const bool letter =
+            d[0] >= 'A' && d[0] <= 'Z' &&
+            (d.size() == 1 || d.mid(1) == QLatin1String(":") || d.mid(1) == QLatin1String(":\\"));
         if (!letter)
             return pick("unbekanntes Laufwerk '", "unknown drive '") + w +
                    pick("' (Buchstabe, all, net, local, removable, fixed)",
@@ -344,7 +350,7 @@ QJsonObject copyObject(const CopyRow& r) {
     QJsonObject o;
     o["directory"] = withoutControls(r.directory);
     o["name"] = withoutControls(r.hostPath.section('/', -1)); // as the folder spells it
-    hostPathJson(o, r.hostPath);
+    hostPathJson(o, r.hostPath, r.hostBytes);
     o["attributes"] = r.attributes;
     o["size"] = double(r.sizeBytes);
     o["sizeText"] = r.size;
@@ -363,11 +369,13 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
     }
     const bool german = germanLanguage;
     std::vector<CopyRow> rows;
-    QSet<QString> seen; // a drive named twice gives its copies once
+    // A drive named twice gives its copies once; two names that read as one text are
+    // two copies.
+    QSet<QByteArray> seen;
     CopiesCallbacks cb;
     cb.copy = [&](const CopyRow& row) {
-        if (seen.contains(row.hostPath)) return;
-        seen.insert(row.hostPath);
+        if (seen.contains(row.hostBytes)) return;
+        seen.insert(row.hostBytes);
         rows.push_back(row);
         if (o.json) print(out, jsonLine(copyObject(row)));
     };
@@ -396,8 +404,10 @@ bool isCommandLineMode(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
         if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h") ||
-            arguments[i] == QLatin1String("--version") || arguments[i] == QLatin1String("--list") || arguments[i] == QLatin1String("--copies") ||
-            arguments[i].startsWith(QLatin1String("--copies=")) || arguments[i] == QLatin1String("--version-info") ||
+            arguments[i] == QLatin1String("--version") || arguments[i] == QLatin1String("--list") ||
+            arguments[i] == QLatin1String("--copies") ||
+            arguments[i].startsWith(QLatin1String("--copies=")) ||
+            arguments[i] == QLatin1String("--version-info") ||
             arguments[i].startsWith(QLatin1String("--version-info=")))
             return true;
     }

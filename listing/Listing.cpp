@@ -12,11 +12,14 @@
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
+#include "platform/HostNames.h"
 #include "platform/Modules.h"
 #include "platform/Regional.h"
 #include "platform/ShownText.h"
 
 #include <QSet>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,9 +32,26 @@
 
 namespace {
 
+bool isAsciiText(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool isAsciiText(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+
 struct SourceEntry {
     QString path;     // DOS path
     QString hostPath; // when already known
+    // As the directory read gave them; empty where the host path is ASCII (its bytes are
+    // its text).
+    QByteArray hostBytes;
+    FileIdentity identity;   // what the directory read saw of the entry (its folder at least)
+    bool fromFolder = false; // found by the directory read (not a loaded module)
     QString shownName;
     uint16_t usage = 0;
     bool regular = false; // the directory read found a regular file at hostPath
@@ -43,6 +63,8 @@ struct SourceEntry {
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
     QString hostPath;
+    QByteArray hostBytes;
+    FileIdentity identity;
     uint64_t length = 0;
     QString marker, moduleName, description, kind, version;
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
@@ -53,17 +75,34 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
     // The DOS path is resolved once; the probes read the file through its host path,
-    // and the file opened here is the one they read (the reuse scope of this thread).
+    // and the file opened here, by the bytes the directory gave, is the one they read
+    // (the reuse scope of this thread).
     FileReuseScope reuse;
-    const ByteReader file = src.regular ? openListedFileReader(p.hostPath) : openFileReader(p.hostPath);
+    const bool listed = src.fromFolder;
+    p.hostBytes = listed || isAsciiText(p.hostPath) ? src.hostBytes : encodeHostPath(p.hostPath);
+    const ByteReader file =
+        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular) : openFileReader(p.hostPath);
+    auto bytes = [&p] { return p.hostBytes.isEmpty() ? p.hostPath.toLatin1() : p.hostBytes; };
     if (file.valid()) {
         p.length = file.size();
+        if (src.regular) {
+            // Opened without following a link: the descriptor's facts are the entry's.
+            const FileSource* f = file.file();
+            p.identity = src.identity;
+            p.identity.exists = true;
+            p.identity.device = f->device();
+            p.identity.inode = f->inode();
+            p.identity.size = f->size();
+            p.identity.modifiedNs = f->modifiedNs();
+        }
     } else {
         // Gone, a directory, or a file that cannot be read (listed as of no known kind).
-        const FileStat st = statPath(p.hostPath);
-        if (!st.exists || st.isDirectory) return p;
-        p.length = st.size;
+        struct stat st {};
+        if (::stat(bytes().constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
+        p.length = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     }
+    if (!p.identity.exists)
+        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
     probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
@@ -154,6 +193,10 @@ QString sizeTotalText(uint64_t total) {
 
 } // namespace
 
+QByteArray FileFacts::hostFileBytes() const {
+    return hostBytes.isEmpty() ? hostPath.toLatin1() : hostBytes;
+}
+
 QString paddedNumber(int number) {
     const int digits = int(QString::number(number).size());
     return QString(std::max(0, 6 - 2 * digits), ' ') + QString::number(number);
@@ -226,12 +269,21 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
         const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
         r.directoryUnreadable = matching.unreadable;
+        QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+        if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
+        // Most paths are ASCII: their bytes are their text and are not kept twice.
+        const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) {
                 e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+                const QByteArray& nameBytes = matching.bytes[size_t(i)];
+                if (!asciiFolder || !nameBytes.isEmpty())
+                    e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+                e.fromFolder = true;
+                e.identity = matching.identities[size_t(i)];
                 e.regular = matching.regular[size_t(i)];
             }
             e.shownName = AnsiUpper(name);
@@ -294,6 +346,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (!p.listed) continue;
         FileFacts f;
         f.hostPath = std::move(p.hostPath);
+        f.hostBytes = std::move(p.hostBytes);
+        f.identity = p.identity;
         f.number = i + 1;
         f.path = src.path;
         f.marker = std::move(p.marker);

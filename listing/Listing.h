@@ -4,6 +4,9 @@
 // It draws nothing: the caller passes a width measure, a progress sink and an event pump.
 #pragma once
 
+#include "platform/HostFiles.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +26,14 @@ struct FileFacts {
     // Used while the line is built, not shown.
     QString path; // DOS path
     QString hostPath;
+    // The host path as the directory read gave its bytes (folder bytes, "/", the entry's
+    // own name bytes): two names that decode to one text are two files. Left empty where
+    // they are the host path's own ASCII text, as for most files; hostFileBytes() gives
+    // them either way.
+    QByteArray hostBytes;
+    QByteArray hostFileBytes() const;
+    // The entry as it was when it was listed; a deletion checks it against this.
+    FileIdentity identity;
     QString kind; // ExeKind
     uint64_t size = 0;
 };

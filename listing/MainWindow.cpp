@@ -156,6 +156,7 @@ class KeptFiles {
         files_.shrink_to_fit();
         dosFolder_.clear();
         hostFolder_.clear();
+        hostFolderBytes_.clear();
         if (!facts.empty()) {
             const FileFacts& first = facts.front();
             const qsizetype cut = first.path.lastIndexOf(QLatin1Char('\\')) + 1;
@@ -163,6 +164,7 @@ class KeptFiles {
             if (cut > 0 && first.hostPath.size() > name.size() && QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
+                hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
             }
         }
         files_.reserve(facts.size());
@@ -171,16 +173,27 @@ class KeptFiles {
             if (!dosFolder_.isEmpty() && f.path.startsWith(dosFolder_)) {
                 const QStringView name = QStringView(f.path).mid(dosFolder_.size());
                 const QStringView host(f.hostPath);
+                // A path whose bytes the facts leave out is ASCII: its bytes are its text.
+                const bool bytesInFolder = f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
+                                                                     f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
                 if (host.size() == hostFolder_.size() + name.size() && host.startsWith(hostFolder_) &&
-                    host.mid(hostFolder_.size()) == name) {
+                    host.mid(hostFolder_.size()) == name && bytesInFolder) {
                     k.path = name.toString();
                     k.inFolder = true;
+                    // A name that is its own bytes in ASCII keeps none; any other keeps the
+                    // bytes it was read as.
+                    if (!f.hostBytes.isEmpty()) {
+                        const QByteArrayView nameBytes = QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
+                        if (nameBytes != k.path.toLatin1()) k.hostBytes = nameBytes.toByteArray();
+                    }
                 }
             }
             if (!k.inFolder) {
                 k.path = std::move(f.path);
                 k.hostPath = std::move(f.hostPath);
+                k.hostBytes = std::move(f.hostBytes);
             }
+            k.identity = f.identity;
             files_.push_back(std::move(k));
         }
         facts.clear();
@@ -197,6 +210,10 @@ class KeptFiles {
         const Kept& k = files_[index];
         f.path = k.inFolder ? dosFolder_ + k.path : k.path;
         f.hostPath = k.inFolder ? hostFolder_ + k.path : k.hostPath;
+        f.hostBytes = !k.inFolder
+                          ? k.hostBytes
+                          : hostFolderBytes_ + (k.hostBytes.isEmpty() ? k.path.toLatin1() : k.hostBytes);
+        f.identity = k.identity;
         // The line is the number, marker, size, name, version, module name and description
         // joined by tabs; none of them holds a tab of its own.
         const QStringList fields = line.split(QLatin1Char('\t'));
@@ -214,9 +231,14 @@ class KeptFiles {
     struct Kept {
         QString path;     // the name in the folder, or the whole DOS path
         QString hostPath; // the whole host path unless inFolder
+        // The whole host path's bytes unless inFolder (empty for an ASCII path, as in the
+        // facts); else the name's bytes when they are not the name itself in ASCII.
+        QByteArray hostBytes;
+        FileIdentity identity;
         bool inFolder = false;
     };
     QString dosFolder_, hostFolder_;
+    QByteArray hostFolderBytes_; // with its trailing "/"
     std::vector<Kept> files_;
 };
 
@@ -962,11 +984,12 @@ void MainWindow::dragLineToTrash(int row) {
     // The path comes from the listing's facts, not from the shown name, whose control
     // characters are drawn as "?"; in the loaded-modules view it is the module's file.
     if (row <= 0 || row >= d->list->count() || row > listedFileCount()) return;
-    const QString path = listedFile(row).path;
-    if (path.isEmpty()) return;
+    const FileFacts facts = listedFile(row);
+    if (facts.path.isEmpty()) return;
     const QString line = d->list->line(row);
     QPointer<MainWindow> self(this);
-    startTrashDrag(d->list, this, path, [self, row, line] {
+    // The file as the listing found it: its bytes and its identity of that moment.
+    startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity}, [self, row, line] {
         if (self) self->removeCollectedLine(row, line);
     });
 }

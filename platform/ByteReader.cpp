@@ -38,13 +38,26 @@ bool preadAll(int fd, uint64_t offset, uint8_t* dst, size_t n) {
 
 std::shared_ptr<FileSource> FileSource::open(const QString& hostPath, bool noFollow) {
     if (hostPath.isEmpty()) return nullptr;
-    const QByteArray name = encodeHostPath(hostPath);
+    return openBytes(encodeHostPath(hostPath), noFollow);
+}
+
+std::shared_ptr<FileSource> FileSource::openBytes(const QByteArray& name, bool noFollow) {
+    if (name.isEmpty()) return nullptr;
     // O_NONBLOCK so that a FIFO given by mistake cannot hang the open; the type check
     // below refuses it anyway.
     int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
     if (fd < 0) return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return adopt(fd, st);
+}
+
+std::shared_ptr<FileSource> FileSource::adopt(int fd, const struct stat& st) {
+    if (fd < 0) return nullptr;
+    if (!S_ISREG(st.st_mode) || st.st_size < 0) {
         ::close(fd);
         return nullptr;
     }
@@ -52,6 +65,8 @@ std::shared_ptr<FileSource> FileSource::open(const QString& hostPath, bool noFol
     src->fd_ = fd;
     src->size_ = static_cast<uint64_t>(st.st_size);
     src->mtimeNs_ = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    src->device_ = static_cast<uint64_t>(st.st_dev);
+    src->inode_ = static_cast<uint64_t>(st.st_ino);
 
     // The head is read as far as it goes: a file that shrank since fstat keeps a
     // shorter head and reads past it fail through pread.
@@ -125,6 +140,12 @@ ByteReader::ByteReader(std::shared_ptr<const FileSource> file) : file_(std::move
 
 ByteReader ByteReader::openFile(const QString& hostPath, bool noFollow) {
     auto src = FileSource::open(hostPath, noFollow);
+    if (!src) return ByteReader();
+    return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+}
+
+ByteReader ByteReader::openFileBytes(const QByteArray& hostBytes, bool noFollow) {
+    auto src = FileSource::openBytes(hostBytes, noFollow);
     if (!src) return ByteReader();
     return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
 }

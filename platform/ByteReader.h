@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+struct stat;
+
 // An open regular file. Opening never blocks: FIFOs, sockets and devices are refused,
 // and the file is closed when the last reader on it goes away. The first 4 KiB are read
 // once at open, so that the header fields of a file cost a single read.
@@ -20,12 +22,20 @@ class FileSource {
     // is no regular file, or cannot be opened for reading.
     // noFollow: the last component must not be a symbolic link (the open fails instead).
     static std::shared_ptr<FileSource> open(const QString& hostPath, bool noFollow = false);
+    // The same for the host path's bytes as the directory read gave them.
+    static std::shared_ptr<FileSource> openBytes(const QByteArray& hostBytes, bool noFollow = false);
+    // Takes over a descriptor opened for reading whose fstat() is st: null (and the
+    // descriptor closed) when it is no regular file.
+    static std::shared_ptr<FileSource> adopt(int fd, const struct stat& st);
     ~FileSource();
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
     uint64_t size() const { return size_; }
     int64_t modifiedNs() const { return mtimeNs_; }
+    // The device and inode of the file opened.
+    uint64_t device() const { return device_; }
+    uint64_t inode() const { return inode_; }
     // The bytes read at open: the file's first 4 KiB, or fewer for a shorter file.
     std::span<const uint8_t> head() const { return head_; }
     // Copies n bytes at offset into dst; false (dst untouched) when they are not all there.
@@ -36,6 +46,8 @@ class FileSource {
     int fd_ = -1;
     uint64_t size_ = 0;
     int64_t mtimeNs_ = 0;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
     std::vector<uint8_t> head_;
     // The last window read past the head; a FileSource is used by one thread at a time.
     mutable std::vector<uint8_t> window_;
@@ -52,6 +64,7 @@ class ByteReader {
     explicit ByteReader(std::shared_ptr<const FileSource> file);
     // Opens a host file; an empty reader (size 0, valid() false) when it cannot.
     static ByteReader openFile(const QString& hostPath, bool noFollow = false);
+    static ByteReader openFileBytes(const QByteArray& hostBytes, bool noFollow = false);
 
     bool valid() const { return mem_ != nullptr || file_ != nullptr; }
     uint64_t size() const { return size_; }

@@ -35,9 +35,7 @@ QString resolveExisting(const QString& path, struct stat& st) {
 }
 
 // "0x22" as Samba and Wine write it; Samba adds a NUL and binary data after the text.
-std::optional<unsigned> readDosAttrib(const QByteArray& hostName) {
-    char buf[256];
-    const ssize_t n = ::getxattr(hostName.constData(), kDosAttrib, buf, sizeof buf);
+std::optional<unsigned> parseDosAttrib(const char* buf, ssize_t n) {
     if (n <= 0) return std::nullopt;
     QByteArray text(buf, qsizetype(n));
     const qsizetype nul = text.indexOf('\0');
@@ -48,6 +46,24 @@ std::optional<unsigned> readDosAttrib(const QByteArray& hostName) {
     const unsigned v = text.mid(2).toUInt(&ok, 16);
     if (!ok) return std::nullopt;
     return v;
+}
+
+std::optional<unsigned> readDosAttrib(const QByteArray& hostName) {
+    char buf[256];
+    return parseDosAttrib(buf, ::getxattr(hostName.constData(), kDosAttrib, buf, sizeof buf));
+}
+
+unsigned attributesFrom(const struct stat& st, const std::optional<unsigned>& stored, bool dotName) {
+    unsigned attributes = 0;
+    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (stored) {
+        attributes |= *stored & kXattrBits;
+    } else {
+        if (dotName) attributes |= FILE_ATTRIBUTE_HIDDEN;
+        if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    }
+    return attributes;
 }
 
 struct ReuseSlot {
@@ -96,17 +112,16 @@ unsigned GetFileAttributes(const QString& path) {
     struct stat st {};
     const QString host = resolveExisting(path, st);
     if (host.isEmpty()) return INVALID_FILE_ATTRIBUTES;
-    const QByteArray name = encodeHostPath(host);
-    unsigned attributes = 0;
-    if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if ((st.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
-    if (const std::optional<unsigned> stored = readDosAttrib(name)) {
-        attributes |= *stored & kXattrBits;
-    } else {
-        if (host.section('/', -1).startsWith('.')) attributes |= FILE_ATTRIBUTE_HIDDEN;
-        if (S_ISREG(st.st_mode)) attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    return attributesFrom(st, readDosAttrib(encodeHostPath(host)), host.section('/', -1).startsWith('.'));
+}
+
+unsigned fileAttributesOfEntry(int fd, const struct stat& st, const QByteArray& name) {
+    std::optional<unsigned> stored;
+    if (fd >= 0) {
+        char buf[256];
+        stored = parseDosAttrib(buf, ::fgetxattr(fd, kDosAttrib, buf, sizeof buf));
     }
-    return attributes;
+    return attributesFrom(st, stored, name.startsWith('.'));
 }
 
 bool SetFileAttributes(const QString& path, unsigned attributes) {
@@ -177,6 +192,28 @@ ByteReader openListedFileReader(const QString& hostPath) {
     return reader;
 }
 
+ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular) {
+    ReuseSlot& slot = reuseSlot();
+    const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
+    ByteReader reader = ByteReader::openFileBytes(bytes, regular);
+    // A link put in the place of a regular file meanwhile: opened as any link is.
+    if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
+    if (slot.depth > 0 && reader.valid()) {
+        slot.path = hostPath;
+        slot.hostPath = hostPath;
+        slot.reader = reader;
+    }
+    return reader;
+}
+
+void reuseOpenedFile(const QString& path, const ByteReader& reader) {
+    ReuseSlot& slot = reuseSlot();
+    if (slot.depth <= 0 || !reader.valid()) return;
+    slot.path = path;
+    slot.hostPath = path;
+    slot.reader = reader;
+}
+
 FileReuseScope::FileReuseScope() {
     ++reuseSlot().depth;
 }
@@ -222,6 +259,12 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         return out;
     }
     const int dirFd = ::dirfd(d);
+    FileIdentity folder;
+    struct stat folderSt {};
+    if (::fstat(dirFd, &folderSt) == 0) {
+        folder.folderDevice = uint64_t(folderSt.st_dev);
+        folder.folderInode = uint64_t(folderSt.st_ino);
+    }
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(d);
@@ -232,32 +275,52 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         const char* raw = e->d_name;
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
         if (e->d_type == DT_DIR) continue;
-        const QString name = decodeHostName(raw, qsizetype(std::strlen(raw)));
+        const qsizetype length = qsizetype(std::strlen(raw));
+        const QString name = decodeHostName(raw, length);
         if (std::none_of(wanted.begin(), wanted.end(),
                          [&](const QString& p) { return matchesDosPattern(name, p); }))
             continue;
+        FileIdentity identity = folder;
         if (e->d_type != DT_REG) {
-            // Links are followed: a link to a file counts, a dangling one or a link to a
-            // folder does not.
+            // The entry itself is what a deletion checks; links are followed for the rest:
+            // a link to a file counts, a dangling one or a link to a folder does not.
             struct stat st {};
-            if (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode)) continue;
+            if (::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
+            identity = FileIdentity::of(st);
+            identity.folderDevice = folder.folderDevice;
+            identity.folderInode = folder.folderInode;
+            if (S_ISLNK(st.st_mode) && (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode))) continue;
         }
         out.names.append(name);
         out.regular.push_back(e->d_type == DT_REG);
+        // An ASCII name is its own bytes; only other names keep them.
+        if (std::any_of(raw, raw + length, [](char c) { return uchar(c) >= 0x80; }))
+            out.bytes.emplace_back(raw, length);
+        else
+            out.bytes.emplace_back();
+        out.identities.push_back(identity);
     }
     ::closedir(d);
     std::vector<size_t> order(size_t(out.names.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return lessByName(out.names[qsizetype(a)], out.names[qsizetype(b)]); });
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const QString& x = out.names[qsizetype(a)];
+        const QString& y = out.names[qsizetype(b)];
+        // Two names that decode to one text keep the order of their bytes.
+        return x == y ? out.bytes[a] < out.bytes[b] : lessByName(x, y);
+    });
     MatchingFiles sorted;
     sorted.unreadable = out.unreadable;
     sorted.names.reserve(out.names.size());
     sorted.regular.reserve(order.size());
+    sorted.bytes.reserve(order.size());
+    sorted.identities.reserve(order.size());
     for (size_t i : order) {
         sorted.names.append(out.names[qsizetype(i)]);
         sorted.regular.push_back(out.regular[i]);
+        sorted.bytes.push_back(std::move(out.bytes[i]));
+        sorted.identities.push_back(out.identities[i]);
     }
     return sorted;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/HostFiles.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+struct stat;
 
 enum : unsigned {
     FILE_ATTRIBUTE_READONLY = 0x01,
@@ -26,6 +29,10 @@ unsigned GetFileAttributes(const QString& path);
 // Writes user.DOSATTRIB (skipped quietly where the file system has none) and the
 // owner's write bit. False when the file is missing or its mode cannot be changed.
 bool SetFileAttributes(const QString& path, unsigned attributes);
+
+// The same for an entry a directory read found: st its fstat() (no link followed), fd a
+// descriptor open on it or -1 (then the stored attributes are not read), name its bytes.
+unsigned fileAttributesOfEntry(int fd, const struct stat& st, const QByteArray& name);
 
 struct FileStat {
     bool exists = false;
@@ -47,11 +54,22 @@ ByteReader openFileReader(const QString& path);
 // always, and anything else than that regular file in its place goes the careful way of
 // openFileReader. Shares openFileReader's reuse scope.
 ByteReader openListedFileReader(const QString& hostPath);
+// The same for a file whose host path's bytes the directory read gave (hostBytes; empty
+// for an ASCII path, whose bytes are its text), so that of two names that decode to the
+// same text each opens its own file: regular (the
+// read found a regular file, no link) opens without following a link, and falls back to
+// an open that follows one; the descriptor is checked as always. Within a reuse scope the
+// reader is handed out again for hostPath.
+ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular);
 
 // While a scope is alive, openFileReader hands out the file it opened last again when it
 // is asked for the same path, instead of opening it anew. The listing wraps the work on
 // one file in a scope, so that the probe, the kind detection and the version services
 // share one open. Scopes do not nest; the file is closed when the scope ends.
+// Within a scope: openFileReader hands out reader for path from now on (a file the
+// caller opened itself, through its folder's descriptor). Outside a scope nothing happens.
+void reuseOpenedFile(const QString& path, const ByteReader& reader);
+
 class FileReuseScope {
   public:
     FileReuseScope();
@@ -79,6 +97,13 @@ struct MatchingFiles {
     QStringList names;
     // Per name: the directory read itself said it is a regular file (not a link).
     std::vector<bool> regular;
+    // Per name: its bytes as the directory gave them; empty for a name in ASCII, whose
+    // bytes are its text.
+    std::vector<QByteArray> bytes;
+    // Per name: the entry's identity where the read looked at the entry (every name that
+    // is not a regular file); for a regular file only the folder's part is set, the rest
+    // comes with the open. folderDevice and folderInode are the folder's, for every name.
+    std::vector<FileIdentity> identities;
     bool unreadable = false;
 };
 MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns);

@@ -72,6 +72,12 @@ int Seam::deleteFile(const QString&) {
     return EPERM;
 }
 
+EntryRemoval Seam::removeEntry(const QByteArray&, const FileIdentity&) {
+    EntryRemoval r;
+    r.error = EPERM;
+    return r;
+}
+
 bool Seam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     pid = 0;
     if (!start.environment.isEmpty()) return false;

@@ -3,6 +3,7 @@
 // real one; tests install one that records what was asked and gives the answers they want.
 #pragma once
 
+#include "platform/HostFiles.h"
 #include "platform/Kernel.h"
 
 #include <QString>
@@ -73,10 +74,15 @@ class Seam {
     // desktop does not let a program do that or no such window is there. A seam that
     // does not say otherwise brings nothing back.
     virtual bool switchToProcessWindow(qint64 pid);
-    // Deletes one file (DOS or host path): a symbolic link itself, never what it points
-    // to; folders are refused. 0 when the entry is gone, else the errno that kept it.
-    // A seam that does not say otherwise deletes nothing.
+    // Deletes a file the program made itself (DOS or host path): a symbolic link itself,
+    // never what it points to; folders are refused. 0 when the entry is gone, else the
+    // errno that kept it. A seam that does not say otherwise deletes nothing.
     virtual int deleteFile(const QString& path);
+    // Deletes a file the user chose: the entry of hostBytes (the folder's and the entry's
+    // names as the directory read gave them) through its folder's descriptor, only while
+    // it is still the file expected (removeEntryIfUnchanged). A seam that does not say
+    // otherwise deletes nothing.
+    virtual EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected);
     // Ends a task (terminateTask): SIGTERM to process pid if it is still the one that
     // started at startTime.
     virtual ProcessEnd terminateProcess(qint64 pid, quint64 startTime) = 0;

@@ -11,8 +11,9 @@
 //   from its next look-up on.
 // - platform/Files.h: GetFileAttributes, SetFileAttributes, statPath, openFileReader, openListedFileReader,
 //   readMatchingFiles, listMatchingFiles, listSubdirectories, matchesDosPattern,
-//   splitPatterns, GetTempFileName, privateTemporaryFolder (behind a lock of its own).
-//   FileReuseScope is per thread.
+//   splitPatterns, GetTempFileName, privateTemporaryFolder (behind a lock of its own),
+//   fileAttributesOfEntry. FileReuseScope (and reuseOpenedFile, which fills it) is per thread.
+// - platform/HostFiles.h: every service (the drive root comes from platform/Drives.h).
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
 //   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
 //   them); the preferred language of a resource is read atomically.
@@ -34,8 +35,8 @@
 //   caller read for it, so that it never reads WIN.INI while the interface changes it.
 // - platform/Profile.h: the readers and writers (one lock over the kept files).
 // - platform/HostNames.h, platform/Codepages.h, platform/PseudoFiles.h,
-//   platform/ByteReader.h, platform/DisplayCheck.h: no shared state. One ByteReader (or copies of it) belongs to
-//   one thread at a time.
+//   platform/ByteReader.h, platform/DisplayCheck.h: no shared state. One ByteReader (or copies of it) belongs
+//   to one thread at a time.
 //
 // Interface thread only:
 // - setGermanLanguage / germanLanguage and pick() (common/Language.h): a worker takes its

@@ -144,6 +144,9 @@ class WidgetSeam : public Seam {
     bool switchToProcessWindow(qint64 pid) override { return activateProcessWindow(pid); }
 
     int deleteFile(const QString& path) override { return removeFileEntry(path); }
+    EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override {
+        return removeEntryIfUnchanged(hostBytes, expected);
+    }
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override {
         return terminateTask(pid, startTime);
     }

@@ -1,4 +1,5 @@
 // quillmar --list end to end: the real program over a fixture prefix.
+#include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
@@ -14,9 +15,12 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -609,7 +613,8 @@ TEST_F(CopiesCommandTest, JsonGivesOneObjectPerCopy) {
     ASSERT_EQ(error.error, QJsonParseError::NoError) << lines[0].toStdString();
     EXPECT_EQ(first["directory"].toString(), "c:\\apps\\old\\");
     EXPECT_EQ(first["name"].toString(), "User.Exe");
-    EXPECT_EQ(first["hostPath"].toString(), QFileInfo(prefix.driveC() + "/Apps/Old/User.Exe").canonicalFilePath());
+    EXPECT_EQ(first["hostPath"].toString(),
+              QFileInfo(prefix.driveC() + "/Apps/Old/User.Exe").canonicalFilePath());
     EXPECT_EQ(first["attributes"].toString(), "a");
     EXPECT_TRUE(first["size"].isDouble());
     EXPECT_EQ(first["size"].toDouble(), 1);
@@ -620,6 +625,56 @@ TEST_F(CopiesCommandTest, JsonGivesOneObjectPerCopy) {
     EXPECT_EQ(second["size"].toDouble(), 1500);
     // The separators are regional (the C locale here), not those of the language.
     EXPECT_EQ(second["sizeText"].toString(), "1,500");
+}
+
+TEST_F(CopiesCommandTest, NamesThatReadAsOneTextAreTwoCopies) {
+    // The byte 0xDC of an old archive and the UTF-8 spelling of the same letter.
+    prefix.writeCRaw("TWINS/\xDC.DLL", fixture::Bytes().text("first"));
+    prefix.writeCRaw("TWINS/\xC3\x9C.DLL", fixture::Bytes().text("the second"));
+    const ProgramRun r = runQuillmar(base() << "--copies" << QString::fromUtf8("\xC3\xBC.dll") << "--drives"
+                                            << "c");
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QStringList sizes;
+    for (const QString& line : r.out.split('\n').mid(3))
+        if (!line.isEmpty()) sizes << line.section('\t', 2, 2);
+    sizes.sort();
+    EXPECT_EQ(sizes, QStringList({"10", "5"})) << r.out.toStdString();
+    const QByteArray folder = QFile::encodeName(prefix.driveC()) + "/TWINS/";
+    ::unlink((folder + "\xDC.DLL").constData());
+}
+
+// Two names that decode to one text: each JSON line of --list and of --copies names its
+// own file, so that a script opening hostPathBase64 reads that file's size.
+TEST_F(CopiesCommandTest, TwinNamesInJsonNameTheirOwnFiles) {
+    prefix.writeCRaw("TWINS/\xDC.DLL", fixture::Bytes().text("first"));
+    prefix.writeCRaw("TWINS/\xC3\x9C.DLL", fixture::Bytes().text("the second"));
+    const QByteArray folder = QFile::encodeName(prefix.driveC()) + "/TWINS/";
+    const struct {
+        const char* mode;
+        QStringList args;
+    } modes[] = {
+        {"list", {"--list", "--json", "--prefix", prefix.root(), "C:\\TWINS", "*.dll"}},
+        {"copies",
+         {"--copies", QString::fromUtf8("\xC3\xBC.dll"), "--json", "--drives", "c", "--prefix",
+          prefix.root()}},
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        const ProgramRun r = runQuillmar(m.args);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        QSet<QByteArray> opened;
+        for (const QString& line : r.out.split('\n')) {
+            if (line.isEmpty()) continue;
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            const QByteArray bytes = hostBytes(o);
+            struct stat st;
+            ASSERT_EQ(::stat(bytes.constData(), &st), 0) << bytes.toStdString();
+            EXPECT_EQ(o["size"].toDouble(), double(st.st_size)) << bytes.toStdString();
+            opened.insert(bytes);
+        }
+        EXPECT_EQ(opened, QSet<QByteArray>({folder + "\xDC.DLL", folder + "\xC3\x9C.DLL"}));
+    }
+    ::unlink((folder + "\xDC.DLL").constData());
 }
 
 TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {
@@ -635,10 +690,19 @@ TEST_F(CopiesCommandTest, ExitCodesForNothingFoundAndErrors) {
         {"no name", {"--copies"}, 2, "--copies needs a file name"},
         {"an option for a name", {"--copies", "--json"}, 2, "--copies needs a file name"},
         {"a path for a name", {"--copies", "C:\\USER.EXE"}, 2, "without a directory"},
-        {"a drive that does not exist", {"--copies", "user.exe", "--drives", "q"}, 2, "drive Q: does not exist"},
+        {"a drive that does not exist",
+         {"--copies", "user.exe", "--drives", "q"},
+         2,
+         "drive Q: does not exist"},
         {"a drive without medium", {"--copies", "user.exe", "--drives", "E"}, 2, "drive E: is not ready"},
-        {"a word that is no drive", {"--copies", "user.exe", "--drives", "floppy"}, 2, "unknown drive 'floppy'"},
-        {"German errors", {"--lang", "de", "--copies", "user.exe", "--drives", "q"}, 2, "Laufwerk Q: gibt es nicht"},
+        {"a word that is no drive",
+         {"--copies", "user.exe", "--drives", "floppy"},
+         2,
+         "unknown drive 'floppy'"},
+        {"German errors",
+         {"--lang", "de", "--copies", "user.exe", "--drives", "q"},
+         2,
+         "Laufwerk Q: gibt es nicht"},
         {"--drives without --copies", {"--list", "--drives", "c"}, 2, "--drives goes with --copies only"},
         {"with --list", {"--list", "--copies", "user.exe"}, 2, "exclude each other"},
         {"with a directory", {"--copies", "user.exe", "C:\\"}, 2, "takes no directory"},
@@ -694,7 +758,9 @@ TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
         {{"--help"}, "de_DE.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER]"},
         // Help wins over any other word, even a bad one.
         {{"--list", "--bogus", "--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
-        {{"--copies", "USER.EXE", "--help", "--version"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+        {{"--copies", "USER.EXE", "--help", "--version"},
+         "C.UTF-8",
+         "usage: quillmar [/NO3D] [--prefix DIR]"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = runBare(c.args, {{"LANG", c.lang}});
@@ -702,7 +768,8 @@ TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_EQ(r.exitCode, 0) << name << r.err.toStdString();
         EXPECT_EQ(r.err, "") << name;
         EXPECT_EQ(r.out.section('\n', 0, 0), c.firstLine) << name;
-        for (const char* form : {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ", "--help"})
+        for (const char* form :
+             {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ", "--help"})
             EXPECT_TRUE(r.out.contains(form)) << name << " lacks " << form;
         EXPECT_TRUE(r.out.endsWith('\n')) << name;
     }
@@ -714,7 +781,8 @@ TEST(ProgramConventionsTest, VersionPrintsTheVersion) {
         const ProgramRun r = runBare(args, {{"LANG", "C.UTF-8"}});
         EXPECT_EQ(r.exitCode, 0) << args.join(' ').toStdString();
         EXPECT_EQ(r.out, QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
-        EXPECT_TRUE(QRegularExpression("^quillmar \\d+\\.\\d+\n$").match(r.out).hasMatch()) << r.out.toStdString();
+        EXPECT_TRUE(QRegularExpression("^quillmar \\d+\\.\\d+\n$").match(r.out).hasMatch())
+            << r.out.toStdString();
         EXPECT_EQ(r.err, "");
     }
 }
@@ -776,7 +844,8 @@ TEST(ProgramConventionsTest, AMissingWindowLibraryIsNamedNotACrash) {
     p.start(program, {"--version"});
     p.waitForFinished(60000);
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
 }
 
 // The libraries the dynamic loader brings in, as LD_DEBUG=libs names them on standard error.
@@ -802,8 +871,9 @@ TEST(ProgramConventionsTest, CommandLineLoadsNoGuiLibrary) {
         const QStringList libraries = loadedLibraries(r.err);
         const std::string name = args.join(' ').toStdString();
         EXPECT_TRUE(libraries.join(' ').contains("libQt6Core.so")) << name << r.err.left(2000).toStdString();
-        for (const char* unwanted : {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libQt6Network", "libQt6Multimedia",
-                                     "quillmar-window", "libX11", "libxcb", "libGL", "libEGL"})
+        for (const char* unwanted :
+             {"libQt6Gui", "libQt6Widgets", "libQt6DBus", "libQt6Network", "libQt6Multimedia",
+              "quillmar-window", "libX11", "libxcb", "libGL", "libEGL"})
             EXPECT_FALSE(libraries.join(' ').contains(unwanted)) << name << " loads " << unwanted;
     }
 }

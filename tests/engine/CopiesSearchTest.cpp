@@ -1,12 +1,15 @@
 // The search for other copies over a fixture drive table: which drives each entry of the
 // drive choice searches (a gap in the letters, a missing medium, a net drive), the walk
-// (root never examined, hidden and system copies, links to folders not followed), the
-// rows, volume labels, stopping, the report texts and the worker-thread runner.
+// (root never examined, hidden and system copies, links to folders not followed, only
+// regular files, folders opened through their parents while another swaps them), the
+// rows and the file each stands for, volume labels, stopping, the report texts and the
+// worker-thread runner.
 #include "details/CopiesSearch.h"
 #include "inspect/VersionText.h"
 #include "platform/Drives.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QCoreApplication>
@@ -17,7 +20,14 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+#include <cstring>
 #include <fcntl.h>
+#include <map>
+#include <sys/socket.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/xattr.h>
@@ -280,6 +290,119 @@ TEST(CopiesSearch, StopEndsTheWalkAndKeepsTheRowsFoundSoFar) {
     // Nothing after the folder that held the copy: not system, not D: or F:.
     EXPECT_EQ(c.directories.last(), "c:\\windows\\sys2\\");
     EXPECT_EQ(c.volumes.size(), 1);
+}
+
+TEST(CopiesSearch, OnlyRegularFilesAreCopies) {
+    // Entries named as the file that are no regular files: none is a copy, and none is
+    // opened (a link to a file elsewhere would be read as that file).
+    fixture::TestPrefix prefix;
+    QTemporaryDir elsewhere;
+    const QString c = prefix.driveC();
+    put(c + "/regular/TARGET.DLL");
+    put(elsewhere.path() + "/secret", QByteArray(4321, 's'));
+    const struct {
+        const char* folder;
+        std::function<bool(const QByteArray& path)> make;
+    } kinds[] = {
+        {"fifo", [](const QByteArray& p) { return ::mkfifo(p.constData(), 0644) == 0; }},
+        {"socket",
+         [](const QByteArray& p) {
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             if (size_t(p.size()) >= sizeof address.sun_path) return false;
+             std::memcpy(address.sun_path, p.constData(), size_t(p.size()));
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             if (fd >= 0) ::close(fd);
+             return bound;
+         }},
+        {"device", [](const QByteArray& p) { return ::mknod(p.constData(), S_IFCHR | 0644, makedev(1, 3)) == 0; }},
+        {"link", [&](const QByteArray& p) {
+             return ::symlink(QFile::encodeName(elsewhere.path() + "/secret").constData(), p.constData()) == 0;
+         }},
+    };
+    QStringList made;
+    for (const auto& k : kinds) {
+        const QByteArray folder = QFile::encodeName(c) + '/' + k.folder;
+        ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        if (k.make(folder + "/TARGET.DLL")) made << k.folder;
+    }
+    EXPECT_TRUE(made.contains("fifo"));
+    EXPECT_TRUE(made.contains("link"));
+    const Collected found = run("target.dll", {"C:\\+", 0});
+    EXPECT_EQ(found.rowDirectories(), QStringList({"c:\\regular\\"}));
+}
+
+TEST(CopiesSearch, EachRowIsItsOwnFileWhenNamesLookAlike) {
+    // Names that differ only in case, and names that decode to one text (a Latin-1 byte
+    // and the UTF-8 spelling of the same letter): each row has its own bytes, size and
+    // identity.
+    const struct {
+        const char* what;
+        QByteArray first, second;
+        const char* sought;
+    } cases[] = {
+        {"case", "USER.EXE", "user.exe", "user.exe"},
+        {"decoding", "\xDC.DLL", "\xC3\x9C.DLL", "\xC3\x9C.dll"},
+    };
+    for (const auto& k : cases) {
+        fixture::TestPrefix prefix;
+        const QByteArray folder = QFile::encodeName(prefix.driveC()) + "/twins";
+        prefix.writeCRaw("twins/" + k.first, fixture::Bytes().text("first"));
+        prefix.writeCRaw("twins/" + k.second, fixture::Bytes().text("the second"));
+        const Collected found = run(QString::fromUtf8(k.sought), {"C:\\+", 0});
+        ASSERT_EQ(found.rows.size(), 2u) << k.what;
+        std::map<QByteArray, CopyRow> byBytes;
+        for (const CopyRow& r : found.rows)
+            byBytes[r.hostBytes] = r;
+        ASSERT_EQ(byBytes.size(), 2u) << k.what;
+        ASSERT_TRUE(byBytes.count(folder + '/' + k.first) && byBytes.count(folder + '/' + k.second)) << k.what;
+        EXPECT_EQ(byBytes[folder + '/' + k.first].size, "5") << k.what;
+        EXPECT_EQ(byBytes[folder + '/' + k.second].size, "10") << k.what;
+        for (const QByteArray& name : {k.first, k.second}) {
+            struct stat st {};
+            ASSERT_EQ(::lstat((folder + '/' + name).constData(), &st), 0);
+            const FileIdentity& id = byBytes[folder + '/' + name].identity;
+            EXPECT_TRUE(id.exists) << k.what;
+            EXPECT_EQ(id.inode, uint64_t(st.st_ino)) << k.what;
+            EXPECT_EQ(id.size, uint64_t(st.st_size)) << k.what;
+        }
+        // Names that are no UTF-8 are not for the temporary folder's own clean-up.
+        ::unlink((folder + '/' + k.first).constData());
+        ::unlink((folder + '/' + k.second).constData());
+    }
+}
+
+TEST(CopiesSearch, AFolderSwappedForALinkDuringTheWalkLeadsOutsideNever) {
+    // C:\s\b\c0 to c9 hold copies; a folder outside the drive holds c0 to c9 with copies
+    // of another size. Another user swaps b for a link to that folder again and again
+    // while the walk runs: the walk goes on through the folders it opened and never lists
+    // an outside one.
+    fixture::TestPrefix prefix;
+    QTemporaryDir outside;
+    for (int i = 0; i < 10; ++i) {
+        put(prefix.driveC() + QStringLiteral("/s/b/c%1/TARGET.DLL").arg(i));
+        put(outside.path() + QStringLiteral("/c%1/TARGET.DLL").arg(i), QByteArray(12345, 'o'));
+    }
+    const QByteArray b = QFile::encodeName(prefix.driveC() + "/s/b");
+    const QByteArray old = b + ".old";
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const QByteArray target = QFile::encodeName(outside.path());
+        while (!stop.load()) {
+            ::rename(b.constData(), old.constData());
+            ::symlink(target.constData(), b.constData());
+            ::unlink(b.constData());
+            ::rename(old.constData(), b.constData());
+        }
+    });
+    int outsideRows = 0;
+    for (int attempt = 0; attempt < 300; ++attempt)
+        for (const CopyRow& r : run("target.dll", {"C:\\+", 0}).rows)
+            if (r.size == "12,345") ++outsideRows;
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(outsideRows, 0);
 }
 
 TEST(CopiesVolumeLabel, ShownInBracketsWithoutTheDotOfTheShortForm) {

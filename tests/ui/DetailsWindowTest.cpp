@@ -911,6 +911,69 @@ class DetailsWindowTest : public QObject {
         trashList().clear();
     }
 
+    void eachCopyRowCollectsItsOwnFile() {
+        // C:\OLD holds ALPHA.DLL and alpha.dll, two files: each row collects its own, and
+        // deleting the entry of one leaves the other.
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        const QString old = prefix->driveC() + "/OLD/";
+        QVERIFY(fixture::writeFile((old + "ALPHA.DLL").toStdString(), neModule("ALPHA", false)));
+        QVERIFY(fixture::writeFile((old + "alpha.dll").toStdString(), neModule("OTHER", false)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        auto* list = w->findChild<TabListBox*>("copiesList");
+        QCOMPARE(list->count(), 4);
+        QVERIFY(list->line(2).startsWith("c:\\old\\\t"));
+        seam->clearRecords();
+        for (int collected = 0; collected < 2; ++collected) {
+            list->setSelectedIndex(1);
+            seam->answers.push_back(IDOK);
+            buttonOf(w, "deleteCopyButton")->click();
+        }
+        // Two questions M1 and no note that the second was collected already.
+        QCOMPARE(seam->boxes.size(), size_t(2));
+        QCOMPARE(seam->boxes[1].type, 33u);
+        QCOMPARE(trashList().count(), 2);
+        QCOMPARE(trashList().at(0).hostBytes, QFile::encodeName(old + "ALPHA.DLL"));
+        QCOMPARE(trashList().at(1).hostBytes, QFile::encodeName(old + "alpha.dll"));
+        QCOMPARE(trashList().at(1).path, QStringLiteral("c:\\old\\alpha.dll"));
+        seam->deleteForReal = true;
+        trashList().setSelected(1);
+        QVERIFY(performTrashOption(trashList(), 2, nullptr).empty());
+        QVERIFY(!QFile::exists(old + "alpha.dll"));
+        QVERIFY(QFile::exists(old + "ALPHA.DLL"));
+        QCOMPARE(trashList().paths(), QStringList{QStringLiteral("c:\\old\\ALPHA.DLL")});
+        trashList().clear();
+    }
+
+    void deleteModeAsksWhenTheFileIsNoLongerTheListedOne() {
+        // The file is replaced after the listing, before the window opens: OK asks about
+        // the changed file, and No keeps it.
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        listSystem();
+        writeSystem("ALPHA.NEW", neModule("OTHER", true));
+        QVERIFY(::rename(QFile::encodeName(systemHost() + "ALPHA.NEW").constData(),
+                         QFile::encodeName(systemHost() + "ALPHA.DLL").constData()) == 0);
+        DetailsWindow* w = openDetails("ALPHA.DLL", true);
+        QVERIFY(w);
+        seam->clearRecords();
+        seam->deleteForReal = true;
+        seam->answers = {IDOK, IDNO};
+        buttonOf(w, "deleteOkButton")->click();
+        QCOMPARE(seam->boxes.size(), size_t(2));
+        QCOMPARE(seam->boxes[1].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
+        QVERIFY(seam->boxes[1].text.contains("ALPHA.DLL"));
+        QVERIFY(QFile::exists(systemHost() + "ALPHA.DLL"));
+        QVERIFY(w->isVisible());
+        // Yes deletes it after all.
+        seam->clearRecords();
+        seam->answers = {IDOK, IDYES};
+        buttonOf(w, "deleteOkButton")->click();
+        QVERIFY(!QFile::exists(systemHost() + "ALPHA.DLL"));
+        QVERIFY(!w->isVisible());
+    }
+
     void deleteModesOkDeletesThroughTheSeam() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
         listSystem();

@@ -1,6 +1,8 @@
 // The recording seam of the window tests.
 #include "tests/ui/RecordingSeam.h"
 
+#include "platform/HostNames.h"
+
 RecordingSeam::RecordingSeam() : previous(&seam()) {
     setSeam(this);
 }
@@ -73,6 +75,22 @@ int RecordingSeam::deleteFile(const QString& path) {
         return answer;
     }
     return deleteForReal ? removeFileEntry(path) : 0;
+}
+
+EntryRemoval RecordingSeam::removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) {
+    deletions.push_back(decodeHostPath(hostBytes));
+    removedEntries.push_back(hostBytes);
+    if (!deleteAnswers.empty()) {
+        EntryRemoval r;
+        r.error = deleteAnswers.front();
+        r.outcome = r.error == 0 ? EntryRemoval::Removed : EntryRemoval::Failed;
+        deleteAnswers.pop_front();
+        return r;
+    }
+    if (deleteForReal) return removeEntryIfUnchanged(hostBytes, expected);
+    EntryRemoval r;
+    r.outcome = EntryRemoval::Removed;
+    return r;
 }
 
 ProcessEnd RecordingSeam::terminateProcess(qint64 pid, quint64 startTime) {

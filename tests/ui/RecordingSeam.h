@@ -48,10 +48,12 @@ class RecordingSeam : public Seam {
     // switchToProcessWindow: every process asked for, and the answer.
     std::vector<qint64> windowSwitches;
     bool switchSucceeds = true;
-    // deleteFile: every path asked for; the answers come from the queue (0 = deleted,
-    // else an errno), and with deleteForReal an empty queue deletes through the real
-    // service, else it answers 0 and leaves the file alone.
+    // deleteFile and removeEntry: every path asked for (removeEntry's host bytes
+    // decoded); the answers come from the queue (0 = deleted, else an errno), and with
+    // deleteForReal an empty queue deletes through the real service (removeEntry: with
+    // its check of the identity), else it answers "deleted" and leaves the file alone.
     std::vector<QString> deletions;
+    std::vector<QByteArray> removedEntries; // removeEntry's host bytes as asked
     std::deque<int> deleteAnswers;
     bool deleteForReal = false;
     // Called for every message box before it is answered (e.g. to look at the windows).
@@ -78,6 +80,7 @@ class RecordingSeam : public Seam {
     bool startTrackedProcess(const ProcessStart& start, qint64& pid) override;
     bool switchToProcessWindow(qint64 pid) override;
     int deleteFile(const QString& path) override;
+    EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override;
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;
 
   private:

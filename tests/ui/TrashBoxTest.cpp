@@ -241,7 +241,8 @@ class TrashBoxTest : public QObject {
             click(box, "cancelButton");
         });
         showTrashBox(nullptr);
-        QCOMPARE(seam->deletions, std::vector<QString>(paths.begin(), paths.end()));
+        QCOMPARE(seam->deletions,
+                 (std::vector<QString>{host("ONE.DLL"), host("TWO.DLL"), host("THREE.DLL")}));
         for (const char* name : {"ONE.DLL", "TWO.DLL", "THREE.DLL"})
             QVERIFY(!QFileInfo::exists(host(name)));
         QVERIFY(trashList().isEmpty());
@@ -300,7 +301,9 @@ class TrashBoxTest : public QObject {
             QCOMPARE(seam->boxes.size(), size_t(1));
             QVERIFY(seam->boxes[0].text.contains(path));
             QCOMPARE(seam->boxes[0].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
-            QCOMPARE(seam->deletions.size(), size_t(answer == IDYES ? 1 : 0));
+            // The seam checks the file when asked to remove it: once to find it changed, and
+            // once more, for what is there now, after a Yes.
+            QCOMPARE(seam->deletions.size(), size_t(answer == IDYES ? 2 : 1));
             QCOMPARE(trashList().count(), answer == IDYES ? 0 : 1);
             QCOMPARE(QFileInfo::exists(host("CHANGED.DLL")), answer == IDNO);
         }
@@ -452,7 +455,8 @@ class TrashBoxTest : public QObject {
         TabListBox* list = w->list();
         QCOMPARE(list->count(), 3);
         const QString dragged = list->line(1);
-        QString expectedPath = w->listedFile(1).path;
+        const FileFacts listed = w->listedFile(1);
+        QString expectedPath = listed.path;
 
         // The runner stands for the user: over the File-Trash window, then the drop.
         bool openWhileOver = false, closedAfterDrop = false, trashShown = false;
@@ -497,6 +501,11 @@ class TrashBoxTest : public QObject {
         // The collection runs once the drop is over, and the line leaves the list.
         QTRY_COMPARE(trashList().count(), 1);
         QCOMPARE(trashList().paths(), QStringList{expectedPath});
+        // The entry is the file as the listing found it.
+        QCOMPARE(trashList().at(0).hostBytes,
+                 QFile::encodeName(prefix->driveC() + "/WINDOWS/SYSTEM/ALPHA.DLL"));
+        QVERIFY(trashList().at(0).identity.exists);
+        QVERIFY(trashList().at(0).identity.sameFileAs(listed.identity));
         QCOMPARE(seam->boxes.size(), size_t(1));
         QVERIFY(seam->boxes[0].text.contains(AnsiUpper(expectedPath)));
         QTRY_COMPARE(list->count(), 2);
@@ -533,7 +542,10 @@ class TrashBoxTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         std::vector<int> removed;
         makeTrashDragSource(
-            list, &owner, [list](int row) { return list->item(row)->text() + "COPY.DLL"; },
+            list, &owner,
+            [list](int row) {
+                return CollectedFile{list->item(row)->text() + "COPY.DLL", {}, {}};
+            },
             [&](int row) { removed.push_back(row); });
         QStringList dragged;
         setTrashDragRunner([&](QDrag* drag) {

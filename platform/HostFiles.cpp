@@ -1,0 +1,198 @@
+// Listed files by their bytes and identity, and their deletion through the folder's
+// descriptor.
+#include "platform/HostFiles.h"
+
+#include "platform/Drives.h"
+#include "platform/HostNames.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Closes the descriptor it holds when it goes.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+  private:
+    int fd_;
+};
+
+bool contains(const QByteArray& root, const QByteArray& path) {
+    if (root == "/") return path.startsWith('/');
+    return path == root || (path.startsWith(root) && path.at(root.size()) == '/');
+}
+
+constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+
+} // namespace
+
+bool FileIdentity::sameFileAs(const FileIdentity& other) const {
+    return exists == other.exists && isLink == other.isLink && device == other.device &&
+           inode == other.inode && size == other.size && modifiedNs == other.modifiedNs;
+}
+
+FileIdentity FileIdentity::of(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.isLink = S_ISLNK(st.st_mode);
+    id.device = uint64_t(st.st_dev);
+    id.inode = uint64_t(st.st_ino);
+    id.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
+    id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return id;
+}
+
+QByteArray hostFolderOf(const QByteArray& hostBytes) {
+    const qsizetype slash = hostBytes.lastIndexOf('/');
+    if (slash < 0) return QByteArray();
+    return slash == 0 ? QByteArray("/") : hostBytes.left(slash);
+}
+
+QByteArray hostNameOf(const QByteArray& hostBytes) {
+    return hostBytes.mid(hostBytes.lastIndexOf('/') + 1);
+}
+
+FileIdentity hostFileIdentity(const QByteArray& hostBytes) {
+    FileIdentity id;
+    struct stat st {};
+    if (hostBytes.isEmpty()) {
+        id.error = ENXIO;
+        return id;
+    }
+    if (::lstat(hostBytes.constData(), &st) != 0) {
+        id.error = errno;
+        return id;
+    }
+    id = FileIdentity::of(st);
+    struct stat folder {};
+    if (::stat(hostFolderOf(hostBytes).constData(), &folder) == 0) {
+        id.folderDevice = uint64_t(folder.st_dev);
+        id.folderInode = uint64_t(folder.st_ino);
+    }
+    return id;
+}
+
+QByteArray driveRootOf(const QByteArray& hostBytes) {
+    QByteArray best;
+    for (const DriveMapping& m : driveMappings()) {
+        const QByteArray target = encodeHostPath(m.target);
+        if (target.isEmpty() || !contains(target, hostBytes)) continue;
+        if (target.size() > best.size()) best = target;
+    }
+    return best.isEmpty() ? QByteArray("/") : best;
+}
+
+int openFolderBelowDriveRoot(const QByteArray& folder, uint64_t folderDevice, uint64_t folderInode) {
+    if (!folder.startsWith('/')) {
+        errno = ENOENT;
+        return -1;
+    }
+    const QByteArray root = driveRootOf(folder);
+    // The drive's own root is reached as the drive table reaches it, links and all.
+    Descriptor fd(::open(root.constData(), folderFlags));
+    if (fd.get() < 0) {
+        errno = ENXIO;
+        return -1;
+    }
+    bool throughLink = false;
+    const QByteArray rest = root == "/" ? folder.mid(1) : folder.mid(root.size() + 1);
+    for (const QByteArray& part : rest.split('/')) {
+        if (part.isEmpty() || part == ".") continue;
+        if (part == "..") {
+            errno = ENOENT;
+            return -1;
+        }
+        const int next = ::openat(fd.get(), part.constData(), folderFlags | O_NOFOLLOW);
+        if (next < 0) {
+            if (errno == ELOOP || errno == ENOTDIR) {
+                throughLink = true;
+                break;
+            }
+            return -1;
+        }
+        fd.reset(next);
+    }
+    if (!throughLink) return fd.release();
+    // A link on the way (a folder a Wine prefix links to the home folder): the folder
+    // reached through it counts only when it is the very folder found before; another
+    // one put there since is not the folder the user saw.
+    if (folderDevice == 0 && folderInode == 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    fd.reset(::open(folder.constData(), folderFlags));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || uint64_t(st.st_dev) != folderDevice ||
+        uint64_t(st.st_ino) != folderInode) {
+        errno = ENOENT;
+        return -1;
+    }
+    return fd.release();
+}
+
+EntryRemoval removeEntryIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected) {
+    EntryRemoval r;
+    const QByteArray name = hostNameOf(hostBytes);
+    if (name.isEmpty() || name == "." || name == "..") {
+        r.error = name.isEmpty() ? ENOENT : EISDIR;
+        return r;
+    }
+    const Descriptor folder(
+        openFolderBelowDriveRoot(hostFolderOf(hostBytes), expected.folderDevice, expected.folderInode));
+    if (folder.get() < 0) {
+        r.error = errno;
+        return r;
+    }
+    struct stat st {};
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        r.error = errno;
+        return r;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        r.error = EISDIR;
+        return r;
+    }
+    FileIdentity now = FileIdentity::of(st);
+    struct stat folderSt {};
+    if (::fstat(folder.get(), &folderSt) == 0) {
+        now.folderDevice = uint64_t(folderSt.st_dev);
+        now.folderInode = uint64_t(folderSt.st_ino);
+    }
+    if (!now.sameFileAs(expected)) {
+        r.outcome = EntryRemoval::Changed;
+        r.found = now;
+        return r;
+    }
+    // unlinkat never follows a link: a listed link goes and its target stays.
+    if (::unlinkat(folder.get(), name.constData(), 0) != 0) {
+        r.error = errno;
+        return r;
+    }
+    // Only what is really gone counts as deleted.
+    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        uint64_t(st.st_dev) == now.device && uint64_t(st.st_ino) == now.inode) {
+        r.error = EEXIST;
+        return r;
+    }
+    r.outcome = EntryRemoval::Removed;
+    return r;
+}
