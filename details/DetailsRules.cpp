@@ -5,6 +5,7 @@
 #include "common/NumberFormat.h"
 #include "common/Paths.h"
 #include "platform/ByteReader.h"
+#include "platform/DibHeader.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Regional.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr uint64_t textTestBytes = 10240;
 constexpr uint32_t placeableMetafileKey = 0x9AC6CDD7;
+constexpr uint64_t bitmapTestBytes = kBitmapFileHeaderSize + 20;
 
 ByteReader openForKindTest(const QString& path) {
     // Host paths come from tests and the command line; DOS paths from the window.
@@ -100,28 +102,17 @@ bool isWaveFile(const DetailsFields& fields, unsigned waveDevices) {
     return fields.description.startsWith(QLatin1String("WAVE")) && waveDevices != 0;
 }
 
-std::optional<BitmapFileStart> readBitmapFileStart(const QString& path) {
-    ByteReader r = openForKindTest(path);
-    if (!r.valid()) return std::nullopt;
-    BitmapFileStart b;
-    uint16_t reserved1 = 0, reserved2 = 0;
-    uint32_t width = 0, height = 0;
-    r.at(0);
-    if (!(r.readU16Le(b.bfType) && r.readU32Le(b.bfSize) && r.readU16Le(reserved1) &&
-          r.readU16Le(reserved2) && r.readU32Le(b.bfOffBits) && r.readU32Le(b.biSize) && r.readU32Le(width) &&
-          r.readU32Le(height) && r.readU16Le(b.biPlanes) && r.readU16Le(b.biBitCount) &&
-          r.readU32Le(b.biCompression)))
-        return std::nullopt;
-    b.biWidth = int32_t(width);
-    b.biHeight = int32_t(height);
-    return b;
-}
-
 bool isBitmapFile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    const std::optional<BitmapFileStart> b = readBitmapFileStart(path);
-    return b && b->bfType == 0x4D42 /* "BM" */ && b->biWidth > 0 && b->biHeight > 0 && b->biSize == 40 &&
-           b->biPlanes == 1;
+    // The test takes the file header and the information header up to biCompression; the
+    // rest of the information header need not be there.
+    const ByteReader r = openForKindTest(path);
+    if (!r.contains(0, bitmapTestBytes)) return false;
+    const std::optional<BitmapFileHeader> file = readBitmapFileHeader(r);
+    const ZeroFilled infoBytes(r, kBitmapFileHeaderSize, kBitmapInfoHeaderSize);
+    const std::optional<BitmapInfoHeader> info = readBitmapInfoHeader(infoBytes.reader());
+    return file && info && file->bfType == kBitmapFileType && info->biWidth > 0 && info->biHeight > 0 &&
+           info->biSize == kBitmapInfoHeaderSize && info->biPlanes == 1;
 }
 
 std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path) {

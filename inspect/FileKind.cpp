@@ -6,6 +6,7 @@
 #include "common/NumberFormat.h"
 #include "platform/ByteReader.h"
 #include "platform/Codepages.h"
+#include "platform/DibHeader.h"
 #include "platform/Files.h"
 
 #include <algorithm>
@@ -80,40 +81,15 @@ QString soundFacts(const ByteReader& r) {
            QString::number(wave->nSamplesPerSec) + " Hz";
 }
 
-// What the bitmap facts show of the information header, whichever form it has.
-struct BitmapHeader {
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-};
-
-// The header after the 14-byte file header, by its size: 12 is the BITMAPCOREHEADER
-// with 16-bit width and height and no compression; 16 and more is the BITMAPINFOHEADER
-// family (OS/2 2.x headers of 16 to 64 bytes, 40, V4 108, V5 124), read only as far as
-// the header reaches, so that a 16-byte header takes no compression from the colours
-// after it. Any other size is no known header and is read as a BITMAPINFOHEADER.
-BitmapHeader readBitmapHeader(const ByteReader& r) {
-    BitmapHeader h;
-    h.biSize = r.u32le(14);
-    if (h.biSize == 12) {
-        const ByteReader core = r.sub(14, 12);
-        h.biWidth = core.u16le(4);     // bcWidth
-        h.biHeight = core.u16le(6);    // bcHeight
-        h.biBitCount = core.u16le(10); // bcBitCount
-        return h;
-    }
-    const ByteReader info = r.sub(14, h.biSize >= 16 ? h.biSize : 40);
-    h.biWidth = int32_t(info.u32le(4));
-    h.biHeight = int32_t(info.u32le(8));
-    h.biBitCount = info.u16le(14);
-    h.biCompression = info.u32le(16);
-    return h;
+// The information header after the file header, whichever form its size names; a size
+// of no known form is read as a BITMAPINFOHEADER. What a short file lacks reads as 0.
+BitmapInfoHeader bitmapInfoHeader(const ByteReader& r) {
+    const ZeroFilled header(r, kBitmapFileHeaderSize, kBitmapInfoHeaderSize);
+    return readBitmapInfoHeader(header.reader()).value_or(BitmapInfoHeader{});
 }
 
 QString bitmapFacts(const ByteReader& r) {
-    const BitmapHeader h = readBitmapHeader(r);
+    const BitmapInfoHeader h = bitmapInfoHeader(r);
     QString depth;
     switch (h.biBitCount) {
     case 1:
