@@ -4,6 +4,7 @@
 #include "common/Language.h"
 #include "common/NumberFormat.h"
 #include "common/Paths.h"
+#include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 #include "platform/DibHeader.h"
 #include "platform/Drives.h"
@@ -15,7 +16,7 @@
 namespace {
 
 constexpr uint64_t textTestBytes = 10240;
-constexpr uint32_t placeableMetafileKey = 0x9AC6CDD7;
+constexpr uint64_t placeableTestBytes = 16;
 constexpr uint64_t bitmapTestBytes = kBitmapFileHeaderSize + 20;
 
 ByteReader openForKindTest(const QString& path) {
@@ -115,26 +116,14 @@ bool isBitmapFile(const QString& path, const DetailsFields& fields) {
            info->biSize == kBitmapInfoHeaderSize && info->biPlanes == 1;
 }
 
-std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path) {
-    ByteReader r = openForKindTest(path);
-    if (!r.valid()) return std::nullopt;
-    PlaceableMetafileStart m;
-    uint16_t left = 0, top = 0, right = 0, bottom = 0;
-    r.at(0);
-    if (!(r.readU32Le(m.key) && r.readU16Le(m.hmf) && r.readU16Le(left) && r.readU16Le(top) &&
-          r.readU16Le(right) && r.readU16Le(bottom) && r.readU16Le(m.inch)))
-        return std::nullopt;
-    m.left = int16_t(left);
-    m.top = int16_t(top);
-    m.right = int16_t(right);
-    m.bottom = int16_t(bottom);
-    return m;
-}
-
 bool isPlaceableMetafile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    const std::optional<PlaceableMetafileStart> m = readPlaceableMetafileStart(path);
-    return m && m->key == placeableMetafileKey;
+    // The test takes the header up to its units per inch; the reserved and checksum words
+    // after them need not be there.
+    const ByteReader r = openForKindTest(path);
+    if (!r.contains(0, placeableTestBytes)) return false;
+    const ZeroFilled header(r, 0, kPlaceableHeaderSize);
+    return readPlaceableHeader(header.reader()).has_value();
 }
 
 bool isTextFile(const QString& path, const DetailsFields& fields) {

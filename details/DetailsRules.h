@@ -60,15 +60,6 @@ bool isPlaceableMetafile(const QString& path, const DetailsFields& fields);
 // No byte 0 among the first min(length, 10,240) bytes.
 bool isTextFile(const QString& path, const DetailsFields& fields);
 
-// The 16-byte placeable-metafile header up to its units per inch.
-struct PlaceableMetafileStart {
-    uint32_t key = 0;
-    uint16_t hmf = 0;
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    uint16_t inch = 0;
-};
-std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path);
-
 // Which of the window's command buttons show in normal mode.
 struct DetailsButtons {
     bool version = false;

@@ -4,6 +4,7 @@
 
 #include "common/Language.h"
 #include "common/NumberFormat.h"
+#include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 #include "platform/Codepages.h"
 #include "platform/DibHeader.h"
@@ -114,9 +115,12 @@ QString bitmapFacts(const ByteReader& r) {
 }
 
 QString metafileFacts(const ByteReader& r) {
-    const int w = int(int16_t(r.u16le(10))) - int(int16_t(r.u16le(6)));
-    const int h = int(int16_t(r.u16le(12))) - int(int16_t(r.u16le(8)));
-    const uint16_t unitsPerInch = r.u16le(14);
+    // What a short file lacks reads as 0.
+    const ZeroFilled bytes(r, 0, kPlaceableHeaderSize);
+    const PlaceableHeader p = readPlaceableHeader(bytes.reader()).value_or(PlaceableHeader{});
+    const int w = int(p.right) - int(p.left);
+    const int h = int(p.bottom) - int(p.top);
+    const uint16_t unitsPerInch = p.inch;
     // Without units per inch no physical size exists; "?" stands for each such number.
     auto size = [&](double factor, int units) {
         return unitsPerInch == 0 ? QStringLiteral("?")
@@ -197,7 +201,7 @@ void describeFileKind(const QString& path, QString& description, bool german) {
         description = hashBang5(r);
     } else if (r.bytesFilled(0, 2) == "BM") {
         description = bitmapFacts(r);
-    } else if (r.u32le(0) == 0x9AC6CDD7u) {
+    } else if (r.u32le(0) == placeableMetafileKeyValue) {
         description = metafileFacts(r);
     } else if (r.u16le(0) == 0x0100) {
         description = "TrueTypeFont: (Family/Name/Style)  " + trueTypeNameFrom(r, 1) + " / " +
