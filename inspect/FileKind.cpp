@@ -9,6 +9,7 @@
 #include "platform/Codepages.h"
 #include "platform/DibHeader.h"
 #include "platform/Files.h"
+#include "platform/WaveHeader.h"
 
 #include <algorithm>
 #include <optional>
@@ -22,64 +23,20 @@ QString groupFacts(const ByteReader& r, bool german) {
     return pick(german, "Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
 }
 
-// The fields of a wave's "fmt " chunk (WAVEFORMATEX) that the facts show, and the size
-// of its "data" chunk.
-struct WaveFacts {
-    uint16_t nChannels = 0;
-    uint32_t nSamplesPerSec = 0;
-    uint32_t nAvgBytesPerSec = 0;
-    uint16_t wBitsPerSample = 0;
-    uint32_t dataSize = 0;
-};
-
-// A wave sound holds a few chunks; a file of thousands of empty chunks is no sound to walk
-// to its end for one list line.
-constexpr int kMaxWaveChunks = 1024;
-
-// Walks the chunks after "RIFF" size "WAVE": the format chunk may be longer than 16 bytes
-// (18 and 40 are common) and other chunks ("fact", "LIST") may stand before the data.
-// Each chunk is read from its own sub-reader, every step advances by its header, its size
-// and its pad byte. Empty when there is no "fmt " chunk; no "data" chunk gives size 0.
-std::optional<WaveFacts> readWave(const ByteReader& r) {
-    if (r.bytesFilled(0, 4) != "RIFF" || r.bytesFilled(8, 4) != "WAVE") return std::nullopt;
-    // The RIFF size is often wrong in files cut or streamed; the file's end bounds the walk.
-    const ByteReader body = r.sub(12, r.size());
-    WaveFacts facts;
-    bool haveFormat = false, haveData = false;
-    uint64_t pos = 0;
-    for (int n = 0; n < kMaxWaveChunks && !(haveFormat && haveData) && body.contains(pos, 8); ++n) {
-        const QByteArray id = body.bytesAvailable(pos, 4);
-        const uint32_t size = body.u32le(pos + 4);
-        if (id == "fmt " && !haveFormat) {
-            const ByteReader fmt = body.sub(pos + 8, size);
-            facts.nChannels = fmt.u16le(2);
-            facts.nSamplesPerSec = fmt.u32le(4);
-            facts.nAvgBytesPerSec = fmt.u32le(8);
-            facts.wBitsPerSample = fmt.u16le(14);
-            haveFormat = true;
-        } else if (id == "data" && !haveData) {
-            facts.dataSize = size;
-            haveData = true;
-        }
-        pos += 8 + uint64_t(size) + (size & 1);
-    }
-    if (!haveFormat) return std::nullopt;
-    return facts;
-}
-
 QString soundFacts(const ByteReader& r) {
-    const std::optional<WaveFacts> wave = readWave(r);
-    if (!wave) return QString();
+    const std::optional<WaveHeader> header = readWaveHeader(r);
+    if (!header) return QString();
+    const WaveFormatEx& wave = header->format;
     // Truncated to hundredths in integers: a double quotient times 100 can land just
     // below the whole number (1.15 * 100 = 114.999...) and lose a hundredth.
     QString duration = QStringLiteral("?");
-    if (wave->nAvgBytesPerSec != 0) {
-        const uint64_t hundredths = uint64_t(wave->dataSize) * 100 / wave->nAvgBytesPerSec;
+    if (wave.nAvgBytesPerSec != 0) {
+        const uint64_t hundredths = uint64_t(header->dataSize) * 100 / wave.nAvgBytesPerSec;
         duration = formatTwoDecimals(double(hundredths) / 100.0);
     }
-    return ansiToUnicode(r.bytesFilled(8, 4)) + (wave->nChannels == 1 ? " Mono: " : " Stereo: ") + duration +
-           " sec, " + QString::number(wave->wBitsPerSample) + " bit, " +
-           QString::number(wave->nSamplesPerSec) + " Hz";
+    return ansiToUnicode(r.bytesFilled(8, 4)) + (wave.nChannels == 1 ? " Mono: " : " Stereo: ") + duration +
+           " sec, " + QString::number(wave.wBitsPerSample) + " bit, " + QString::number(wave.nSamplesPerSec) +
+           " Hz";
 }
 
 // The information header after the file header, whichever form its size names; a size
