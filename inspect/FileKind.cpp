@@ -4,6 +4,7 @@
 
 #include "common/Language.h"
 #include "common/NumberFormat.h"
+#include "inspect/GroupHeader.h"
 #include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 #include "platform/Codepages.h"
@@ -17,7 +18,9 @@
 namespace {
 
 QString groupFacts(const ByteReader& r, bool german) {
-    const uint16_t nameOffset = r.u16le(22);
+    // What a short file lacks reads as 0.
+    const ZeroFilled header(r, 0, kGroupHeaderSize);
+    const uint16_t nameOffset = readGroupHeader(header.reader()).value_or(GroupHeader{}).pName;
     const QString name = stripAtNul(ansiToUnicode(r.bytesAvailable(nameOffset, 255)));
     if (name.isEmpty()) return QString();
     return pick(german, "Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
