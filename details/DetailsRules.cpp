@@ -16,8 +16,10 @@
 namespace {
 
 constexpr uint64_t textTestBytes = 10240;
+// The metafile test reads the placeable header up to its units per inch.
 constexpr uint64_t placeableTestBytes = 16;
-constexpr uint64_t bitmapTestBytes = kBitmapFileHeaderSize + 20;
+// The bitmap test reads the file header and the information header up to biCompression.
+constexpr uint64_t bitmapTestBytes = 34;
 
 ByteReader openForKindTest(const QString& path) {
     // Host paths come from tests and the command line; DOS paths from the window.
@@ -105,8 +107,7 @@ bool isWaveFile(const DetailsFields& fields, unsigned waveDevices) {
 
 bool isBitmapFile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    // The test takes the file header and the information header up to biCompression; the
-    // rest of the information header need not be there.
+    // The rest of the information header need not be there.
     const ByteReader r = openForKindTest(path);
     if (!r.contains(0, bitmapTestBytes)) return false;
     const std::optional<BitmapFileHeader> file = readBitmapFileHeader(r);
@@ -118,8 +119,7 @@ bool isBitmapFile(const QString& path, const DetailsFields& fields) {
 
 bool isPlaceableMetafile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    // The test takes the header up to its units per inch; the reserved and checksum words
-    // after them need not be there.
+    // The reserved and checksum words need not be there.
     const ByteReader r = openForKindTest(path);
     if (!r.contains(0, placeableTestBytes)) return false;
     const ZeroFilled header(r, 0, kPlaceableHeaderSize);

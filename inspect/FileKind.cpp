@@ -37,9 +37,9 @@ QString soundFacts(const ByteReader& r) {
         const uint64_t hundredths = uint64_t(header->dataSize) * 100 / wave.nAvgBytesPerSec;
         duration = formatTwoDecimals(double(hundredths) / 100.0);
     }
-    return ansiToUnicode(r.bytesFilled(8, 4)) + (wave.nChannels == 1 ? " Mono: " : " Stereo: ") + duration +
-           " sec, " + QString::number(wave.wBitsPerSample) + " bit, " + QString::number(wave.nSamplesPerSec) +
-           " Hz";
+    return ansiToUnicode(r.bytesFilled(kRiffFormTypeOffset, 4)) +
+           (wave.nChannels == 1 ? " Mono: " : " Stereo: ") + duration + " sec, " +
+           QString::number(wave.wBitsPerSample) + " bit, " + QString::number(wave.nSamplesPerSec) + " Hz";
 }
 
 // The information header after the file header, whichever form its size names; a size

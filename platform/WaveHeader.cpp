@@ -7,7 +7,6 @@ namespace {
 // walk to its end.
 constexpr int kMaxWaveChunks = 1024;
 
-constexpr uint64_t kRiffFormOffset = 8; // "WAVE"
 constexpr uint64_t kRiffChunksOffset = 12;
 constexpr uint64_t kChunkHeaderSize = 8; // ckID, ckSize
 
@@ -41,7 +40,7 @@ WaveFormatEx readFormat(const ByteReader& fmt) {
 } // namespace
 
 std::optional<WaveHeader> readWaveHeader(const ByteReader& file) {
-    if (file.bytesFilled(0, 4) != "RIFF" || file.bytesFilled(kRiffFormOffset, 4) != "WAVE")
+    if (file.bytesFilled(0, 4) != "RIFF" || file.bytesFilled(kRiffFormTypeOffset, 4) != "WAVE")
         return std::nullopt;
     const ByteReader body = file.sub(kRiffChunksOffset, file.size());
     WaveHeader h;

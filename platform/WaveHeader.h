@@ -23,6 +23,7 @@ struct WaveFormatEx {
     uint16_t subFormatTag = 0;
 };
 
+constexpr uint64_t kRiffFormTypeOffset = 8;          // "WAVE"
 constexpr uint64_t kPcmWaveFormatSize = 16;          // PCMWAVEFORMAT, the fields every format has
 constexpr uint64_t kWaveFormatExtensibleSize = 40;   // WAVEFORMATEXTENSIBLE
 constexpr uint16_t kWaveFormatExtensibleCbSize = 22; // its bytes after cbSize
