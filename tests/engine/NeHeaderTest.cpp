@@ -100,7 +100,7 @@ TEST(NeHeader, NoHeaderWithoutItsMagicOrItsBytes) {
         {"LE", Bytes(header()).putText(0, "LE"), false},
         {"magic in lower case", Bytes(header()).putText(0, "ne"), false},
         {"cut before ne_expver ends", header().truncated(kNeHeaderSize - 1), false},
-        {"cut after ne_restab", header().truncated(kNeResidentNameTableEnd), false},
+        {"cut after ne_restab", header().truncated(kNeHeaderUpToRestab), false},
         {"only the magic", header().truncated(2), false},
         {"no bytes", Bytes(), false},
     };
