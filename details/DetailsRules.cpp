@@ -4,7 +4,9 @@
 #include "common/Language.h"
 #include "common/NumberFormat.h"
 #include "common/Paths.h"
+#include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
+#include "platform/DibHeader.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
@@ -17,7 +19,10 @@
 namespace {
 
 constexpr uint64_t textTestBytes = 10240;
-constexpr uint32_t placeableMetafileKey = 0x9AC6CDD7;
+// The metafile test reads the placeable header up to its units per inch.
+constexpr uint64_t placeableTestBytes = 16;
+// The bitmap test reads the file header and the information header up to biCompression.
+constexpr uint64_t bitmapTestBytes = 34;
 
 ByteReader openForKindTest(const QString& path) {
     // Host paths come from tests and the command line; DOS paths from the window.
@@ -124,50 +129,25 @@ bool isWaveFile(const DetailsFields& fields, unsigned waveDevices) {
     return fields.description.startsWith(QLatin1String("WAVE")) && waveDevices != 0;
 }
 
-std::optional<BitmapFileStart> readBitmapFileStart(const QString& path) {
-    ByteReader r = openForKindTest(path);
-    if (!r.valid()) return std::nullopt;
-    BitmapFileStart b;
-    uint16_t reserved1 = 0, reserved2 = 0;
-    uint32_t width = 0, height = 0;
-    r.at(0);
-    if (!(r.readU16Le(b.bfType) && r.readU32Le(b.bfSize) && r.readU16Le(reserved1) &&
-          r.readU16Le(reserved2) && r.readU32Le(b.bfOffBits) && r.readU32Le(b.biSize) && r.readU32Le(width) &&
-          r.readU32Le(height) && r.readU16Le(b.biPlanes) && r.readU16Le(b.biBitCount) &&
-          r.readU32Le(b.biCompression)))
-        return std::nullopt;
-    b.biWidth = int32_t(width);
-    b.biHeight = int32_t(height);
-    return b;
-}
-
 bool isBitmapFile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    const std::optional<BitmapFileStart> b = readBitmapFileStart(path);
-    return b && b->bfType == 0x4D42 /* "BM" */ && b->biWidth > 0 && b->biHeight > 0 && b->biSize == 40 &&
-           b->biPlanes == 1;
-}
-
-std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path) {
-    ByteReader r = openForKindTest(path);
-    if (!r.valid()) return std::nullopt;
-    PlaceableMetafileStart m;
-    uint16_t left = 0, top = 0, right = 0, bottom = 0;
-    r.at(0);
-    if (!(r.readU32Le(m.key) && r.readU16Le(m.hmf) && r.readU16Le(left) && r.readU16Le(top) &&
-          r.readU16Le(right) && r.readU16Le(bottom) && r.readU16Le(m.inch)))
-        return std::nullopt;
-    m.left = int16_t(left);
-    m.top = int16_t(top);
-    m.right = int16_t(right);
-    m.bottom = int16_t(bottom);
-    return m;
+    // The rest of the information header need not be there.
+    const ByteReader r = openForKindTest(path);
+    if (!r.contains(0, bitmapTestBytes)) return false;
+    const std::optional<BitmapFileHeader> file = readBitmapFileHeader(r);
+    const ZeroFilled infoBytes(r, kBitmapFileHeaderSize, kBitmapInfoHeaderSize);
+    const std::optional<BitmapInfoHeader> info = readBitmapInfoHeader(infoBytes.reader());
+    return file && info && file->bfType == kBitmapFileType && info->biWidth > 0 && info->biHeight > 0 &&
+           info->biSize == kBitmapInfoHeaderSize && info->biPlanes == 1;
 }
 
 bool isPlaceableMetafile(const QString& path, const DetailsFields& fields) {
     if (hasVersion(fields.version)) return false;
-    const std::optional<PlaceableMetafileStart> m = readPlaceableMetafileStart(path);
-    return m && m->key == placeableMetafileKey;
+    // The reserved and checksum words need not be there.
+    const ByteReader r = openForKindTest(path);
+    if (!r.contains(0, placeableTestBytes)) return false;
+    const ZeroFilled header(r, 0, kPlaceableHeaderSize);
+    return readPlaceableHeader(header.reader()).has_value();
 }
 
 bool isTextFile(const QString& path, const DetailsFields& fields) {

@@ -69,30 +69,6 @@ bool isPlaceableMetafile(const QString& path, const DetailsFields& fields);
 // No byte 0 among the first min(length, 10,240) bytes.
 bool isTextFile(const QString& path, const DetailsFields& fields);
 
-// The start of a bitmap file: its file header and the first fields of its info header,
-// 34 bytes.
-struct BitmapFileStart {
-    uint16_t bfType = 0;
-    uint32_t bfSize = 0;
-    uint32_t bfOffBits = 0;
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-};
-std::optional<BitmapFileStart> readBitmapFileStart(const QString& path);
-
-// The 16-byte placeable-metafile header up to its units per inch.
-struct PlaceableMetafileStart {
-    uint32_t key = 0;
-    uint16_t hmf = 0;
-    int16_t left = 0, top = 0, right = 0, bottom = 0;
-    uint16_t inch = 0;
-};
-std::optional<PlaceableMetafileStart> readPlaceableMetafileStart(const QString& path);
-
 // Which of the window's command buttons show in normal mode.
 struct DetailsButtons {
     bool version = false;

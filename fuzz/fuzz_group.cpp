@@ -1,12 +1,14 @@
-// Fuzz target for Program Manager group files: the reader through its path entry point,
-// the viewer's rows and caption in both languages.
+// Fuzz target for Program Manager group files: the header reader on the bytes, the reader
+// through its path entry point, the viewer's rows and caption in both languages.
 #include "common/Language.h"
 #include "fuzz/FuzzSupport.h"
+#include "inspect/GroupHeader.h"
 #include "viewers/GroupFile.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    (void)readGroupHeader(ByteReader(data, size));
     const QString path = writeFuzzInput(data, size);
     const std::optional<GroupFile> group = readGroupFile(path);
     if (!group) return 0;

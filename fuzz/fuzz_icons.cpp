@@ -3,6 +3,7 @@
 // touched; the input as one
 // image goes through the DIB and PNG decoding, and as a group directory through the choice.
 #include "fuzz/FuzzSupport.h"
+#include "platform/DibHeader.h"
 #include "platform/Files.h"
 #include "platform/Icons.h"
 #include "platform/Resources.h"
@@ -44,6 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const ResourceEntry& e : listResources(raw))
         sink = sink + unsigned(e.offset + e.size + e.type + e.id);
     if (const std::optional<IconPicture> p = decodeIconImage(raw)) sink = sink + touch(*p);
+    if (const std::optional<BitmapInfoHeader> h = readBitmapInfoHeader(raw)) sink = sink + h->biSize;
     // The input as a group of a module and as an .ICO directory.
     if (const std::optional<IconDir> dir = readIconGroup(raw, 0))
         if (const std::optional<size_t> entry = chooseIconEntry(*dir)) sink = sink + unsigned(*entry);

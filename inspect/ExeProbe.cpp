@@ -8,6 +8,7 @@
 #include "platform/Codepages.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
+#include "platform/NeHeader.h"
 #include "platform/Resources.h"
 #include "platform/Version.h"
 #include "platform/VersionResource.h"
@@ -48,13 +49,13 @@ QByteArray countedName(const ByteReader& r, uint64_t offset) {
     return cutAtNul(textField(r, offset + 1, length));
 }
 
-// The first entry of the non-resident-name table (ne_nrestab at NE + 0x2C, from the start
-// of the file; ne_cbnrestab at NE + 0x20, its size): a counted name cut at a NUL, of which
-// only the bytes inside the table count (blanks stand for the others, as for those past
-// the end of the file). A table of no bytes or at offset 0 is missing and holds none.
-QByteArray nonResidentDescription(const ByteReader& r, uint64_t newHeader) {
-    const uint64_t table = r.u32le(newHeader + 0x2C);
-    const uint64_t tableSize = r.u16le(newHeader + 0x20);
+// The first entry of the non-resident-name table (ne_nrestab, from the start of the file;
+// ne_cbnrestab, its size): a counted name cut at a NUL, of which only the bytes inside
+// the table count (blanks stand for the others, as for those past the end of the file).
+// A table of no bytes or at offset 0 is missing and holds none.
+QByteArray nonResidentDescription(const ByteReader& r, const NeHeader& ne) {
+    const uint64_t table = ne.ne_nrestab;
+    const uint64_t tableSize = ne.ne_cbnrestab;
     if (table == 0 || tableSize == 0) return QByteArray();
     const uint8_t length = r.u8(table);
     QByteArray bytes = textField(r, table + 1, length);
@@ -94,8 +95,11 @@ void probe(const QString& path, bool german, QString& marker, QString& moduleNam
             kindBytes = textField(r, newHeader, 2);
             if (kindBytes == "NE") {
                 windowsModule = true;
-                nameBytes = countedName(r, newHeader + r.u16le(newHeader + 0x26));
-                rawDescription = nonResidentDescription(r, newHeader);
+                // What a short file lacks of the header reads as 0.
+                const ZeroFilled headerBytes(r, newHeader, kNeHeaderSize);
+                const NeHeader ne = readNeHeader(headerBytes.reader()).value_or(NeHeader{});
+                nameBytes = countedName(r, newHeader + ne.ne_restab);
+                rawDescription = nonResidentDescription(r, ne);
             }
         }
     }

@@ -4,9 +4,13 @@
 
 #include "common/Language.h"
 #include "common/NumberFormat.h"
+#include "inspect/GroupHeader.h"
+#include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 #include "platform/Codepages.h"
+#include "platform/DibHeader.h"
 #include "platform/Files.h"
+#include "platform/WaveHeader.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,106 +18,39 @@
 namespace {
 
 QString groupFacts(const ByteReader& r, bool german) {
-    const uint16_t nameOffset = r.u16le(22);
+    // What a short file lacks reads as 0.
+    const ZeroFilled header(r, 0, kGroupHeaderSize);
+    const uint16_t nameOffset = readGroupHeader(header.reader()).value_or(GroupHeader{}).pName;
     const QString name = stripAtNul(ansiToUnicode(r.bytesAvailable(nameOffset, 255)));
     if (name.isEmpty()) return QString();
     return pick(german, "Programm-Manager-Gruppe: ", "Program-Manager-Group: ") + name;
 }
 
-// The fields of a wave's "fmt " chunk (WAVEFORMATEX) that the facts show, and the size
-// of its "data" chunk.
-struct WaveFacts {
-    uint16_t nChannels = 0;
-    uint32_t nSamplesPerSec = 0;
-    uint32_t nAvgBytesPerSec = 0;
-    uint16_t wBitsPerSample = 0;
-    uint32_t dataSize = 0;
-};
-
-// A wave sound holds a few chunks; a file of thousands of empty chunks is no sound to walk
-// to its end for one list line.
-constexpr int kMaxWaveChunks = 1024;
-
-// Walks the chunks after "RIFF" size "WAVE": the format chunk may be longer than 16 bytes
-// (18 and 40 are common) and other chunks ("fact", "LIST") may stand before the data.
-// Each chunk is read from its own sub-reader, every step advances by its header, its size
-// and its pad byte. Empty when there is no "fmt " chunk; no "data" chunk gives size 0.
-std::optional<WaveFacts> readWave(const ByteReader& r) {
-    if (r.bytesFilled(0, 4) != "RIFF" || r.bytesFilled(8, 4) != "WAVE") return std::nullopt;
-    // The RIFF size is often wrong in files cut or streamed; the file's end bounds the walk.
-    const ByteReader body = r.sub(12, r.size());
-    WaveFacts facts;
-    bool haveFormat = false, haveData = false;
-    uint64_t pos = 0;
-    for (int n = 0; n < kMaxWaveChunks && !(haveFormat && haveData) && body.contains(pos, 8); ++n) {
-        const QByteArray id = body.bytesAvailable(pos, 4);
-        const uint32_t size = body.u32le(pos + 4);
-        if (id == "fmt " && !haveFormat) {
-            const ByteReader fmt = body.sub(pos + 8, size);
-            facts.nChannels = fmt.u16le(2);
-            facts.nSamplesPerSec = fmt.u32le(4);
-            facts.nAvgBytesPerSec = fmt.u32le(8);
-            facts.wBitsPerSample = fmt.u16le(14);
-            haveFormat = true;
-        } else if (id == "data" && !haveData) {
-            facts.dataSize = size;
-            haveData = true;
-        }
-        pos += 8 + uint64_t(size) + (size & 1);
-    }
-    if (!haveFormat) return std::nullopt;
-    return facts;
-}
-
 QString soundFacts(const ByteReader& r) {
-    const std::optional<WaveFacts> wave = readWave(r);
-    if (!wave) return QString();
+    const std::optional<WaveHeader> header = readWaveHeader(r);
+    if (!header) return QString();
+    const WaveFormatEx& wave = header->format;
     // Truncated to hundredths in integers: a double quotient times 100 can land just
     // below the whole number (1.15 * 100 = 114.999...) and lose a hundredth.
     QString duration = QStringLiteral("?");
-    if (wave->nAvgBytesPerSec != 0) {
-        const uint64_t hundredths = uint64_t(wave->dataSize) * 100 / wave->nAvgBytesPerSec;
+    if (wave.nAvgBytesPerSec != 0) {
+        const uint64_t hundredths = uint64_t(header->dataSize) * 100 / wave.nAvgBytesPerSec;
         duration = formatTwoDecimals(double(hundredths) / 100.0);
     }
-    return ansiToUnicode(r.bytesFilled(8, 4)) + (wave->nChannels == 1 ? " Mono: " : " Stereo: ") + duration +
-           " sec, " + QString::number(wave->wBitsPerSample) + " bit, " +
-           QString::number(wave->nSamplesPerSec) + " Hz";
+    return ansiToUnicode(r.bytesFilled(kRiffFormTypeOffset, 4)) +
+           (wave.nChannels == 1 ? " Mono: " : " Stereo: ") + duration + " sec, " +
+           QString::number(wave.wBitsPerSample) + " bit, " + QString::number(wave.nSamplesPerSec) + " Hz";
 }
 
-// What the bitmap facts show of the information header, whichever form it has.
-struct BitmapHeader {
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-};
-
-// The header after the 14-byte file header, by its size: 12 is the BITMAPCOREHEADER
-// with 16-bit width and height and no compression; 16 and more is the BITMAPINFOHEADER
-// family (OS/2 2.x headers of 16 to 64 bytes, 40, V4 108, V5 124), read only as far as
-// the header reaches, so that a 16-byte header takes no compression from the colours
-// after it. Any other size is no known header and is read as a BITMAPINFOHEADER.
-BitmapHeader readBitmapHeader(const ByteReader& r) {
-    BitmapHeader h;
-    h.biSize = r.u32le(14);
-    if (h.biSize == 12) {
-        const ByteReader core = r.sub(14, 12);
-        h.biWidth = core.u16le(4);     // bcWidth
-        h.biHeight = core.u16le(6);    // bcHeight
-        h.biBitCount = core.u16le(10); // bcBitCount
-        return h;
-    }
-    const ByteReader info = r.sub(14, h.biSize >= 16 ? h.biSize : 40);
-    h.biWidth = int32_t(info.u32le(4));
-    h.biHeight = int32_t(info.u32le(8));
-    h.biBitCount = info.u16le(14);
-    h.biCompression = info.u32le(16);
-    return h;
+// The information header after the file header, whichever form its size names; a size
+// of no known form is read as a BITMAPINFOHEADER. What a short file lacks reads as 0.
+BitmapInfoHeader bitmapInfoHeader(const ByteReader& r) {
+    const ZeroFilled header(r, kBitmapFileHeaderSize, kBitmapInfoHeaderSize);
+    return readBitmapInfoHeader(header.reader()).value_or(BitmapInfoHeader{});
 }
 
 QString bitmapFacts(const ByteReader& r) {
-    const BitmapHeader h = readBitmapHeader(r);
+    const BitmapInfoHeader h = bitmapInfoHeader(r);
     QString depth;
     switch (h.biBitCount) {
     case 1:
@@ -138,9 +75,12 @@ QString bitmapFacts(const ByteReader& r) {
 }
 
 QString metafileFacts(const ByteReader& r) {
-    const int w = int(int16_t(r.u16le(10))) - int(int16_t(r.u16le(6)));
-    const int h = int(int16_t(r.u16le(12))) - int(int16_t(r.u16le(8)));
-    const uint16_t unitsPerInch = r.u16le(14);
+    // What a short file lacks reads as 0.
+    const ZeroFilled bytes(r, 0, kPlaceableHeaderSize);
+    const PlaceableHeader p = readPlaceableHeader(bytes.reader()).value_or(PlaceableHeader{});
+    const int w = int(p.right) - int(p.left);
+    const int h = int(p.bottom) - int(p.top);
+    const uint16_t unitsPerInch = p.inch;
     // Without units per inch no physical size exists; "?" stands for each such number.
     auto size = [&](double factor, int units) {
         return unitsPerInch == 0 ? QStringLiteral("?")
@@ -221,7 +161,7 @@ void describeFileKind(const QString& path, QString& description, bool german) {
         description = hashBang5(r);
     } else if (r.bytesFilled(0, 2) == "BM") {
         description = bitmapFacts(r);
-    } else if (r.u32le(0) == 0x9AC6CDD7u) {
+    } else if (r.u32le(0) == placeableMetafileKeyValue) {
         description = metafileFacts(r);
     } else if (r.u16le(0) == 0x0100) {
         description = "TrueTypeFont: (Family/Name/Style)  " + trueTypeNameFrom(r, 1) + " / " +

@@ -293,3 +293,9 @@ bool ByteReader::readU32Be(uint32_t& out) {
     pos_ += 4;
     return true;
 }
+
+ZeroFilled::ZeroFilled(const ByteReader& from, uint64_t offset, size_t length) : bytes_(length, 0) {
+    const QByteArray have = from.bytesAvailable(offset, length);
+    if (!have.isEmpty()) std::memcpy(bytes_.data(), have.constData(), static_cast<size_t>(have.size()));
+    reader_ = ByteReader(bytes_.data(), bytes_.size());
+}

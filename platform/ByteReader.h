@@ -122,3 +122,18 @@ class ByteReader {
     uint64_t size_ = 0; // window length
     uint64_t pos_ = 0;
 };
+
+// A copy of a fixed-size record at offset of a reader in which what the reader does not
+// hold reads as zeros, for callers that take the missing fields of a cut header as 0.
+// length is the record's size as the program knows it, never a size read from the file.
+class ZeroFilled {
+  public:
+    ZeroFilled(const ByteReader& from, uint64_t offset, size_t length);
+    ZeroFilled(const ZeroFilled&) = delete;
+    ZeroFilled& operator=(const ZeroFilled&) = delete;
+    const ByteReader& reader() const { return reader_; }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    ByteReader reader_;
+};

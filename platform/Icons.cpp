@@ -2,6 +2,7 @@
 // Everything is read through the bounded reader and allocated from what the file holds.
 #include "platform/Icons.h"
 
+#include "platform/DibHeader.h"
 #include "platform/Files.h"
 #include "platform/Resources.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr uint64_t kIconDirSize = 6;        // idReserved, idType, idCount
 constexpr uint64_t kIconDirEntrySize = 16;  // .ICO files
 constexpr uint64_t kGroupDirEntrySize = 14; // icon groups
-constexpr uint32_t kBitmapInfoHeaderSize = 40;
 
 // An .ICO file: ICONDIR with idReserved 0, idType 1, at least one entry, and room for all
 // of its entries.
@@ -135,15 +135,15 @@ std::optional<IconPicture> decodePng(const ByteReader& image) {
 }
 
 std::optional<IconPicture> decodeDib(const ByteReader& image) {
-    // BITMAPINFOHEADER
-    const uint32_t biSize = image.u32le(0);
-    const int32_t biWidth = int32_t(image.u32le(4));
-    const int32_t biHeight = int32_t(image.u32le(8)); // the picture and its AND mask
-    const uint16_t biBitCount = image.u16le(14);
-    const uint32_t biCompression = image.u32le(16);
-    const uint32_t biClrUsed = image.u32le(32);
-    if (biSize < kBitmapInfoHeaderSize || !image.contains(0, kBitmapInfoHeaderSize)) return std::nullopt;
-    if (biCompression != 0) return std::nullopt; // BI_RGB only
+    // Icons hold a BITMAPINFOHEADER or a later one, never the core header.
+    const std::optional<BitmapInfoHeader> header = readBitmapInfoHeader(image);
+    if (!header || header->biSize < kBitmapInfoHeaderSize) return std::nullopt;
+    const uint32_t biSize = header->biSize;
+    const int32_t biWidth = header->biWidth;
+    const int32_t biHeight = header->biHeight; // the picture and its AND mask
+    const uint16_t biBitCount = header->biBitCount;
+    const uint32_t biClrUsed = header->biClrUsed;
+    if (header->biCompression != BI_RGB) return std::nullopt;
     if (biWidth <= 0 || biHeight <= 1 || uint32_t(biWidth) > kMaxIconSide ||
         uint32_t(biHeight / 2) > kMaxIconSide)
         return std::nullopt;

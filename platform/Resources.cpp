@@ -8,14 +8,12 @@
 //   type -> name -> language is walked three levels deep, no directory twice.
 #include "platform/Resources.h"
 
+#include "platform/NeHeader.h"
+
 #include <algorithm>
 #include <set>
 
 namespace {
-
-// NE header fields, from the start of the NE header.
-constexpr uint64_t ne_rsrctab = 0x24;
-constexpr uint64_t ne_restab = 0x26;
 
 // Every directory entry the PE walk looks at counts against this, so that directories
 // that overlap one another cannot multiply the work.
@@ -34,8 +32,12 @@ QString neName(const ByteReader& table, uint16_t offset) {
 
 std::vector<ResourceEntry> listNe(const ByteReader& file, uint64_t ne, std::span<const uint16_t> types) {
     std::vector<ResourceEntry> out;
-    uint16_t rsrcTab = 0, resTab = 0;
-    if (!file.readU16Le(ne + ne_rsrctab, rsrcTab) || !file.readU16Le(ne + ne_restab, resTab)) return {};
+    // The walk needs the header up to ne_restab; what may be missing after it reads as 0.
+    if (!file.contains(ne, kNeHeaderUpToRestab)) return {};
+    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
+    const std::optional<NeHeader> header = readNeHeader(headerBytes.reader());
+    if (!header) return {};
+    const uint16_t rsrcTab = header->ne_rsrctab, resTab = header->ne_restab;
     // A linker that writes no resources points the resource table at the resident names.
     if (rsrcTab == resTab) return {};
     const ByteReader table = file.sub(ne + rsrcTab, file.size());

@@ -1,9 +1,9 @@
 // Wave sounds read for playing, through the bounded reader.
 #include "platform/WaveData.h"
 
-namespace {
+#include "platform/WaveHeader.h"
 
-constexpr int kMaxWaveChunks = 1024;
+namespace {
 
 // G.711 expansions to 16-bit linear samples.
 int16_t expandMuLaw(uint8_t byte) {
@@ -22,14 +22,6 @@ int16_t expandALaw(uint8_t byte) {
     return int16_t((a & 0x80) ? magnitude : -magnitude);
 }
 
-struct Format {
-    uint16_t tag = 0;
-    uint16_t channels = 0;
-    uint32_t rate = 0;
-    uint16_t blockAlign = 0;
-    uint16_t bits = 0;
-};
-
 std::optional<WavePcm> fail(WaveProblem* problem, WaveProblem why) {
     if (problem) *problem = why;
     return std::nullopt;
@@ -39,61 +31,42 @@ std::optional<WavePcm> fail(WaveProblem* problem, WaveProblem why) {
 
 std::optional<WavePcm> readWavePcm(const ByteReader& file, WaveProblem* problem) {
     if (problem) *problem = WaveProblem::None;
-    if (file.bytesFilled(0, 4) != "RIFF" || file.bytesFilled(8, 4) != "WAVE")
+    const std::optional<WaveHeader> header = readWaveHeader(file);
+    if (!header) return fail(problem, WaveProblem::NotWave);
+    if (header->formatChunk.size() < kPcmWaveFormatSize || header->formatSize < kPcmWaveFormatSize)
         return fail(problem, WaveProblem::NotWave);
-    const ByteReader body = file.sub(12, file.size());
-    std::optional<Format> format;
-    std::optional<ByteReader> data;
-    uint64_t pos = 0;
-    for (int n = 0; n < kMaxWaveChunks && !(format && data) && body.contains(pos, 8); ++n) {
-        const QByteArray id = body.bytesAvailable(pos, 4);
-        const uint32_t size = body.u32le(pos + 4);
-        if (id == "fmt " && !format) {
-            const ByteReader fmt = body.sub(pos + 8, size);
-            if (fmt.size() < 16 || size < 16) return fail(problem, WaveProblem::NotWave);
-            Format f;
-            f.tag = fmt.u16le(0);
-            f.channels = fmt.u16le(2);
-            f.rate = fmt.u32le(4);
-            f.blockAlign = fmt.u16le(12);
-            f.bits = fmt.u16le(14);
-            // WAVEFORMATEXTENSIBLE: cbSize 22, wValidBitsPerSample, dwChannelMask, and the
-            // sub-format GUID whose first two bytes are the plain format's tag.
-            if (f.tag == WAVE_FORMAT_EXTENSIBLE) {
-                if (fmt.size() < 40 || fmt.u16le(16) < 22) return fail(problem, WaveProblem::Unsupported);
-                f.tag = fmt.u16le(24);
-            }
-            format = f;
-        } else if (id == "data" && !data) {
-            data = body.sub(pos + 8, size);
-        }
-        pos += 8 + uint64_t(size) + (size & 1);
+    WaveFormatEx f = header->format;
+    // A WAVEFORMATEXTENSIBLE names the plain format's tag in its SubFormat.
+    if (f.wFormatTag == WAVE_FORMAT_EXTENSIBLE) {
+        if (header->formatChunk.size() < kWaveFormatExtensibleSize || f.cbSize < kWaveFormatExtensibleCbSize)
+            return fail(problem, WaveProblem::Unsupported);
+        f.wFormatTag = f.subFormatTag;
     }
-    if (!format) return fail(problem, WaveProblem::NotWave);
-    const Format& f = *format;
-    if (f.channels == 0 || f.channels > kMaxWaveChannels || f.rate == 0 || f.rate > kMaxWaveSamplesPerSec)
+    const std::optional<ByteReader>& data = header->data;
+    if (f.nChannels == 0 || f.nChannels > kMaxWaveChannels || f.nSamplesPerSec == 0 ||
+        f.nSamplesPerSec > kMaxWaveSamplesPerSec)
         return fail(problem, WaveProblem::Unsupported);
 
     WavePcm pcm;
-    pcm.wFormatTag = f.tag;
-    pcm.nChannels = f.channels;
-    pcm.nSamplesPerSec = f.rate;
-    pcm.wBitsPerSample = f.bits;
+    pcm.wFormatTag = f.wFormatTag;
+    pcm.nChannels = f.nChannels;
+    pcm.nSamplesPerSec = f.nSamplesPerSec;
+    pcm.wBitsPerSample = f.wBitsPerSample;
     int inBytes = 0; // bytes of one sample in the file
-    switch (f.tag) {
+    switch (f.wFormatTag) {
     case WAVE_FORMAT_PCM:
-        if (f.bits == 0 || f.bits > 32) return fail(problem, WaveProblem::Unsupported);
-        inBytes = (f.bits + 7) / 8;
+        if (f.wBitsPerSample == 0 || f.wBitsPerSample > 32) return fail(problem, WaveProblem::Unsupported);
+        inBytes = (f.wBitsPerSample + 7) / 8;
         pcm.sample = inBytes == 1 ? WavePcm::Sample::UInt8 : inBytes == 2 ? WavePcm::Sample::Int16 : WavePcm::Sample::Int32;
         break;
     case WAVE_FORMAT_IEEE_FLOAT:
-        if (f.bits != 32) return fail(problem, WaveProblem::Unsupported);
+        if (f.wBitsPerSample != 32) return fail(problem, WaveProblem::Unsupported);
         inBytes = 4;
         pcm.sample = WavePcm::Sample::Float;
         break;
     case WAVE_FORMAT_ALAW:
     case WAVE_FORMAT_MULAW:
-        if (f.bits != 8) return fail(problem, WaveProblem::Unsupported);
+        if (f.wBitsPerSample != 8) return fail(problem, WaveProblem::Unsupported);
         inBytes = 1;
         pcm.sample = WavePcm::Sample::Int16;
         break;
@@ -102,18 +75,19 @@ std::optional<WavePcm> readWavePcm(const ByteReader& file, WaveProblem* problem)
     }
     // A frame is the block the file declares when that holds every channel's sample,
     // else the samples packed.
-    const uint64_t packed = uint64_t(inBytes) * f.channels;
-    const uint64_t frameBytes = f.blockAlign >= packed ? f.blockAlign : packed;
+    const uint64_t packed = uint64_t(inBytes) * f.nChannels;
+    const uint64_t frameBytes = f.nBlockAlign >= packed ? f.nBlockAlign : packed;
     if (!data || data->size() < frameBytes) return fail(problem, WaveProblem::NoSamples);
     const uint64_t frames = data->size() / frameBytes;
-    const uint64_t outBytes = frames * f.channels * uint64_t(pcm.bytesPerSample());
+    const uint64_t outBytes = frames * f.nChannels * uint64_t(pcm.bytesPerSample());
     if (outBytes > kMaxWaveDataBytes || frames * frameBytes > kMaxWaveDataBytes)
         return fail(problem, WaveProblem::TooLong);
 
     const QByteArray raw = data->bytesAvailable(0, frames * frameBytes);
     if (uint64_t(raw.size()) != frames * frameBytes) return fail(problem, WaveProblem::NoSamples);
     const auto* in = reinterpret_cast<const uint8_t*>(raw.constData());
-    if (frameBytes == packed && (f.tag == WAVE_FORMAT_PCM ? (inBytes != 3) : f.tag == WAVE_FORMAT_IEEE_FLOAT)) {
+    if (frameBytes == packed &&
+        (f.wFormatTag == WAVE_FORMAT_PCM ? (inBytes != 3) : f.wFormatTag == WAVE_FORMAT_IEEE_FLOAT)) {
         pcm.samples = raw;
         return pcm;
     }
@@ -122,9 +96,9 @@ std::optional<WavePcm> readWavePcm(const ByteReader& file, WaveProblem* problem)
     const int outSample = pcm.bytesPerSample();
     for (uint64_t frame = 0; frame < frames; ++frame) {
         const uint8_t* src = in + frame * frameBytes;
-        for (uint16_t c = 0; c < f.channels; ++c, src += inBytes, out += outSample) {
-            if (f.tag == WAVE_FORMAT_ALAW || f.tag == WAVE_FORMAT_MULAW) {
-                const int16_t v = f.tag == WAVE_FORMAT_ALAW ? expandALaw(*src) : expandMuLaw(*src);
+        for (uint16_t c = 0; c < f.nChannels; ++c, src += inBytes, out += outSample) {
+            if (f.wFormatTag == WAVE_FORMAT_ALAW || f.wFormatTag == WAVE_FORMAT_MULAW) {
+                const int16_t v = f.wFormatTag == WAVE_FORMAT_ALAW ? expandALaw(*src) : expandMuLaw(*src);
                 out[0] = uint8_t(uint16_t(v) & 0xFF);
                 out[1] = uint8_t(uint16_t(v) >> 8);
             } else if (inBytes == 3) {

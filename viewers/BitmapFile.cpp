@@ -7,13 +7,13 @@
 
 BitmapFileResult decodeBitmapFile(const ByteReader& file) {
     BitmapFileResult result;
-    uint16_t bfType = 0;
-    uint32_t bfOffBits = 0;
-    if (!file.readU16Le(0, bfType) || bfType != 0x4D42 /* "BM" */ || !file.readU32Le(10, bfOffBits)) {
+    const std::optional<BitmapFileHeader> header = readBitmapFileHeader(file);
+    if (!header || header->bfType != kBitmapFileType) {
         result.problem = BitmapFileProblem::NotABitmap;
         return result;
     }
-    constexpr uint64_t fileHeaderSize = 14;
+    const uint32_t bfOffBits = header->bfOffBits;
+    constexpr uint64_t fileHeaderSize = kBitmapFileHeaderSize;
     const ByteReader info = file.sub(fileHeaderSize, file.size() > fileHeaderSize ? file.size() - fileHeaderSize : 0);
     // Bits outside the file or inside the headers: take them as following the colour table.
     std::optional<ByteReader> bits;

@@ -93,46 +93,21 @@ void decodeRle(Decoder& d, const ByteReader& bits, bool four) {
 
 } // namespace
 
-bool readBitmapInfoHeader(const ByteReader& info, BitmapInfoHeader& out) {
-    BitmapInfoHeader h;
-    if (!info.readU32Le(0, h.biSize)) return false;
-    if (h.biSize == 12) {
-        uint16_t w = 0, ht = 0;
-        if (!(info.readU16Le(4, w) && info.readU16Le(6, ht) && info.readU16Le(8, h.biPlanes) &&
-              info.readU16Le(10, h.biBitCount)))
-            return false;
-        h.biWidth = w;
-        h.biHeight = ht;
-        out = h;
-        return true;
-    }
-    if (h.biSize < 16 || h.biSize > 1024 || !info.contains(0, h.biSize)) return false;
-    uint32_t w = 0, ht = 0;
-    info.readU32Le(4, w);
-    info.readU32Le(8, ht);
-    info.readU16Le(12, h.biPlanes);
-    info.readU16Le(14, h.biBitCount);
-    h.biWidth = int32_t(w);
-    h.biHeight = int32_t(ht);
-    // The OS/2 2.x header stops where its size says; the fields it lacks are 0.
-    if (h.biSize >= 20) info.readU32Le(16, h.biCompression);
-    if (h.biSize >= 24) info.readU32Le(20, h.biSizeImage);
-    if (h.biSize >= 36) info.readU32Le(32, h.biClrUsed);
-    out = h;
-    return true;
-}
-
 DibResult decodeDib(const ByteReader& info, const std::optional<ByteReader>& bitsGiven, bool paletteIndices,
                     uint64_t maxPixels) {
     DibResult result;
     Decoder d{info, {}, {}, 0, 0, false, {}};
-    if (!readBitmapInfoHeader(info, d.h)) {
+    const std::optional<BitmapInfoHeader> read = readBitmapInfoHeader(info);
+    // The colour table follows the whole header, whatever its form.
+    if (!read || !isBitmapHeaderSize(read->biSize) || read->biSize > maxDibHeaderSize ||
+        !info.contains(0, read->biSize)) {
         result.problem = DibProblem::Damaged;
         return result;
     }
+    d.h = *read;
     const BitmapInfoHeader& h = d.h;
     result.header = h;
-    const bool core = h.biSize == 12;
+    const bool core = h.biSize == kBitmapCoreHeaderSize;
     // OS/2 2.x headers number their Huffman and RLE24 compressions differently; only
     // the plain and the run-length kinds are drawn.
     const uint32_t compression = h.biCompression;
@@ -159,17 +134,18 @@ DibResult decodeDib(const ByteReader& info, const std::optional<ByteReader>& bit
     d.height = int(rows);
     d.topDown = h.biHeight < 0;
 
-    // Bit-field masks follow a 40-byte header; the later headers hold them in place.
+    // Bit-field masks follow a header shorter than the V2 one; the later headers hold them
+    // in place after the first 40 bytes.
     uint64_t tableStart = h.biSize;
     std::array<uint32_t, 3> masks{0x7C00, 0x03E0, 0x001F};
     if (bpp == 32) masks = {0x00FF0000, 0x0000FF00, 0x000000FF};
     if (compression == BI_BITFIELDS) {
-        const uint64_t at = h.biSize >= 52 ? 40 : h.biSize;
+        const uint64_t at = h.biSize >= kBitmapV2HeaderSize ? kBitmapInfoHeaderSize : h.biSize;
         if (!(info.readU32Le(at, masks[0]) && info.readU32Le(at + 4, masks[1]) && info.readU32Le(at + 8, masks[2]))) {
             result.problem = DibProblem::Damaged;
             return result;
         }
-        if (h.biSize < 52) tableStart += 12;
+        if (h.biSize < kBitmapV2HeaderSize) tableStart += 12;
     }
 
     uint64_t entries = 0;

@@ -5,29 +5,17 @@
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/DibHeader.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-// The fields of the info header as far as its size reaches; the 12-byte core header's
-// 16-bit fields are widened.
-struct BitmapInfoHeader {
-    uint32_t biSize = 0;
-    int32_t biWidth = 0;
-    int32_t biHeight = 0;
-    uint16_t biPlanes = 0;
-    uint16_t biBitCount = 0;
-    uint32_t biCompression = 0;
-    uint32_t biSizeImage = 0;
-    uint32_t biClrUsed = 0;
-};
-
-enum : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3 };
-
 // Pictures larger than this are refused before any pixel memory is taken.
 constexpr int32_t maxDibSide = 32767;
 constexpr uint64_t maxDibPixels = 16u * 1024 * 1024;
+// An information header that claims more is damaged.
+constexpr uint32_t maxDibHeaderSize = 1024;
 
 enum class DibProblem {
     None,
@@ -53,10 +41,6 @@ struct DibResult {
     DibProblem problem = DibProblem::None;
     BitmapInfoHeader header; // as far as it was read, also for the messages
 };
-
-// The header at the start of info; false when it is cut off or its size is not one of
-// a header's.
-bool readBitmapInfoHeader(const ByteReader& info, BitmapInfoHeader& out);
 
 // info starts with the info header and holds the colour table after it. bits holds the
 // pixel bits; without it they follow the colour table inside info (a packed bitmap, as

@@ -4,6 +4,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "inspect/FileKind.h"
+#include "inspect/GroupHeader.h"
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Programs.h"
@@ -13,22 +14,25 @@
 
 namespace {
 
-// The header fields the viewer reads.
-constexpr uint64_t pName = 22;    // offset of the group name
-constexpr uint64_t cItems = 32;   // number of item slots
-constexpr uint64_t rgiItems = 34; // the slots, one word each
+// The item slots after the header, one word each.
+constexpr uint64_t rgiItems = kGroupHeaderSize;
 // ITEMDATA: offsets of the item's strings.
 constexpr uint64_t itemName = 18;
 constexpr uint64_t itemCommand = 20;
 constexpr uint64_t itemIconPath = 22;
 constexpr uint64_t stringBytes = 255;
 
+// The string at offset, up to its byte 0 or its 255 bytes.
+QString stringAtOffset(const ByteReader& file, uint16_t offset) {
+    return stripAtNul(ansiToUnicode(file.bytesAvailable(offset, stringBytes)));
+}
+
 // The string whose offset word stands at pointer; empty when the word itself is not in
 // the file.
 QString stringAt(const ByteReader& file, uint64_t pointer) {
     uint16_t offset = 0;
     if (!file.readU16Le(pointer, offset)) return QString();
-    return stripAtNul(ansiToUnicode(file.bytesAvailable(offset, stringBytes)));
+    return stringAtOffset(file, offset);
 }
 
 GroupStartFailure failureFor(const QString& parameters, const QString& row) {
@@ -93,12 +97,14 @@ struct ItemStarts {
 } // namespace
 
 std::optional<GroupFile> readGroupFile(const ByteReader& file) {
-    uint8_t signature[4];
-    if (!file.read(0, signature, 4) || QByteArrayView(signature, 4) != QByteArrayView("PMCC"))
-        return std::nullopt;
+    // A header cut short reads its missing fields as 0; a name whose offset word is not in
+    // the file is empty.
+    const ZeroFilled headerBytes(file, 0, kGroupHeaderSize);
+    const std::optional<GroupHeader> header = readGroupHeader(headerBytes.reader());
+    if (!header) return std::nullopt;
     GroupFile group;
-    group.name = stringAt(file, pName);
-    const uint16_t count = file.u16le(cItems);
+    if (file.contains(kGroupHeaderPNameOffset, 2)) group.name = stringAtOffset(file, header->pName);
+    const uint16_t count = header->cItems;
     for (uint32_t slot = 0; slot < count; ++slot) {
         uint16_t item = 0;
         // A slot past the end of the file ends the list as an empty one does.

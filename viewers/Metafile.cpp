@@ -9,27 +9,20 @@
 #include <cmath>
 
 namespace {
-constexpr uint64_t placeableSize = 22;
 constexpr uint64_t metaHeaderSize = 18;
 } // namespace
 
 MetafileResult decodeMetafile(const ByteReader& file) {
     MetafileResult result;
     Metafile m;
-    PlaceableHeader& p = m.placeable;
-    uint16_t left = 0, top = 0, right = 0, bottom = 0;
-    ByteReader r = file;
-    r.at(0);
-    if (!(r.readU32Le(p.key) && p.key == placeableMetafileKeyValue && r.readU16Le(p.hmf) && r.readU16Le(left) &&
-          r.readU16Le(top) && r.readU16Le(right) && r.readU16Le(bottom) && r.readU16Le(p.inch) && r.skip(4) &&
-          r.readU16Le(p.checksum))) {
+    const std::optional<PlaceableHeader> placeable = readPlaceableHeader(file);
+    if (!placeable) {
         result.problem = MetafileProblem::NotPlaceable;
         return result;
     }
-    p.left = int16_t(left);
-    p.top = int16_t(top);
-    p.right = int16_t(right);
-    p.bottom = int16_t(bottom);
+    m.placeable = *placeable;
+    ByteReader r = file;
+    r.at(kPlaceableHeaderSize);
     MetaHeader& h = m.header;
     if (!(r.readU16Le(h.mtType) && r.readU16Le(h.mtHeaderSize) && r.readU16Le(h.mtVersion) &&
           r.readU32Le(h.mtSize) && r.readU16Le(h.mtNoObjects) && r.readU32Le(h.mtMaxRecord) &&
@@ -47,7 +40,7 @@ MetafileResult decodeMetafile(const ByteReader& file) {
         result.problem = MetafileProblem::CannotOpen;
         return result;
     }
-    uint64_t pos = placeableSize + uint64_t(h.mtHeaderSize) * 2;
+    uint64_t pos = kPlaceableHeaderSize + uint64_t(h.mtHeaderSize) * 2;
     const uint64_t size = m.bytes.size();
     m.cut = true;
     while (pos <= size && size - pos >= 6) {

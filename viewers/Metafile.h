@@ -3,6 +3,7 @@
 // MetafileRenderer; this part needs no windows.
 #pragma once
 
+#include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 
 #include <QString>
@@ -10,14 +11,6 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-struct PlaceableHeader {
-    uint32_t key = 0;
-    uint16_t hmf = 0;
-    int16_t left = 0, top = 0, right = 0, bottom = 0; // bbox, in units of `inch`
-    uint16_t inch = 0;                                // units per inch
-    uint16_t checksum = 0;
-};
 
 struct MetaHeader {
     uint16_t mtType = 0;
@@ -36,7 +29,6 @@ struct MetaRecord {
     uint32_t length = 0; // bytes of parameters
 };
 
-constexpr uint32_t placeableMetafileKeyValue = 0x9AC6CDD7;
 // Files and record counts over these are refused before they are read.
 constexpr uint64_t maxMetafileBytes = 64u * 1024 * 1024;
 constexpr size_t maxMetafileRecords = 2'000'000;

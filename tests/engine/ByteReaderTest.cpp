@@ -126,6 +126,31 @@ TEST(ByteReader, BytesFilledAndAvailable) {
     EXPECT_EQ(r.bytesAvailable(UINT64_MAX, UINT64_MAX), QByteArray());
 }
 
+TEST(ByteReader, ZeroFilledRecordsHoldWhatTheReaderLacksAsZeros) {
+    fixture::Bytes b;
+    b.text("ABCDEF");
+    const ByteReader r(b.data.data(), b.size());
+    const struct {
+        const char* name;
+        uint64_t offset;
+        size_t length;
+        QByteArray expected;
+    } cases[] = {
+        {"inside", 1, 3, QByteArray("BCD")},
+        {"over the end", 4, 4, QByteArray("EF\0\0", 4)},
+        {"past the end", 10, 3, QByteArray(3, '\0')},
+        {"past every offset", UINT64_MAX, 2, QByteArray(2, '\0')},
+        {"nothing", 0, 0, QByteArray()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeroFilled record(r, c.offset, c.length);
+        EXPECT_TRUE(record.reader().valid());
+        EXPECT_EQ(record.reader().size(), c.length);
+        EXPECT_EQ(record.reader().bytesAvailable(0, c.length), c.expected);
+    }
+}
+
 TEST(ByteReader, EmptyReaders) {
     ByteReader none;
     EXPECT_FALSE(none.valid());

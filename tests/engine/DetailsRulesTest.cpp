@@ -244,6 +244,9 @@ TEST_F(DetailsRulesFiles, DamagedShortAndMissingFilesAreNoKind) {
     const fixture::Bytes wmf = fixture::placeableMetafile(0, 0, 10, 10, 1440);
     EXPECT_FALSE(isPlaceableMetafile(write("KEY.WMF", fixture::Bytes(wmf).putU32le(0, 0x9AC6CDD6)), plain));
     EXPECT_FALSE(isPlaceableMetafile(write("SHORT.WMF", wmf.truncated(3)), plain));
+    // The test reads the header up to its units per inch, not its reserved and checksum words.
+    EXPECT_FALSE(isPlaceableMetafile(write("CUTINCH.WMF", wmf.truncated(15)), plain));
+    EXPECT_TRUE(isPlaceableMetafile(write("EXACT.WMF", wmf.truncated(16)), plain));
 
     const QString gone = dir.filePath("GONE.TXT");
     EXPECT_FALSE(isTextFile(gone, plain));

@@ -173,6 +173,10 @@ TEST_F(ExeProbeTest, ShortAndDamagedHeaders) {
         {"PASTEND.DLL", nameTablesPastEnd, "NE", "o", "", "", "<Beschreibungstext fehlt>",
          "<description text is missing>"},
         {"CUT.DLL", namesCut, "NE", "o", "TOOLBOX", "TOOLBOX", "Too            ", "Too            "},
+        // The header ends after ne_restab: the name tables past the end hold nothing.
+        {"CUTHEAD.DLL",
+         fixture::neFile(ne("TOOLBOX", "Toolbox library")).truncated(fixture::kNeHeaderOffset + 0x28), "NE",
+         "o", "", "", "<Beschreibungstext fehlt>", "<description text is missing>"},
     };
     runKindCases(cases);
 }

@@ -108,6 +108,9 @@ TEST(GroupFile, DamagedFilesShowWhatCanBeRead) {
         {"cut inside the slots", good.truncated(fixture::groupSlotOffset(1) + 1), "", 1, ""},
         {"cut before the count", good.truncated(30), "", 0, nullptr},
         {"only the signature", Bytes().text("PMCC"), "", 0, nullptr},
+        // A name offset the file does not hold is no name; one of 0 names the signature.
+        {"cut inside the name offset", good.truncated(23), "", 0, nullptr},
+        {"name offset 0, cut after it", Bytes(good).putU16le(22, 0).truncated(24), "PMCC", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,111 @@
+// Tests of the NE header reader: every field from its own offset and width, and a header
+// without "NE" or cut before its end is none.
+#include "platform/NeHeader.h"
+#include "tests/fixtures/Bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <vector>
+
+using fixture::Bytes;
+
+namespace {
+
+// The fields' values in the header's order; layout says where each stands.
+std::vector<uint64_t> fields(const NeHeader& h) {
+    return {h.ne_magic,  h.ne_ver,         h.ne_rev,        h.ne_enttab,       h.ne_cbenttab, h.ne_crc,
+            h.ne_flags,  h.ne_autodata,    h.ne_heap,       h.ne_stack,        h.ne_csip,     h.ne_sssp,
+            h.ne_cseg,   h.ne_cmod,        h.ne_cbnrestab,  h.ne_segtab,       h.ne_rsrctab,  h.ne_restab,
+            h.ne_modtab, h.ne_imptab,      h.ne_nrestab,    h.ne_cmovent,      h.ne_align,    h.ne_cres,
+            h.ne_exetyp, h.ne_flagsothers, h.ne_pretthunks, h.ne_psegrefbytes, h.ne_swaparea, h.ne_expver};
+}
+
+struct Field {
+    const char* name;
+    size_t offset;
+    int width;
+};
+
+const Field layout[] = {
+    {"ne_magic", 0x00, 2},        {"ne_ver", 0x02, 1},         {"ne_rev", 0x03, 1},
+    {"ne_enttab", 0x04, 2},       {"ne_cbenttab", 0x06, 2},    {"ne_crc", 0x08, 4},
+    {"ne_flags", 0x0C, 2},        {"ne_autodata", 0x0E, 2},    {"ne_heap", 0x10, 2},
+    {"ne_stack", 0x12, 2},        {"ne_csip", 0x14, 4},        {"ne_sssp", 0x18, 4},
+    {"ne_cseg", 0x1C, 2},         {"ne_cmod", 0x1E, 2},        {"ne_cbnrestab", 0x20, 2},
+    {"ne_segtab", 0x22, 2},       {"ne_rsrctab", 0x24, 2},     {"ne_restab", 0x26, 2},
+    {"ne_modtab", 0x28, 2},       {"ne_imptab", 0x2A, 2},      {"ne_nrestab", 0x2C, 4},
+    {"ne_cmovent", 0x30, 2},      {"ne_align", 0x32, 2},       {"ne_cres", 0x34, 2},
+    {"ne_exetyp", 0x36, 1},       {"ne_flagsothers", 0x37, 1}, {"ne_pretthunks", 0x38, 2},
+    {"ne_psegrefbytes", 0x3A, 2}, {"ne_swaparea", 0x3C, 2},    {"ne_expver", 0x3E, 2},
+};
+
+Bytes put(Bytes b, const Field& f, uint32_t value) {
+    if (f.width == 1)
+        b.putU8(f.offset, uint8_t(value));
+    else if (f.width == 2)
+        b.putU16le(f.offset, uint16_t(value));
+    else
+        b.putU32le(f.offset, value);
+    return b;
+}
+
+// "NE", then in every other field a value of its own (the field's number plus one).
+Bytes header() {
+    Bytes b;
+    b.zeros(kNeHeaderSize);
+    b.putText(0, "NE");
+    for (size_t i = 1; i < std::size(layout); ++i)
+        b = put(b, layout[i], uint32_t(i + 1));
+    return b;
+}
+
+std::optional<NeHeader> read(const Bytes& b) {
+    return readNeHeader(ByteReader(b.data.data(), b.size()));
+}
+
+} // namespace
+
+TEST(NeHeader, EveryFieldStandsAtItsOffset) {
+    const std::optional<NeHeader> good = read(header());
+    ASSERT_TRUE(good);
+    std::vector<uint64_t> expected{kNeMagic};
+    for (size_t i = 1; i < std::size(layout); ++i)
+        expected.push_back(i + 1);
+    EXPECT_EQ(fields(*good), expected);
+    // Each field patched alone changes that field alone, over its whole width.
+    for (size_t i = 1; i < std::size(layout); ++i) {
+        const Field& f = layout[i];
+        SCOPED_TRACE(f.name);
+        const uint32_t value = f.width == 1 ? 0xA5u : f.width == 2 ? 0xA5B6u : 0xA5B6C7D8u;
+        const std::optional<NeHeader> patched = read(put(header(), f, value));
+        ASSERT_TRUE(patched);
+        std::vector<uint64_t> want = expected;
+        want[i] = value;
+        EXPECT_EQ(fields(*patched), want);
+    }
+}
+
+TEST(NeHeader, NoHeaderWithoutItsMagicOrItsBytes) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool read;
+    } cases[] = {
+        {"header", header(), true},
+        {"with the tables after it", Bytes(header()).zeros(100), true},
+        {"PE", Bytes(header()).putText(0, "PE"), false},
+        {"LE", Bytes(header()).putText(0, "LE"), false},
+        {"magic in lower case", Bytes(header()).putText(0, "ne"), false},
+        {"cut before ne_expver ends", header().truncated(kNeHeaderSize - 1), false},
+        {"cut after ne_restab", header().truncated(kNeHeaderUpToRestab), false},
+        {"only the magic", header().truncated(2), false},
+        {"no bytes", Bytes(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read(c.bytes).has_value(), c.read);
+    }
+}
