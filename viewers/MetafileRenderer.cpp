@@ -1,6 +1,6 @@
 // The metafile player: a drawing state like a device context's, an object table, and
-// one handler per record kind. Coordinates go through one transform from the logical
-// space of the window and viewport to the target rectangle.
+// one function per group of records. Coordinates go through one transform from the
+// logical space of the window and viewport to the target rectangle.
 #include "viewers/MetafileRenderer.h"
 
 #include "platform/Codepages.h"
