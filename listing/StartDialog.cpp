@@ -56,9 +56,22 @@ class StartDialog : public QDialog {
 
   private:
     void applyCaptions();
+    void restoreChoices();
     void choosePatternSource(bool free);
-    void view();
+
+    // The handlers of the controls.
+    void listPatternPressed();
+    void listRowChanged(int row);
+    void listPatternDoubleClicked();
+    void freePatternChanged();
+    void showFreePatternMenu(const QPoint& pos);
+    void showDirectoryFieldMenu();
+    void directoryTyped();
     void chooseDirectory();
+    void view();
+    void cancel();
+    void exitProgram();
+    void listModules();
 
     MainWindow* main_;
     QString answer_;
@@ -154,46 +167,22 @@ StartDialog::StartDialog(MainWindow* main) : QDialog(main), main_(main) {
     outer->addWidget(viewHint_);
     outer->addWidget(menuHint_);
 
-    // The last choices; on the first opening "*.DLL" in the system directory.
-    const auto rows = patternList_->findItems(lastChoices.readyPattern, Qt::MatchExactly);
-    patternList_->setCurrentItem(rows.isEmpty() ? patternList_->item(0) : rows.first());
-    freeField_->setText(lastChoices.freePattern);
-    choosePatternSource(lastChoices.freeSource);
-    options_[lastChoices.directoryOption]->setChecked(true);
-    directoryField_->setText(lastChoices.directoryText);
+    restoreChoices();
 
-    connect(patternList_, &QListWidget::itemPressed, this, [this] { choosePatternSource(false); });
-    connect(patternList_, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && patternList_->hasFocus()) choosePatternSource(false);
-    });
-    connect(patternList_, &QListWidget::itemDoubleClicked, this, [this] {
-        choosePatternSource(false);
-        view();
-    });
+    connect(patternList_, &QListWidget::itemPressed, this, &StartDialog::listPatternPressed);
+    connect(patternList_, &QListWidget::currentRowChanged, this, &StartDialog::listRowChanged);
+    connect(patternList_, &QListWidget::itemDoubleClicked, this, &StartDialog::listPatternDoubleClicked);
     freeField_->installEventFilter(this);
-    connect(freeField_, &QLineEdit::textChanged, this, [this] { choosePatternSource(true); });
-    connect(freeField_, &QLineEdit::customContextMenuRequested, this,
-            [this](const QPoint& pos) { showFieldPatternMenu(freeField_, freeField_->mapToGlobal(pos)); });
+    connect(freeField_, &QLineEdit::textChanged, this, &StartDialog::freePatternChanged);
+    connect(freeField_, &QLineEdit::customContextMenuRequested, this, &StartDialog::showFreePatternMenu);
     connect(directoryField_, &QLineEdit::customContextMenuRequested, this,
-            [this] { showEditContextMenu(directoryField_, 2); });
-    // Typing a directory means the user wants that directory.
-    connect(directoryField_, &QLineEdit::textEdited, this,
-            [this] { options_[OtherOption]->setChecked(true); });
-    connect(browseButton_, &QToolButton::clicked, this, [this] { chooseDirectory(); });
-    connect(viewButton_, &QPushButton::clicked, this, [this] { view(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] {
-        answer_.clear();
-        reject();
-    });
-    connect(exitButton_, &QPushButton::clicked, this, [this] {
-        answer_.clear();
-        exitRequested_ = true;
-        reject();
-    });
-    connect(modulesButton_, &QPushButton::clicked, this, [this] {
-        answer_ = QStringLiteral("m");
-        accept();
-    });
+            &StartDialog::showDirectoryFieldMenu);
+    connect(directoryField_, &QLineEdit::textEdited, this, &StartDialog::directoryTyped);
+    connect(browseButton_, &QToolButton::clicked, this, &StartDialog::chooseDirectory);
+    connect(viewButton_, &QPushButton::clicked, this, &StartDialog::view);
+    connect(cancelButton_, &QPushButton::clicked, this, &StartDialog::cancel);
+    connect(exitButton_, &QPushButton::clicked, this, &StartDialog::exitProgram);
+    connect(modulesButton_, &QPushButton::clicked, this, &StartDialog::listModules);
 
     applyCaptions();
     prepareWindowFonts(this);
@@ -218,6 +207,16 @@ void StartDialog::applyCaptions() {
                             "Use the menu on the right mouse button as well!"));
 }
 
+// The last choices; on the first opening "*.DLL" in the system directory.
+void StartDialog::restoreChoices() {
+    const auto rows = patternList_->findItems(lastChoices.readyPattern, Qt::MatchExactly);
+    patternList_->setCurrentItem(rows.isEmpty() ? patternList_->item(0) : rows.first());
+    freeField_->setText(lastChoices.freePattern);
+    choosePatternSource(lastChoices.freeSource);
+    options_[lastChoices.directoryOption]->setChecked(true);
+    directoryField_->setText(lastChoices.directoryText);
+}
+
 // Either the list or the free field supplies the pattern; the list shows no selection
 // while the free field does.
 void StartDialog::choosePatternSource(bool free) {
@@ -227,6 +226,53 @@ void StartDialog::choosePatternSource(bool free) {
     } else if (patternList_->currentItem()) {
         patternList_->currentItem()->setSelected(true);
     }
+}
+
+void StartDialog::listPatternPressed() {
+    choosePatternSource(false);
+}
+
+// Moving through the list with the keys picks its pattern too.
+void StartDialog::listRowChanged(int row) {
+    if (row >= 0 && patternList_->hasFocus()) choosePatternSource(false);
+}
+
+void StartDialog::listPatternDoubleClicked() {
+    choosePatternSource(false);
+    view();
+}
+
+void StartDialog::freePatternChanged() {
+    choosePatternSource(true);
+}
+
+void StartDialog::showFreePatternMenu(const QPoint& pos) {
+    showFieldPatternMenu(freeField_, freeField_->mapToGlobal(pos));
+}
+
+void StartDialog::showDirectoryFieldMenu() {
+    showEditContextMenu(directoryField_, 2);
+}
+
+// Typing a directory means the user wants that directory.
+void StartDialog::directoryTyped() {
+    options_[OtherOption]->setChecked(true);
+}
+
+void StartDialog::cancel() {
+    answer_.clear();
+    reject();
+}
+
+void StartDialog::exitProgram() {
+    answer_.clear();
+    exitRequested_ = true;
+    reject();
+}
+
+void StartDialog::listModules() {
+    answer_ = QStringLiteral("m");
+    accept();
 }
 
 bool StartDialog::eventFilter(QObject* watched, QEvent* event) {

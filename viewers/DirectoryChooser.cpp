@@ -104,6 +104,8 @@ class DirectoryChooser : public QDialog {
     void arrange();
     bool listDirectory(QString path, bool retryShown = true);
     void activate(QListWidgetItem* item);
+    void listWindowsDirectory();
+    void listSystemDirectory();
     void confirm();
 
     QListWidget* list_;
@@ -134,11 +136,11 @@ DirectoryChooser::DirectoryChooser(QWidget* owner, const QString& startDirectory
     pathLabel_ = new PathLabel(this);
     pathLabel_->setObjectName(QStringLiteral("pathLabel"));
 
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { activate(item); });
-    connect(windowsButton_, &QPushButton::clicked, this, [this] { listDirectory(windowsDirectory()); });
-    connect(systemButton_, &QPushButton::clicked, this, [this] { listDirectory(systemDirectory()); });
-    connect(okButton_, &QPushButton::clicked, this, [this] { confirm(); });
-    connect(cancelButton_, &QPushButton::clicked, this, [this] { reject(); });
+    connect(list_, &QListWidget::itemDoubleClicked, this, &DirectoryChooser::activate);
+    connect(windowsButton_, &QPushButton::clicked, this, &DirectoryChooser::listWindowsDirectory);
+    connect(systemButton_, &QPushButton::clicked, this, &DirectoryChooser::listSystemDirectory);
+    connect(okButton_, &QPushButton::clicked, this, &DirectoryChooser::confirm);
+    connect(cancelButton_, &QPushButton::clicked, this, &DirectoryChooser::reject);
     pathLabel_->onClick = [this] { confirm(); };
 
     applyCaptions();
@@ -310,6 +312,14 @@ void DirectoryChooser::activate(QListWidgetItem* item) {
     default:
         break;
     }
+}
+
+void DirectoryChooser::listWindowsDirectory() {
+    listDirectory(windowsDirectory());
+}
+
+void DirectoryChooser::listSystemDirectory() {
+    listDirectory(systemDirectory());
 }
 
 void DirectoryChooser::confirm() {

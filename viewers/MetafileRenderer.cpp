@@ -1,6 +1,6 @@
 // The metafile player: a drawing state like a device context's, an object table, and
-// one handler per record kind. Coordinates go through one transform from the logical
-// space of the window and viewport to the target rectangle.
+// one function per group of records. Coordinates go through one transform from the
+// logical space of the window and viewport to the target rectangle.
 #include "viewers/MetafileRenderer.h"
 
 #include "platform/Codepages.h"
@@ -398,6 +398,9 @@ class Player {
             poly << QPointF(int16_t(r.u16le(offset + i * 4)), int16_t(r.u16le(offset + i * 4 + 2)));
         return poly;
     }
+    // A parameter word as a signed number, and whether the record holds that many words.
+    static int16_t i16(const ByteReader& r, uint64_t word) { return int16_t(r.u16le(word * 2)); }
+    static bool has(const ByteReader& r, uint64_t words) { return r.size() >= words * 2; }
     // The arc's angles from the two radial points, counterclockwise from start to end.
     static void arcAngles(const QRectF& rect, QPointF start, QPointF end, double& from, double& sweep) {
         const QPointF c = rect.center();
@@ -408,9 +411,78 @@ class Player {
         if (sweep <= 0) sweep += 360;
     }
 
+    // One function per group of records.
     void play(uint16_t function, const ByteReader& r) {
-        auto i16 = [&](uint64_t word) { return int16_t(r.u16le(word * 2)); };
-        auto has = [&](uint64_t words) { return r.size() >= words * 2; };
+        switch (function) {
+        case META_SAVEDC:
+        case META_RESTOREDC:
+        case META_SETBKMODE:
+        case META_SETROP2:
+        case META_SETPOLYFILLMODE:
+        case META_SETTEXTALIGN:
+        case META_SETBKCOLOR:
+        case META_SETTEXTCOLOR:
+            playState(function, r);
+            return;
+        case META_SETMAPMODE:
+        case META_SETWINDOWORG:
+        case META_SETWINDOWEXT:
+        case META_SETVIEWPORTORG:
+        case META_SETVIEWPORTEXT:
+        case META_OFFSETWINDOWORG:
+        case META_OFFSETVIEWPORTORG:
+        case META_SCALEWINDOWEXT:
+        case META_SCALEVIEWPORTEXT:
+            playMapping(function, r);
+            return;
+        case META_CREATEPENINDIRECT:
+        case META_CREATEBRUSHINDIRECT:
+        case META_DIBCREATEPATTERNBRUSH:
+        case META_CREATEFONTINDIRECT:
+        case META_CREATEPALETTE:
+        case META_CREATEPATTERNBRUSH:
+        case META_CREATEREGION:
+        case META_SELECTOBJECT:
+        case META_DELETEOBJECT:
+            playObject(function, r);
+            return;
+        case META_MOVETO:
+        case META_LINETO:
+        case META_POLYLINE:
+        case META_POLYGON:
+        case META_POLYPOLYGON:
+            playLines(function, r);
+            return;
+        case META_RECTANGLE:
+        case META_ELLIPSE:
+        case META_ROUNDRECT:
+        case META_ARC:
+        case META_PIE:
+        case META_CHORD:
+            playBoxShape(function, r);
+            return;
+        case META_TEXTOUT:
+        case META_EXTTEXTOUT:
+            playText(function, r);
+            return;
+        case META_SETPIXEL:
+        case META_STRETCHDIB:
+        case META_DIBSTRETCHBLT:
+        case META_DIBBITBLT:
+            playPixels(function, r);
+            return;
+        case META_INTERSECTCLIPRECT:
+        case META_EXCLUDECLIPRECT:
+            playClip(function, r);
+            return;
+        default:
+            return; // records this renderer does not know are skipped
+        }
+    }
+
+    // The drawing state: saved and restored states, background, raster operation, fill
+    // mode, text alignment and colours.
+    void playState(uint16_t function, const ByteReader& r) {
         switch (function) {
         case META_SAVEDC:
             if (saved_.size() < maxSavedStates) {
@@ -419,8 +491,8 @@ class Player {
             }
             return;
         case META_RESTOREDC: {
-            if (!has(1)) return;
-            const int n = i16(0);
+            if (!has(r, 1)) return;
+            const int n = i16(r, 0);
             // Negative: that many states back; positive: back to that saved state.
             size_t keep = n < 0 ? (size_t(-n) <= saved_.size() ? saved_.size() - size_t(-n) : saved_.size())
                                 : (n > 0 && size_t(n) <= saved_.size() ? size_t(n) - 1 : saved_.size());
@@ -436,28 +508,34 @@ class Player {
             return;
         }
         case META_SETBKMODE:
-            if (has(1)) s_.bkMode = r.u16le(0) == TRANSPARENT ? TRANSPARENT : OPAQUE;
+            if (has(r, 1)) s_.bkMode = r.u16le(0) == TRANSPARENT ? TRANSPARENT : OPAQUE;
             return;
+        case META_SETROP2:
+            if (has(r, 1)) s_.rop2 = r.u16le(0);
+            return;
+        case META_SETPOLYFILLMODE:
+            if (has(r, 1)) s_.fillRule = r.u16le(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
+            return;
+        case META_SETTEXTALIGN:
+            if (has(r, 1)) s_.textAlign = r.u16le(0);
+            return;
+        case META_SETBKCOLOR:
+            if (has(r, 2)) s_.bkColor = colorRef(r.u32le(0));
+            return;
+        case META_SETTEXTCOLOR:
+            if (has(r, 2)) s_.textColor = colorRef(r.u32le(0));
+            return;
+        }
+    }
+
+    // The map mode, and the window and viewport: set, moved and scaled.
+    void playMapping(uint16_t function, const ByteReader& r) {
+        switch (function) {
         case META_SETMAPMODE:
-            if (has(1) && r.u16le(0) >= MM_TEXT && r.u16le(0) <= MM_ANISOTROPIC) {
+            if (has(r, 1) && r.u16le(0) >= MM_TEXT && r.u16le(0) <= MM_ANISOTROPIC) {
                 s_.mapMode = r.u16le(0);
                 updateTransform();
             }
-            return;
-        case META_SETROP2:
-            if (has(1)) s_.rop2 = r.u16le(0);
-            return;
-        case META_SETPOLYFILLMODE:
-            if (has(1)) s_.fillRule = r.u16le(0) == 2 ? Qt::WindingFill : Qt::OddEvenFill;
-            return;
-        case META_SETTEXTALIGN:
-            if (has(1)) s_.textAlign = r.u16le(0);
-            return;
-        case META_SETBKCOLOR:
-            if (has(2)) s_.bkColor = colorRef(r.u32le(0));
-            return;
-        case META_SETTEXTCOLOR:
-            if (has(2)) s_.textColor = colorRef(r.u32le(0));
             return;
         case META_SETWINDOWORG:
         case META_SETWINDOWEXT:
@@ -465,8 +543,8 @@ class Player {
         case META_SETVIEWPORTEXT:
         case META_OFFSETWINDOWORG:
         case META_OFFSETVIEWPORTORG: {
-            if (!has(2)) return;
-            const QPointF v(i16(1), i16(0)); // y comes first
+            if (!has(r, 2)) return;
+            const QPointF v(i16(r, 1), i16(r, 0)); // y comes first
             switch (function) {
             case META_SETWINDOWORG: s_.windowOrg = v; break;
             case META_SETWINDOWEXT:
@@ -487,37 +565,31 @@ class Player {
         case META_SCALEWINDOWEXT:
         case META_SCALEVIEWPORTEXT: {
             // yDenom, yNum, xDenom, xNum
-            if (!has(4) || i16(0) == 0 || i16(2) == 0) return;
+            if (!has(r, 4) || i16(r, 0) == 0 || i16(r, 2) == 0) return;
             QPointF& ext = function == META_SCALEWINDOWEXT ? s_.windowExt : s_.viewportExt;
-            const QPointF scaled(ext.x() * i16(3) / i16(2), ext.y() * i16(1) / i16(0));
+            const QPointF scaled(ext.x() * i16(r, 3) / i16(r, 2), ext.y() * i16(r, 1) / i16(r, 0));
             if (scaled.x() == 0 || scaled.y() == 0) return;
             ext = scaled;
             updateTransform();
             return;
         }
-        case META_MOVETO:
-            if (has(2)) s_.position = QPointF(i16(1), i16(0));
-            return;
-        case META_LINETO: {
-            if (!has(2)) return;
-            const QPointF to(i16(1), i16(0));
-            QPainterPath path(s_.position);
-            path.lineTo(to);
-            s_.position = to;
-            drawShape(path, false);
-            return;
         }
+    }
+
+    // Pens, brushes, fonts, palettes and regions made, selected and deleted.
+    void playObject(uint16_t function, const ByteReader& r) {
+        switch (function) {
         case META_CREATEPENINDIRECT: {
-            if (!has(5)) return;
+            if (!has(r, 5)) return;
             LogPen pen;
             pen.style = r.u16le(0);
-            pen.width = i16(1); // POINTS: x is the width, y is not used
+            pen.width = i16(r, 1); // POINTS: x is the width, y is not used
             pen.color = colorRef(r.u32le(6));
             addObject(pen);
             return;
         }
         case META_CREATEBRUSHINDIRECT: {
-            if (!has(4)) return;
+            if (!has(r, 4)) return;
             LogBrush brush;
             brush.style = r.u16le(0);
             brush.color = colorRef(r.u32le(2));
@@ -526,7 +598,7 @@ class Player {
             return;
         }
         case META_DIBCREATEPATTERNBRUSH: {
-            if (!has(2)) return;
+            if (!has(r, 2)) return;
             LogBrush brush;
             brush.style = BS_DIBPATTERN;
             const DibResult d = decodeDib(r.sub(4, r.size() - 4), std::nullopt, r.u16le(2) == 1, 256 * 256);
@@ -535,13 +607,13 @@ class Player {
             return;
         }
         case META_CREATEFONTINDIRECT: {
-            if (!has(9)) return;
+            if (!has(r, 9)) return;
             LogFont f;
-            f.height = i16(0);
-            f.width = i16(1);
-            f.escapement = i16(2);
-            f.orientation = i16(3);
-            f.weight = i16(4);
+            f.height = i16(r, 0);
+            f.width = i16(r, 1);
+            f.escapement = i16(r, 2);
+            f.orientation = i16(r, 3);
+            f.weight = i16(r, 4);
             f.italic = r.u8(10);
             f.underline = r.u8(11);
             f.strikeOut = r.u8(12);
@@ -556,16 +628,34 @@ class Player {
         case META_CREATEPATTERNBRUSH:
         case META_CREATEREGION: addObject(OtherObject{}); return;
         case META_SELECTOBJECT:
-            if (has(1)) selectObject(r.u16le(0));
+            if (has(r, 1)) selectObject(r.u16le(0));
             return;
         case META_DELETEOBJECT:
-            if (has(1)) deleteObject(r.u16le(0));
+            if (has(r, 1)) deleteObject(r.u16le(0));
             return;
+        }
+    }
+
+    // The current position, lines, polylines, polygons and poly-polygons.
+    void playLines(uint16_t function, const ByteReader& r) {
+        switch (function) {
+        case META_MOVETO:
+            if (has(r, 2)) s_.position = QPointF(i16(r, 1), i16(r, 0));
+            return;
+        case META_LINETO: {
+            if (!has(r, 2)) return;
+            const QPointF to(i16(r, 1), i16(r, 0));
+            QPainterPath path(s_.position);
+            path.lineTo(to);
+            s_.position = to;
+            drawShape(path, false);
+            return;
+        }
         case META_POLYLINE:
         case META_POLYGON: {
-            if (!has(1)) return;
-            const int16_t n = i16(0);
-            if (n < (function == META_POLYGON ? 2 : 2)) return;
+            if (!has(r, 1)) return;
+            const int16_t n = i16(r, 0);
+            if (n < 2) return;
             const std::optional<QPolygonF> poly = points(r, 2, uint64_t(n));
             if (!poly) return;
             QPainterPath path;
@@ -576,9 +666,9 @@ class Player {
             return;
         }
         case META_POLYPOLYGON: {
-            if (!has(1)) return;
+            if (!has(r, 1)) return;
             const uint64_t polys = r.u16le(0);
-            if (polys == 0 || !has(1 + polys)) return;
+            if (polys == 0 || !has(r, 1 + polys)) return;
             uint64_t total = 0;
             for (uint64_t i = 0; i < polys; ++i)
                 total += r.u16le(2 + i * 2);
@@ -598,10 +688,17 @@ class Player {
             drawShape(path);
             return;
         }
+        }
+    }
+
+    // Shapes given by their bounding box: rectangles, rounded rectangles, ellipses, arcs,
+    // chords and pies.
+    void playBoxShape(uint16_t function, const ByteReader& r) {
+        switch (function) {
         case META_RECTANGLE:
         case META_ELLIPSE: {
-            if (!has(4)) return;
-            const QRectF rect = box(i16(3), i16(2), i16(1), i16(0)); // bottom, right, top, left
+            if (!has(r, 4)) return;
+            const QRectF rect = box(i16(r, 3), i16(r, 2), i16(r, 1), i16(r, 0)); // bottom, right, top, left
             QPainterPath path;
             if (function == META_RECTANGLE) path.addRect(rect);
             else path.addEllipse(rect);
@@ -609,22 +706,23 @@ class Player {
             return;
         }
         case META_ROUNDRECT: {
-            if (!has(6)) return;
-            const QRectF rect = box(i16(5), i16(4), i16(3), i16(2)); // height, width, bottom, right, top, left
+            if (!has(r, 6)) return;
+            const QRectF rect =
+                box(i16(r, 5), i16(r, 4), i16(r, 3), i16(r, 2)); // height, width, bottom, right, top, left
             QPainterPath path;
-            path.addRoundedRect(rect, std::abs(i16(1)) / 2.0, std::abs(i16(0)) / 2.0);
+            path.addRoundedRect(rect, std::abs(i16(r, 1)) / 2.0, std::abs(i16(r, 0)) / 2.0);
             drawShape(path);
             return;
         }
         case META_ARC:
         case META_PIE:
         case META_CHORD: {
-            if (!has(8)) return;
+            if (!has(r, 8)) return;
             // yEnd, xEnd, yStart, xStart, bottom, right, top, left
-            const QRectF rect = box(i16(7), i16(6), i16(5), i16(4));
+            const QRectF rect = box(i16(r, 7), i16(r, 6), i16(r, 5), i16(r, 4));
             if (rect.isEmpty()) return;
             double from = 0, sweep = 0;
-            arcAngles(rect, QPointF(i16(3), i16(2)), QPointF(i16(1), i16(0)), from, sweep);
+            arcAngles(rect, QPointF(i16(r, 3), i16(r, 2)), QPointF(i16(r, 1), i16(r, 0)), from, sweep);
             QPainterPath path;
             if (function == META_PIE) {
                 path.moveTo(rect.center());
@@ -638,37 +736,33 @@ class Player {
             drawShape(path, function != META_ARC);
             return;
         }
-        case META_SETPIXEL: {
-            if (!has(4)) return;
-            const QPointF d = t_.map(QPointF(i16(3), i16(2)));
-            if (!visibleSize(QRectF(QPointF(i16(3), i16(2)), QSizeF(1, 1)))) return;
-            p_.save();
-            p_.setTransform(QTransform());
-            p_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), colorRef(r.u32le(0)));
-            p_.restore();
-            return;
         }
+    }
+
+    // Text out and extended text out.
+    void playText(uint16_t function, const ByteReader& r) {
+        switch (function) {
         case META_TEXTOUT: {
-            if (!has(1)) return;
-            const int16_t n = i16(0);
+            if (!has(r, 1)) return;
+            const int16_t n = i16(r, 0);
             if (n <= 0) return;
             const uint64_t textWords = (uint64_t(n) + 1) / 2;
-            if (!has(1 + textWords + 2)) return;
+            if (!has(r, 1 + textWords + 2)) return;
             const QByteArray bytes = r.bytesAvailable(2, uint64_t(n));
             const uint64_t after = 1 + textWords;
-            drawText(QPointF(i16(after + 1), i16(after)), bytes, {}, std::nullopt, std::nullopt);
+            drawText(QPointF(i16(r, after + 1), i16(r, after)), bytes, {}, std::nullopt, std::nullopt);
             return;
         }
         case META_EXTTEXTOUT: {
-            if (!has(4)) return;
-            const QPointF at(i16(1), i16(0));
-            const int16_t n = i16(2);
+            if (!has(r, 4)) return;
+            const QPointF at(i16(r, 1), i16(r, 0));
+            const int16_t n = i16(r, 2);
             const uint16_t options = r.u16le(6);
             uint64_t word = 4;
             std::optional<QRectF> rect;
             if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
-                if (!has(8)) return;
-                rect = box(i16(4), i16(5), i16(6), i16(7)); // left, top, right, bottom
+                if (!has(r, 8)) return;
+                rect = box(i16(r, 4), i16(r, 5), i16(r, 6), i16(r, 7)); // left, top, right, bottom
                 word = 8;
             }
             const std::optional<QRectF> opaque = (options & ETO_OPAQUE) ? rect : std::nullopt;
@@ -678,41 +772,64 @@ class Player {
                 return;
             }
             const uint64_t textWords = (uint64_t(n) + 1) / 2;
-            if (!has(word + textWords)) return;
+            if (!has(r, word + textWords)) return;
             const QByteArray bytes = r.bytesAvailable(word * 2, uint64_t(n));
             std::vector<int16_t> dx;
-            if (has(word + textWords + uint64_t(n))) {
+            if (has(r, word + textWords + uint64_t(n))) {
                 for (int16_t i = 0; i < n; ++i)
-                    dx.push_back(i16(word + textWords + uint64_t(i)));
+                    dx.push_back(i16(r, word + textWords + uint64_t(i)));
             }
             drawText(at, bytes, dx, opaque, clip);
             return;
         }
+        }
+    }
+
+    // Single pixels and device-independent bitmaps.
+    void playPixels(uint16_t function, const ByteReader& r) {
+        switch (function) {
+        case META_SETPIXEL: {
+            if (!has(r, 4)) return;
+            const QPointF d = t_.map(QPointF(i16(r, 3), i16(r, 2)));
+            if (!visibleSize(QRectF(QPointF(i16(r, 3), i16(r, 2)), QSizeF(1, 1)))) return;
+            p_.save();
+            p_.setTransform(QTransform());
+            p_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), colorRef(r.u32le(0)));
+            p_.restore();
+            return;
+        }
         case META_STRETCHDIB: {
             // dwRop, iUsage, srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth, yDest, xDest, DIB
-            if (!has(11)) return;
-            drawDib(r.sub(22, r.size() - 22), r.u16le(4) == 1, QRectF(i16(10), i16(9), i16(8), i16(7)),
-                    QRectF(i16(6), i16(5), i16(4), i16(3)), r.u32le(0));
+            if (!has(r, 11)) return;
+            drawDib(r.sub(22, r.size() - 22), r.u16le(4) == 1,
+                    QRectF(i16(r, 10), i16(r, 9), i16(r, 8), i16(r, 7)),
+                    QRectF(i16(r, 6), i16(r, 5), i16(r, 4), i16(r, 3)), r.u32le(0));
             return;
         }
         case META_DIBSTRETCHBLT: {
             // dwRop, srcHeight, srcWidth, ySrc, xSrc, destHeight, destWidth, yDest, xDest, DIB
-            if (!has(10)) return;
-            drawDib(r.sub(20, r.size() - 20), false, QRectF(i16(9), i16(8), i16(7), i16(6)),
-                    QRectF(i16(5), i16(4), i16(3), i16(2)), r.u32le(0));
+            if (!has(r, 10)) return;
+            drawDib(r.sub(20, r.size() - 20), false, QRectF(i16(r, 9), i16(r, 8), i16(r, 7), i16(r, 6)),
+                    QRectF(i16(r, 5), i16(r, 4), i16(r, 3), i16(r, 2)), r.u32le(0));
             return;
         }
         case META_DIBBITBLT: {
             // dwRop, ySrc, xSrc, height, width, yDest, xDest, DIB
-            if (!has(8)) return;
-            drawDib(r.sub(16, r.size() - 16), false, QRectF(i16(7), i16(6), i16(5), i16(4)),
-                    QRectF(i16(3), i16(2), i16(5), i16(4)), r.u32le(0));
+            if (!has(r, 8)) return;
+            drawDib(r.sub(16, r.size() - 16), false, QRectF(i16(r, 7), i16(r, 6), i16(r, 5), i16(r, 4)),
+                    QRectF(i16(r, 3), i16(r, 2), i16(r, 5), i16(r, 4)), r.u32le(0));
             return;
         }
+        }
+    }
+
+    // Clip rectangles, intersected and excluded.
+    void playClip(uint16_t function, const ByteReader& r) {
+        switch (function) {
         case META_INTERSECTCLIPRECT:
         case META_EXCLUDECLIPRECT: {
-            if (!has(4)) return;
-            const QRectF rect = box(i16(3), i16(2), i16(1), i16(0)); // bottom, right, top, left
+            if (!has(r, 4)) return;
+            const QRectF rect = box(i16(r, 3), i16(r, 2), i16(r, 1), i16(r, 0)); // bottom, right, top, left
             if (!visibleSize(rect)) return;
             if (function == META_INTERSECTCLIPRECT) {
                 p_.setClipRect(rect, Qt::IntersectClip);
@@ -725,7 +842,6 @@ class Player {
             }
             return;
         }
-        default: return; // records this renderer does not know are skipped
         }
     }
 };

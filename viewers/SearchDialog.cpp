@@ -47,9 +47,8 @@ class SearchDialog : public QDialog {
         box_ = new QLineEdit(this);
         box_->setObjectName(QStringLiteral("searchText"));
         box_->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(box_, &QWidget::customContextMenuRequested, this, [this] { showEditContextMenu(box_, 2); });
-        connect(box_, &QLineEdit::textChanged, this,
-                [this](const QString& text) { ok_->setEnabled(!text.isEmpty()); });
+        connect(box_, &QWidget::customContextMenuRequested, this, &SearchDialog::showBoxMenu);
+        connect(box_, &QLineEdit::textChanged, this, &SearchDialog::textChanged);
 
         ok_ = new QPushButton(this);
         ok_->setObjectName(QStringLiteral("ok"));
@@ -136,6 +135,10 @@ class SearchDialog : public QDialog {
     SearchTarget* target() const { return target_; }
 
   private:
+    void showBoxMenu() { showEditContextMenu(box_, 2); }
+    // OK searches only for a text.
+    void textChanged(const QString& text) { ok_->setEnabled(!text.isEmpty()); }
+
     void search() {
         const QString text = box_->text();
         if (!text.isEmpty()) target_->searchFor(text);

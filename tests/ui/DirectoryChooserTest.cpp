@@ -301,6 +301,7 @@ void DirectoryChooserTest::confirmOrCancel() {
     QFETCH(QString, how);
     QFETCH(QString, mark);
     QFETCH(QString, chosen);
+    bool closedAtOnce = false;
     whenShown([&](QDialog* d) {
         activate(d, QStringLiteral("[SYSTEM]"), false);
         if (how == QLatin1String("ok"))
@@ -311,8 +312,10 @@ void DirectoryChooserTest::confirmOrCancel() {
             QTest::keyClick(d, Qt::Key_Escape);
         else
             QTest::mouseClick(labelOf(d), Qt::LeftButton, Qt::NoModifier, QPoint(10, 5));
+        closedAtOnce = !d->isVisible();
     });
     result = runDirectoryChooser(nullptr, startAt);
+    QVERIFY(closedAtOnce);
     QCOMPARE(result.DirectoryChosenMark, mark);
     QCOMPARE(result.ChosenDirectory, chosen);
 }

@@ -15,10 +15,17 @@
 #include "viewers/MetafileRenderer.h"
 #include "viewers/PictureView.h"
 
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 using fixture::Bytes;
 using fixture::metaRecord;
@@ -95,6 +102,108 @@ QRect inkedArea(const QImage& image, QRgb ground) {
         for (int x = 0; x < image.width(); ++x)
             if (image.pixel(x, y) != ground) area |= QRect(x, y, 1, 1);
     return area;
+}
+
+// ---- the pictures as plain painter calls, to compare whole images with
+using Reference = std::function<void(QPainter&)>;
+
+QPen cosmeticPen(QRgb c, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen{QColor(c)};
+    pen.setWidth(0);
+    pen.setCosmetic(true);
+    pen.setStyle(style);
+    return pen;
+}
+QPen widePen(QRgb c, double width, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen{QColor(c)};
+    pen.setWidthF(width);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    pen.setStyle(style);
+    return pen;
+}
+QPainterPath rectPath(double l, double t, double r, double b) {
+    QPainterPath path;
+    path.addRect(QRectF(QPointF(l, t), QPointF(r, b)));
+    return path;
+}
+QPainterPath polygonPath(const QPolygonF& points, Qt::FillRule rule = Qt::OddEvenFill, bool closed = true) {
+    QPainterPath path;
+    path.setFillRule(rule);
+    path.addPolygon(points);
+    if (closed) path.closeSubpath();
+    return path;
+}
+void paintPath(QPainter& p, const QPainterPath& path, const QPen& pen, const QBrush& brush) {
+    p.setPen(pen);
+    p.setBrush(brush);
+    p.drawPath(path);
+}
+void fillPath(QPainter& p, const QPainterPath& path, QRgb c) {
+    paintPath(p, path, Qt::NoPen, QColor(c));
+}
+// twoByTwo() as an image.
+QImage twoByTwoImage() {
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.setPixel(0, 0, red);
+    image.setPixel(1, 0, green);
+    image.setPixel(0, 1, blue);
+    image.setPixel(1, 1, white);
+    return image;
+}
+QFont referenceFont(int pixels, int weight = 400, bool italic = false, bool underline = false,
+                    bool strikeOut = false) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixels);
+    f.setWeight(QFont::Weight(weight));
+    f.setItalic(italic);
+    f.setUnderline(underline);
+    f.setStrikeOut(strikeOut);
+    f.setStyleStrategy(QFont::NoAntialias);
+    return f;
+}
+// The width of a text as the characters' advances added up.
+double advances(const QFont& f, const QString& text) {
+    const QFontMetricsF metrics(f);
+    double width = 0;
+    for (const QChar c : text)
+        width += metrics.horizontalAdvance(c);
+    return width;
+}
+// Text with its left edge at x and its baseline at baseline (device pixels), on the
+// background colour when given.
+void paintText(QPainter& p, const QFont& f, QPointF device, double x, double baseline, const QString& text,
+               QRgb ink, std::optional<QRgb> background, double rotation = 0) {
+    const QFontMetricsF metrics(f);
+    p.save();
+    p.translate(device);
+    if (rotation != 0) p.rotate(rotation);
+    if (background)
+        p.fillRect(
+            QRectF(x, baseline - metrics.ascent(), advances(f, text), metrics.ascent() + metrics.descent()),
+            QColor(*background));
+    p.setFont(f);
+    p.setPen(QColor(ink));
+    p.drawText(QPointF(x, baseline), text);
+    p.restore();
+}
+
+// The pixels where two images differ, with the first of them.
+QString differences(const QImage& a, const QImage& b) {
+    int n = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (n++ == 0) first = QPoint(x, y);
+            }
+    if (n == 0) return QString();
+    return QStringLiteral("%1 pixels differ, the first at %2,%3: %4 instead of %5")
+        .arg(n)
+        .arg(first.x())
+        .arg(first.y())
+        .arg(a.pixel(first), 8, 16)
+        .arg(b.pixel(first), 8, 16);
 }
 
 } // namespace
@@ -332,6 +441,397 @@ class PictureViewTest : public QObject {
         QCOMPARE(image.pixel(99, 59), green);
         QVERIFY(count(image, QRect(0, 40, 100, 20), red) > 20);
         QCOMPARE(count(image, QRect(0, 61, 100, 39), white), 100 * 39);
+    }
+
+    // Every record kind the renderer knows, in groups, against the same picture drawn
+    // with painter calls directly: the whole image must come out the same, pixel for
+    // pixel. The box is 0,0 - 100,100 drawn into 100 x 100 pixels.
+    void everyRecordKindGivesThePictureOfItsPainterCalls() {
+        const auto rect = [](int l, int t, int r, int b) {
+            return metaRecord(META_RECTANGLE, words({b, r, t, l}));
+        };
+        const auto polyline = [](std::initializer_list<int> xy) {
+            std::vector<int> w{int(xy.size() / 2)};
+            w.insert(w.end(), xy);
+            Bytes b;
+            for (int v : w)
+                b.u16le(uint16_t(v));
+            return metaRecord(META_POLYLINE, b);
+        };
+        const auto textOut = [](const std::string& text, int x, int y) {
+            Bytes b = Bytes().u16le(uint16_t(text.size())).text(text);
+            if (text.size() % 2) b.u8(0);
+            return metaRecord(META_TEXTOUT, b.append(words({y, x})));
+        };
+        const auto blit = [](uint16_t function, uint32_t rop, std::initializer_list<int> w,
+                             bool withDib = true) {
+            Bytes b = Bytes().u32le(rop).append(words(w));
+            if (withDib) b.append(twoByTwo());
+            return metaRecord(function, b);
+        };
+        const QRectF left(5, 5, 40, 40), right(55, 5, 40, 40), lowLeft(5, 55, 40, 40);
+        const Bytes bold = [] {
+            Bytes b = words({-16, 0, 900, 0, 700});
+            b.u8(1).u8(1).u8(1).u8(0).u8(0).u8(0).u8(0).u8(0);
+            b.fixed("DejaVu Sans", 32);
+            return metaRecord(META_CREATEFONTINDIRECT, b);
+        }();
+        struct Case {
+            const char* name;
+            std::vector<Bytes> records;
+            Reference reference;
+        };
+        const std::vector<Case> cases{
+            {"shapes with a pen and a brush",
+             {brush(refRed), pen(refBlue, 0), select(0), select(1), rect(5, 5, 45, 45),
+              metaRecord(META_ELLIPSE, words({45, 95, 5, 55})),
+              metaRecord(META_ROUNDRECT, words({10, 20, 95, 45, 55, 5})),
+              metaRecord(META_POLYGON, words({3, 55, 95, 95, 95, 75, 55}))},
+             [&](QPainter& p) {
+                 const QPen outline = cosmeticPen(blue);
+                 paintPath(p, rectPath(5, 5, 45, 45), outline, QColor(red));
+                 QPainterPath ellipse;
+                 ellipse.addEllipse(right);
+                 paintPath(p, ellipse, outline, QColor(red));
+                 QPainterPath rounded;
+                 rounded.addRoundedRect(lowLeft, 10, 5);
+                 paintPath(p, rounded, outline, QColor(red));
+                 paintPath(p, polygonPath(QPolygonF{{55, 95}, {95, 95}, {75, 55}}), outline, QColor(red));
+             }},
+            {"lines with wide and styled pens",
+             {pen(refGreen, 6, 1), select(0), metaRecord(META_MOVETO, words({20, 10})),
+              metaRecord(META_LINETO, words({20, 90})), pen(refBlue, 0, 2), select(1),
+              polyline({10, 40, 90, 40, 50, 90}), pen(refRed, 4, 3), select(2), polyline({10, 95, 90, 95}),
+              pen(refBlue, 3, 4), select(3), polyline({95, 10, 95, 90}), pen(refRed, 3, 6), select(4),
+              polyline({5, 10, 5, 90})},
+             [&](QPainter& p) {
+                 paintPath(p, polygonPath(QPolygonF{{10, 20}, {90, 20}}, Qt::OddEvenFill, false),
+                           widePen(green, 6, Qt::DashLine), Qt::NoBrush);
+                 paintPath(p, polygonPath(QPolygonF{{10, 40}, {90, 40}, {50, 90}}, Qt::OddEvenFill, false),
+                           cosmeticPen(blue, Qt::DotLine), Qt::NoBrush);
+                 paintPath(p, polygonPath(QPolygonF{{10, 95}, {90, 95}}, Qt::OddEvenFill, false),
+                           widePen(red, 4, Qt::DashDotLine), Qt::NoBrush);
+                 paintPath(p, polygonPath(QPolygonF{{95, 10}, {95, 90}}, Qt::OddEvenFill, false),
+                           widePen(blue, 3, Qt::DashDotDotLine), Qt::NoBrush);
+                 paintPath(p, polygonPath(QPolygonF{{5, 10}, {5, 90}}, Qt::OddEvenFill, false),
+                           widePen(red, 3), Qt::NoBrush);
+             }},
+            {"poly-polygons under both fill rules",
+             with(redFill(), {metaRecord(META_POLYPOLYGON, words({2, 4, 4, 5, 5, 45, 5, 45, 45, 5, 45, 15, 15,
+                                                                  35, 15, 35, 35, 15, 35})),
+                              metaRecord(META_SETPOLYFILLMODE, words({2})),
+                              metaRecord(META_POLYPOLYGON, words({2, 4, 3, 55, 5, 95, 5, 95, 45, 55, 45, 65,
+                                                                  15, 85, 15, 75, 35}))}),
+             [&](QPainter& p) {
+                 for (const auto& [rule, outer, inner] :
+                      {std::tuple{Qt::OddEvenFill, QPolygonF{{5, 5}, {45, 5}, {45, 45}, {5, 45}},
+                                  QPolygonF{{15, 15}, {35, 15}, {35, 35}, {15, 35}}},
+                       std::tuple{Qt::WindingFill, QPolygonF{{55, 5}, {95, 5}, {95, 45}, {55, 45}},
+                                  QPolygonF{{65, 15}, {85, 15}, {75, 35}}}}) {
+                     QPainterPath path = polygonPath(outer, rule);
+                     path.addPolygon(inner);
+                     path.closeSubpath();
+                     fillPath(p, path, red);
+                 }
+             }},
+            // Start and end points at 3 and 12 o'clock, and at 6 and 12 o'clock for the chord.
+            {"arc, pie and chord",
+             {pen(refBlue, 0), brush(refGreen), select(0), select(1),
+              metaRecord(META_ARC, words({5, 25, 25, 45, 45, 45, 5, 5})),
+              metaRecord(META_PIE, words({5, 75, 25, 95, 45, 95, 5, 55})),
+              metaRecord(META_CHORD, words({55, 25, 95, 25, 95, 45, 55, 5}))},
+             [&](QPainter& p) {
+                 QPainterPath arc;
+                 arc.arcMoveTo(left, 0);
+                 arc.arcTo(left, 0, 90);
+                 paintPath(p, arc, cosmeticPen(blue), Qt::NoBrush);
+                 QPainterPath pie(right.center());
+                 pie.arcTo(right, 0, 90);
+                 pie.closeSubpath();
+                 paintPath(p, pie, cosmeticPen(blue), QColor(green));
+                 QPainterPath chord;
+                 chord.arcMoveTo(lowLeft, -90);
+                 chord.arcTo(lowLeft, -90, 180);
+                 chord.closeSubpath();
+                 paintPath(p, chord, cosmeticPen(blue), QColor(green));
+             }},
+            // Window and viewport set, moved and scaled to half size, 10 pixels down; then
+            // twips (a pixel a unit, y upwards) and tenths of a millimetre (1440 / 254
+            // pixels a unit) from there.
+            {"window, viewport and map modes",
+             {brush(refRed),
+              brush(refGreen),
+              brush(refBlue),
+              nullPen(),
+              select(3),
+              select(0),
+              metaRecord(META_SETMAPMODE, words({8})),
+              metaRecord(META_SETWINDOWORG, words({-10, -20})),
+              metaRecord(META_SETWINDOWEXT, words({400, 200})),
+              metaRecord(META_SETVIEWPORTORG, words({5, 10})),
+              metaRecord(META_SETVIEWPORTEXT, words({50, 100})),
+              metaRecord(META_OFFSETWINDOWORG, words({10, 20})),
+              metaRecord(META_OFFSETVIEWPORTORG, words({5, -10})),
+              metaRecord(META_SCALEWINDOWEXT, words({2, 1, 1, 1})),
+              metaRecord(META_SCALEVIEWPORTEXT, words({1, 2, 1, 1})),
+              rect(0, 0, 100, 100),
+              select(1),
+              metaRecord(META_SETMAPMODE, words({6})),
+              rect(60, -20, 90, -80),
+              select(2),
+              metaRecord(META_SETMAPMODE, words({2})),
+              rect(10, -2, 16, -8)},
+             [&](QPainter& p) {
+                 fillPath(p, rectPath(0, 10, 50, 60), red);
+                 fillPath(p, rectPath(60, 30, 90, 90), green);
+                 const double unit = 1440 / 254.0;
+                 p.setTransform(QTransform(unit, 0, 0, -unit, 0, 10));
+                 fillPath(p, rectPath(10, -2, 16, -8), blue);
+             }},
+            // Slot 0 freed takes the green brush; selecting a palette, region or old
+            // pattern brush changes nothing; the bitmap pattern repeats its 2 x 2 pixels.
+            {"objects, their slots and pattern brushes",
+             {metaRecord(META_CREATEPALETTE, words({0x300, 0})),
+              metaRecord(META_CREATEREGION, words({0, 0, 0})),
+              metaRecord(META_CREATEPATTERNBRUSH, words({0, 0})), brush(refRed), nullPen(), select(3),
+              select(4), metaRecord(META_REALIZEPALETTE, {}), metaRecord(META_DELETEOBJECT, words({0})),
+              brush(refGreen), select(1), select(2), rect(5, 5, 45, 45), select(0), rect(55, 5, 95, 45),
+              metaRecord(META_DIBCREATEPATTERNBRUSH, words({5, 0}).append(twoByTwo())), select(5),
+              rect(5, 55, 95, 95)},
+             [&](QPainter& p) {
+                 fillPath(p, rectPath(5, 5, 45, 45), red);
+                 fillPath(p, rectPath(55, 5, 95, 45), green);
+                 paintPath(p, rectPath(5, 55, 95, 95), Qt::NoPen, QBrush(twoByTwoImage()));
+             }},
+            // The six hatches and a hatch number past them, on the background colour while
+            // the mode is opaque; an old pattern brush fills grey. The window is twice the
+            // box, and the hatches keep their spacing in pixels.
+            {"hatched brushes in both background modes",
+             {nullPen(),
+              select(0),
+              metaRecord(META_SETWINDOWEXT, words({200, 200})),
+              metaRecord(META_SETBKCOLOR, colour(refGreen)),
+              brush(refBlue, 2, 0),
+              select(1),
+              rect(0, 0, 60, 60),
+              brush(refBlue, 2, 1),
+              select(2),
+              rect(70, 0, 130, 60),
+              brush(refBlue, 2, 2),
+              select(3),
+              rect(140, 0, 200, 60),
+              brush(refBlue, 2, 3),
+              select(4),
+              rect(0, 70, 60, 130),
+              metaRecord(META_SETBKMODE, words({1})),
+              brush(refBlue, 2, 4),
+              select(5),
+              rect(70, 70, 130, 130),
+              brush(refBlue, 2, 5),
+              select(6),
+              rect(140, 70, 200, 130),
+              metaRecord(META_SETBKMODE, words({2})),
+              brush(refRed, 2, 9),
+              select(7),
+              rect(0, 140, 60, 200),
+              brush(refRed, 3),
+              select(8),
+              rect(70, 140, 130, 200)},
+             [&](QPainter& p) {
+                 const struct {
+                     QRectF box;
+                     Qt::BrushStyle hatch;
+                     bool opaque;
+                 } hatches[] = {{{0, 0, 60, 60}, Qt::HorPattern, true},
+                                {{70, 0, 60, 60}, Qt::VerPattern, true},
+                                {{140, 0, 60, 60}, Qt::FDiagPattern, true},
+                                {{0, 70, 60, 60}, Qt::BDiagPattern, true},
+                                {{70, 70, 60, 60}, Qt::CrossPattern, false},
+                                {{140, 70, 60, 60}, Qt::DiagCrossPattern, false}};
+                 p.setTransform(QTransform::fromScale(0.5, 0.5));
+                 for (const auto& h : hatches) {
+                     QPainterPath path;
+                     path.addRect(h.box);
+                     if (h.opaque) p.fillPath(path, QColor(green));
+                     QBrush hatched(QColor(blue), h.hatch);
+                     hatched.setTransform(QTransform::fromScale(2, 2));
+                     paintPath(p, path, Qt::NoPen, hatched);
+                 }
+                 const QPainterPath solid = rectPath(0, 140, 60, 200);
+                 p.fillPath(solid, QColor(green));
+                 fillPath(p, solid, red);
+                 paintPath(p, rectPath(70, 140, 130, 200), Qt::NoPen, QBrush(Qt::gray));
+             }},
+            {"raster operations of the pen",
+             {brush(refRed),
+              nullPen(),
+              select(0),
+              select(1),
+              rect(0, 0, 100, 50),
+              brush(refGreen),
+              select(2),
+              metaRecord(META_SETROP2, words({7})),
+              rect(0, 0, 15, 100),
+              metaRecord(META_SETROP2, words({10})),
+              rect(15, 0, 30, 100),
+              metaRecord(META_SETROP2, words({9})),
+              rect(30, 0, 45, 100),
+              metaRecord(META_SETROP2, words({15})),
+              rect(45, 0, 60, 100),
+              metaRecord(META_SETROP2, words({4})),
+              rect(60, 0, 75, 100),
+              metaRecord(META_SETROP2, words({11})),
+              rect(75, 0, 90, 100),
+              metaRecord(META_SETROP2, words({13})),
+              rect(90, 0, 100, 100)},
+             [&](QPainter& p) {
+                 fillPath(p, rectPath(0, 0, 100, 50), red);
+                 const std::pair<int, QPainter::CompositionMode> modes[] = {
+                     {0, QPainter::RasterOp_SourceXorDestination},
+                     {15, QPainter::RasterOp_NotSourceXorDestination},
+                     {30, QPainter::RasterOp_SourceAndDestination},
+                     {45, QPainter::RasterOp_SourceOrDestination},
+                     {60, QPainter::RasterOp_NotSource},
+                     {90, QPainter::CompositionMode_SourceOver}};
+                 for (const auto& [x, mode] : modes) {
+                     p.setCompositionMode(mode);
+                     fillPath(p, rectPath(x, 0, x == 90 ? 100 : x + 15, 100), green);
+                     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                 }
+             }},
+            // Saved twice; the inner state excludes a hole and maps 200 units over the box.
+            // Going back one state keeps the outer clip rectangle; going back to the first
+            // saved state lifts it.
+            {"saved states and clipping",
+             {brush(refRed), nullPen(), brush(refGreen), brush(refBlue), select(1), select(0),
+              metaRecord(META_SAVEDC, {}), metaRecord(META_INTERSECTCLIPRECT, words({60, 60, 0, 0})),
+              metaRecord(META_SAVEDC, {}), metaRecord(META_EXCLUDECLIPRECT, words({40, 40, 20, 20})),
+              metaRecord(META_SETWINDOWEXT, words({200, 200})), rect(0, 0, 200, 200),
+              metaRecord(META_RESTOREDC, words({-1})), select(2), rect(50, 50, 100, 100),
+              metaRecord(META_RESTOREDC, words({1})), select(3), rect(80, 80, 100, 100)},
+             [&](QPainter& p) {
+                 p.save();
+                 p.setClipRect(QRectF(0, 0, 60, 60), Qt::IntersectClip);
+                 p.save();
+                 QPainterPath all = rectPath(0, 0, 100, 100);
+                 p.setClipPath(all.subtracted(rectPath(20, 20, 40, 40)), Qt::IntersectClip);
+                 p.setTransform(QTransform::fromScale(0.5, 0.5));
+                 fillPath(p, rectPath(0, 0, 200, 200), red);
+                 p.restore();
+                 fillPath(p, rectPath(50, 50, 100, 100), green);
+                 p.restore();
+                 fillPath(p, rectPath(80, 80, 100, 100), blue);
+             }},
+            // Stretched, mirrored, blitted with each raster operation, and the three that
+            // take no bitmap; single pixels last.
+            {"bitmaps and pixels",
+             {brush(refBlue), select(0), metaRecord(META_SETSTRETCHBLTMODE, words({3})),
+              blit(META_STRETCHDIB, 0x00CC0020, {0, 2, 2, 0, 0, 40, 40, 0, 0}),
+              blit(META_STRETCHDIB, 0x00CC0020, {0, 2, 2, 0, 0, 40, -40, 0, 100}),
+              blit(META_DIBSTRETCHBLT, 0x008800C6, {2, 2, 0, 0, 40, 40, 20, 20}),
+              blit(META_STRETCHDIB, 0x00EE0086, {0, 2, 2, 0, 0, 20, 20, 70, 50}),
+              blit(META_DIBBITBLT, 0x00660046, {0, 0, 2, 2, 60, 70}),
+              blit(META_DIBBITBLT, 0x00330008, {0, 0, 2, 2, 30, 30}),
+              blit(META_DIBBITBLT, 0x00000042, {0, 0, 10, 10, 80, 0}, false),
+              blit(META_DIBBITBLT, 0x00FF0062, {0, 0, 4, 4, 83, 3}, false),
+              blit(META_DIBBITBLT, 0x00F00021, {0, 0, 10, 10, 80, 20}, false),
+              metaRecord(META_SETPIXEL, colour(refGreen).append(words({95, 3}))),
+              metaRecord(META_SETPIXEL, colour(refRed).append(words({99, 99})))},
+             [&](QPainter& p) {
+                 const QImage image = twoByTwoImage();
+                 const QRectF all(0, 0, 2, 2);
+                 p.drawImage(QRectF(0, 0, 40, 40), image, all);
+                 p.drawImage(QRectF(60, 0, 40, 40), image.mirrored(true, false), all);
+                 for (const auto& [mode, box] :
+                      {std::pair{QPainter::RasterOp_SourceAndDestination, QRectF(20, 20, 40, 40)},
+                       std::pair{QPainter::RasterOp_SourceOrDestination, QRectF(50, 70, 20, 20)},
+                       std::pair{QPainter::RasterOp_SourceXorDestination, QRectF(70, 60, 2, 2)},
+                       std::pair{QPainter::RasterOp_NotSource, QRectF(30, 30, 2, 2)}}) {
+                     p.setCompositionMode(mode);
+                     p.drawImage(box, image, all);
+                     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                 }
+                 p.fillRect(QRectF(0, 80, 10, 10), Qt::black);
+                 p.fillRect(QRectF(3, 83, 4, 4), Qt::white);
+                 p.fillRect(QRectF(20, 80, 10, 10), QColor(blue));
+                 p.fillRect(QRectF(3, 95, 1, 1), QColor(green));
+                 p.fillRect(QRectF(99, 99, 1, 1), QColor(red));
+             }},
+            // Transparent and opaque text at the alignments; the current position moves
+            // on with each text that updates it; extended text with its own advances,
+            // filling and clipping to its rectangle; a bold, italic, underlined and struck
+            // out font turned by 90 degrees.
+            {"text",
+             {font(-20),
+              select(0),
+              metaRecord(META_SETTEXTCOLOR, colour(refRed)),
+              metaRecord(META_SETBKMODE, words({1})),
+              textOut("HELLO", 10, 5),
+              metaRecord(META_SETBKMODE, words({2})),
+              metaRecord(META_SETBKCOLOR, colour(refGreen)),
+              metaRecord(META_SETTEXTALIGN, words({6})),
+              textOut("AB", 50, 30),
+              metaRecord(META_SETTEXTALIGN, words({2 | 8})),
+              textOut("CD", 95, 60),
+              metaRecord(META_SETTEXTALIGN, words({24 | 1})),
+              metaRecord(META_MOVETO, words({80, 10})),
+              textOut("EF", 0, 0),
+              textOut("G", 0, 0),
+              metaRecord(META_SETTEXTALIGN, words({0})),
+              metaRecord(
+                  META_EXTTEXTOUT,
+                  words({85, 50, 3, 2 | 4, 50, 82, 80, 98}).text("xyz").u8(0).append(words({8, 9, 10}))),
+              bold,
+              select(1),
+              metaRecord(META_SETBKMODE, words({1})),
+              textOut("IJ", 90, 95)},
+             [&](QPainter& p) {
+                 const QFont f = referenceFont(20);
+                 const QFontMetricsF m(f);
+                 paintText(p, f, {10, 5}, 0, m.ascent(), "HELLO", red, std::nullopt);
+                 paintText(p, f, {50, 30}, -advances(f, "AB") / 2, m.ascent(), "AB", red, green);
+                 paintText(p, f, {95, 60}, -advances(f, "CD"), -m.descent(), "CD", red, green);
+                 paintText(p, f, {10, 80}, 0, 0, "EF", red, green);
+                 paintText(p, f, {10 + advances(f, "EF"), 80}, 0, 0, "G", red, green);
+                 p.fillRect(QRectF(50, 82, 30, 16), QColor(green));
+                 p.save();
+                 p.setClipRect(QRectF(50, 82, 30, 16), Qt::IntersectClip);
+                 p.translate(50, 85);
+                 p.fillRect(QRectF(0, 0, 27, m.ascent() + m.descent()), QColor(green));
+                 p.setFont(f);
+                 p.setPen(QColor(red));
+                 double x = 0;
+                 for (const auto& [c, advance] : {std::pair{"x", 8}, std::pair{"y", 9}, std::pair{"z", 10}}) {
+                     p.drawText(QPointF(x, m.ascent()), QString::fromLatin1(c));
+                     x += advance;
+                 }
+                 p.restore();
+                 const QFont turned = referenceFont(16, 700, true, true, true);
+                 paintText(p, turned, {90, 95}, 0, QFontMetricsF(turned).ascent(), "IJ", red, std::nullopt,
+                           -90);
+             }},
+        };
+        QStringList failures;
+        for (const Case& c : cases) {
+            const auto m = metafileOf(fixture::placeableMetafileWith(0, 0, 100, 100, 1440, c.records, 8));
+            QVERIFY2(m, c.name);
+            QVERIFY2(m->records.size() == c.records.size(), c.name);
+            const QImage drawn = drawMetafile(*m, QSize(100, 100));
+            QImage expected(100, 100, QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            {
+                QPainter p(&expected);
+                p.setClipRect(QRectF(0, 0, 100, 100));
+                p.setRenderHint(QPainter::Antialiasing, false);
+                c.reference(p);
+            }
+            const QString different = differences(drawn, expected);
+            if (!different.isEmpty())
+                failures << QString::fromLatin1(c.name) + QStringLiteral(": ") + different;
+            // Each picture draws something beside the white ground.
+            QVERIFY2(inkedArea(drawn, white).width() > 20, c.name);
+        }
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral("; "))));
     }
 
     void theBitmapButtonShowsTheBitmapAtItsSize() {

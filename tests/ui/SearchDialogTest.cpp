@@ -8,11 +8,14 @@
 #include "listing/MainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -62,6 +65,7 @@ class SearchDialogTest : public QObject {
     void captionsInBothLanguages_data();
     void captionsInBothLanguages();
     void okFollowsTheBox();
+    void theBoxHasTheEditMenu();
     void okSearchesTheMainList();
     void closingKeysClearTheOpenFlag_data();
     void closingKeysClearTheOpenFlag();
@@ -234,6 +238,37 @@ void SearchDialogTest::okFollowsTheBox() {
     QVERIFY(dialog);
     QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("searchText"))->text(), QStringLiteral("kept"));
     QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("ok"))->isEnabled());
+}
+
+// A right click in the search box opens the edit menu, and its items act on the box.
+void SearchDialogTest::theBoxHasTheEditMenu() {
+    openFromMainWindow();
+    QDialog* dialog = searchWindow(main);
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("searchText"));
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QStringList items;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        watch.stop();
+        QAction* selectAll = nullptr;
+        for (QAction* a : menu->actions()) {
+            items << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            if (a->text() == QLatin1String("&Select All")) selectAll = a;
+        }
+        menu->close();
+        if (selectAll) selectAll->trigger();
+    });
+    watch.start();
+    box->deselect();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), box->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(box, &event);
+    QTest::qWait(30);
+    watch.stop();
+    QCOMPARE(items, (QStringList{"&Undo", "-", "&Cut", "C&opy", "&Paste", "Cl&ear", "-", "&Select All"}));
+    QCOMPARE(box->selectedText(), QStringLiteral("abc"));
 }
 
 void SearchDialogTest::okSearchesTheMainList() {

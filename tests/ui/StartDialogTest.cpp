@@ -113,6 +113,7 @@ class StartDialogTest : public QObject {
     void hostPathOnNoDriveIsTold_data();
     void hostPathOnNoDriveIsTold();
     void doubleClickOnChoiceViews();
+    void typingAndKeysChooseTheirSource();
     void exitClosesMainWindow();
     void browseFillsDirectoryField();
     void browseStartsAtATypedHostFolder();
@@ -456,6 +457,52 @@ void StartDialogTest::doubleClickOnChoiceViews() {
     });
     QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
     QCOMPARE(main->currentPath(), windowsDirectory());
+}
+
+// Typing into the directory field chooses that directory; moving through the list with
+// the keys after typing a free pattern makes the list the pattern source again; the
+// directory field has the edit menu.
+void StartDialogTest::typingAndKeysChooseTheirSource() {
+    QString listed;
+    bool directoryChosen = false, freeShownUnselected = false;
+    QStringList menuItems;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        chooseOption(d, "systemOption");
+        auto* directory = child<QLineEdit>(d, "directoryField");
+        directory->setFocus();
+        directory->selectAll();
+        QTest::keyClicks(directory, QStringLiteral("C:\\TOOLS"));
+        directoryChosen = child<QRadioButton>(d, "directoryOption")->isChecked();
+
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            watch.stop();
+            menuItems = menuTexts(menu);
+            menu->close();
+        });
+        watch.start();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), directory->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(directory, &event);
+        QTest::qWait(30);
+        watch.stop();
+
+        typeFreePattern(d, QStringLiteral("*.TXT"));
+        auto* list = child<QListWidget>(d, "patternList");
+        freeShownUnselected = list->selectedItems().isEmpty();
+        list->setFocus();
+        QTest::keyClick(list, list->currentRow() + 1 < list->count() ? Qt::Key_Down : Qt::Key_Up);
+        listed = list->currentItem()->text();
+        child<QPushButton>(d, "viewButton")->click();
+    });
+    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QVERIFY(directoryChosen);
+    QVERIFY(freeShownUnselected);
+    QCOMPARE(menuItems, (QStringList{"&Undo", "-", "&Cut", "C&opy", "&Paste", "Cl&ear", "-", "&Select All"}));
+    QCOMPARE(main->pattern(), listed);
+    QCOMPARE(main->currentPath(), QStringLiteral("C:\\TOOLS"));
 }
 
 void StartDialogTest::exitClosesMainWindow() {
