@@ -3,12 +3,12 @@
 
 #include "common/Language.h"
 #include "common/Paths.h"
-#include "details/Deletion.h"
 #include "inspect/FileKind.h"
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Profile.h"
+#include "platform/ShownText.h"
 
 namespace {
 
@@ -61,8 +61,8 @@ QString fontFileInSystemDirectory(const QString& path) {
 
 bool fontRegistered(const QString& face, const QString& captionPath) {
     QString value;
-    const int n = GetProfileString(QStringLiteral("fonts"), face + QStringLiteral(" (TrueType)"), QString(), value,
-                                   255);
+    const int n = GetProfileString(QStringLiteral("fonts"), face + QStringLiteral(" (TrueType)"), QString(),
+                                   value, 255);
     value = fontFileInSystemDirectory(value.left(n));
     return fileExists(value) && AnsiUpper(value) == AnsiUpper(captionPath);
 }
@@ -75,15 +75,17 @@ FontCheck checkFontResource(const QString& fotPath, const QString& description) 
     check.registered = fontRegistered(face, fotPath);
     check.title = face + QStringLiteral(" (TrueType)");
 
-    const QString ttf = shownPath(check.trueTypePath);
-    const QString exists = check.trueTypeExists ? pick("noch", "exists") : pick("nicht mehr", "does not exist anymore");
+    const QString ttf = withoutControls(check.trueTypePath);
+    const QString exists =
+        check.trueTypeExists ? pick("noch", "exists") : pick("nicht mehr", "does not exist anymore");
     const QString entry = check.registered ? QString() : pick("nicht ", "not ");
     if (germanLanguage)
-        check.text = QStringLiteral("Die verknüpfte TTF-Datei '") + ttf + QStringLiteral("' existiert ") + exists +
-                     QStringLiteral(".\n\nDie Verknüpfung ist ") + entry +
+        check.text = QStringLiteral("Die verknüpfte TTF-Datei '") + ttf + QStringLiteral("' existiert ") +
+                     exists + QStringLiteral(".\n\nDie Verknüpfung ist ") + entry +
                      QStringLiteral("in der WIN.INI eingetragen.");
     else
         check.text = QStringLiteral("The associated TTF-file\n") + ttf + QStringLiteral("\n") + exists +
-                     QStringLiteral(".\n\nThe associated entry was ") + entry + QStringLiteral("found in the WIN.INI.");
+                     QStringLiteral(".\n\nThe associated entry was ") + entry +
+                     QStringLiteral("found in the WIN.INI.");
     return check;
 }
