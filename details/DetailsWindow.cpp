@@ -38,6 +38,8 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<DetailsWindow> openWindow;
@@ -51,6 +53,8 @@ constexpr int collapsedTwips = 2820;
 constexpr int expandedTwips = 5520;
 // Below this height the lower half counts as closed.
 constexpr int expandedThresholdTwips = 5000;
+// How far the copies list scrolls sideways at least, in pixels.
+constexpr int copiesMinimumExtent = 600;
 
 QLabel* valueField(QWidget* parent, const char* name, bool twoLines) {
     auto* l = new QLabel(parent);
@@ -197,7 +201,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     deleteCopy_->hide();
     copyList_->hide();
     copies_->setTabStops({200, 220, 265, 340});
-    copies_->setHorizontalExtent(600);
+    copies_->setHorizontalExtent(copiesMinimumExtent);
 
     connect(close_, &QPushButton::clicked, this, &DetailsWindow::close);
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
@@ -626,6 +630,7 @@ void DetailsWindow::startOrStopSearch() {
         waitCursor_ = true;
     }
     copies_->clear();
+    copies_->setHorizontalExtent(copiesMinimumExtent);
     copies_->setEnabled(true);
     rows_.clear();
     headerInserted_ = false;
@@ -653,8 +658,15 @@ void DetailsWindow::showDirectory(const QString& directory, quint64 searched) {
 void DetailsWindow::addCopy(const CopyRow& row) {
     rows_.push_back(row);
     copies_->addLine(row.text());
+    widenCopiesFor(copies_->lines().back());
     copies_->setSelectedIndex(copies_->count() - 1);
     hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
+}
+
+void DetailsWindow::widenCopiesFor(const QString& line) {
+    // In a wide font the version column starts beyond the list's usual extent: the list
+    // scrolls as far as its widest row reaches.
+    copies_->setHorizontalExtent(std::max(copies_->horizontalExtent(), copies_->lineWidth(line)));
 }
 
 void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
@@ -666,6 +678,7 @@ void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
     } else if (!headerInserted_) {
         QStringList lines = copies_->lines();
         lines.prepend(copiesHeaderRow(germanLanguage));
+        widenCopiesFor(lines.front());
         copies_->setLines(lines);
         copies_->setSelectedIndex(copies_->count() - 1);
         headerInserted_ = true;
