@@ -336,10 +336,11 @@ void DetailsWindow::layOut() {
     place(captionLabels_[2], 180, 720, 1320);
     place(captionLabels_[3], 180, 960, 1320);
     place(captionLabels_[4], 180, 1260, 1320);
-    // The module field ends before the unload button when that shows, and the fields
-    // beside the icon end before it, so that no text runs under another control.
-    place(values_[0], 1560, 180, (unload_->isVisibleTo(this) ? 3780 : 5040) - 60 - 1560, 195);
-    place(values_[1], 1560, 420, 2805, 195);
+    // The module and version fields end before the unload button when that shows, and
+    // the fields beside the icon end before it, so that no text runs under another control.
+    const bool unloadShown = unload_->isVisibleTo(this);
+    place(values_[0], 1560, 180, (unloadShown ? 3780 : 5040) - 60 - 1560, 195);
+    place(values_[1], 1560, 420, unloadShown ? 3780 - 60 - 1560 : 2805, 195);
     place(values_[3], 1560, 720, 4320 - 60 - 1560, 195);
     place(values_[4], 1560, 960, 4320 - 60 - 1560, 195);
     place(values_[2], 1560, 1260, 4635, 435);
