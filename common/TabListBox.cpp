@@ -254,6 +254,17 @@ int TabListBox::defaultTabStep() const {
     return std::max(1, 8 * fontMetrics().averageCharWidth());
 }
 
+int TabListBox::lineWidth(const QString& line) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QList<QStringView> fields = QStringView(line).split(u'\t');
+    std::vector<int> widths;
+    widths.reserve(size_t(fields.size()));
+    for (const QStringView field : fields)
+        widths.push_back(metrics.horizontalAdvance(field.toString()));
+    const std::vector<int> positions = fieldPositions(widths, tabStopPixels(), defaultTabStep());
+    return textMargin + positions.back() + widths.back();
+}
+
 void TabListBox::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         // The focus alone makes a line current without choosing it; only a chosen line opens.

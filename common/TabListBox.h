@@ -46,6 +46,9 @@ class TabListBox : public QListView {
     // The tab stops in pixels for the list's font of the moment, and the step after them.
     std::vector<int> tabStopPixels() const;
     int defaultTabStep() const;
+    // The pixels a line needs in the list's font of the moment, from the line's left edge
+    // to the end of its last field, margin included.
+    int lineWidth(const QString& line) const;
     // Text margin at a line's left edge, in pixels.
     static constexpr int textMargin = 2;
 

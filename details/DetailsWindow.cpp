@@ -39,6 +39,8 @@
 #include <QStyle>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<DetailsWindow> openWindow;
@@ -52,6 +54,8 @@ constexpr int collapsedTwips = 2820;
 constexpr int expandedTwips = 5520;
 // Below this height the lower half counts as closed.
 constexpr int expandedThresholdTwips = 5000;
+// How far the copies list scrolls sideways at least, in pixels.
+constexpr int copiesMinimumExtent = 600;
 
 QLabel* valueField(QWidget* parent, const char* name, bool twoLines) {
     auto* l = new QLabel(parent);
@@ -198,7 +202,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     deleteCopy_->hide();
     copyList_->hide();
     copies_->setTabStops({200, 220, 265, 340});
-    copies_->setHorizontalExtent(600);
+    copies_->setHorizontalExtent(copiesMinimumExtent);
 
     connect(close_, &QPushButton::clicked, this, &DetailsWindow::close);
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
@@ -333,10 +337,11 @@ void DetailsWindow::layOut() {
     place(captionLabels_[2], 180, 720, 1320);
     place(captionLabels_[3], 180, 960, 1320);
     place(captionLabels_[4], 180, 1260, 1320);
-    // The module field ends before the unload button when that shows, and the fields
-    // beside the icon end before it, so that no text runs under another control.
-    place(values_[0], 1560, 180, (unload_->isVisibleTo(this) ? 3780 : 5040) - 60 - 1560, 195);
-    place(values_[1], 1560, 420, 2805, 195);
+    // The module and version fields end before the unload button when that shows, and
+    // the fields beside the icon end before it, so that no text runs under another control.
+    const bool unloadShown = unload_->isVisibleTo(this);
+    place(values_[0], 1560, 180, (unloadShown ? 3780 : 5040) - 60 - 1560, 195);
+    place(values_[1], 1560, 420, unloadShown ? 3780 - 60 - 1560 : 2805, 195);
     place(values_[3], 1560, 720, 4320 - 60 - 1560, 195);
     place(values_[4], 1560, 960, 4320 - 60 - 1560, 195);
     place(values_[2], 1560, 1260, 4635, 435);
@@ -627,6 +632,7 @@ void DetailsWindow::startOrStopSearch() {
         waitCursor_ = true;
     }
     copies_->clear();
+    copies_->setHorizontalExtent(copiesMinimumExtent);
     copies_->setEnabled(true);
     rows_.clear();
     headerInserted_ = false;
@@ -654,8 +660,15 @@ void DetailsWindow::showDirectory(const QString& directory, quint64 searched) {
 void DetailsWindow::addCopy(const CopyRow& row) {
     rows_.push_back(row);
     copies_->addLine(row.text());
+    widenCopiesFor(copies_->lines().back());
     copies_->setSelectedIndex(copies_->count() - 1);
     hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
+}
+
+void DetailsWindow::widenCopiesFor(const QString& line) {
+    // In a wide font the version column starts beyond the list's usual extent: the list
+    // scrolls as far as its widest row reaches.
+    copies_->setHorizontalExtent(std::max(copies_->horizontalExtent(), copies_->lineWidth(line)));
 }
 
 void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
@@ -667,6 +680,7 @@ void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
     } else if (!headerInserted_) {
         QStringList lines = copies_->lines();
         lines.prepend(copiesHeaderRow(germanLanguage));
+        widenCopiesFor(lines.front());
         copies_->setLines(lines);
         copies_->setSelectedIndex(copies_->count() - 1);
         headerInserted_ = true;

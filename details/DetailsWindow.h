@@ -82,6 +82,7 @@ class DetailsWindow : public QDialog {
     void showVolume(const QString& text);
     void showDirectory(const QString& directory, quint64 searched);
     void addCopy(const CopyRow& row);
+    void widenCopiesFor(const QString& line);
     void searchFinished(const CopiesOutcome& outcome);
     void returnToIdle();
     void setSearchControlsEnabled(bool on);

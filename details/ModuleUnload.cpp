@@ -31,6 +31,7 @@ struct NotEnded {
     TASKENTRY task;
     ProcessEnd end;
     bool startedAgain = false; // found after the most processes one unload ends
+    bool otherPrefix = false;  // a Wine process of another prefix that maps the file
 };
 
 bool confirmUnload(const QString& name) {
@@ -72,6 +73,7 @@ QString shownProcessName(QString name) {
 QString reasonText(const NotEnded& n) {
     const TASKENTRY& task = n.task;
     const ProcessEnd& end = n.end;
+    if (n.otherPrefix) return pick("es läuft in einem anderen Wine-Präfix", "it runs in another Wine prefix");
     if (n.startedAgain)
         return germanLanguage
                    ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
@@ -137,10 +139,12 @@ std::vector<NotEnded> endProgram(const QString& path, int& ended) {
     const std::optional<QString> host = hostPathOf(path);
     if (!host) return notEnded;
     QSet<std::pair<qint64, quint64>> tried;
+    std::vector<TASKENTRY> elsewhere;
+    bool firstLook = true;
     int attempts = 0;
     while (attempts < kMaxEnded) {
         bool newOne = false;
-        for (const TASKENTRY& task : tasksRunning(*host)) {
+        for (const TASKENTRY& task : tasksRunning(*host, firstLook ? &elsewhere : nullptr)) {
             if (attempts >= kMaxEnded) break;
             if (tried.contains({task.pid, task.startTime})) continue;
             tried.insert({task.pid, task.startTime});
@@ -156,6 +160,7 @@ std::vector<NotEnded> endProgram(const QString& path, int& ended) {
             else if (end.result != ProcessEnd::Gone)
                 notEnded.push_back({task, end});
         }
+        firstLook = false;
         if (!newOne) break;
     }
     // Processes that came after the last one this unload may end still run the program.
@@ -163,6 +168,10 @@ std::vector<NotEnded> endProgram(const QString& path, int& ended) {
         for (const TASKENTRY& task : tasksRunning(*host))
             if (!tried.contains({task.pid, task.startTime}))
                 notEnded.push_back({task, {ProcessEnd::Refused, 0}, true});
+    // Wine's own programs serve every prefix: the processes of other prefixes that run
+    // the same file are not the program shown, and stay.
+    for (const TASKENTRY& task : elsewhere)
+        notEnded.push_back({task, {ProcessEnd::Refused, 0}, false, true});
     return notEnded;
 }
 

@@ -34,6 +34,12 @@ std::optional<FileId> fileIdOf(const QString& hostPath) {
     return FileId{st.st_dev, st.st_ino};
 }
 
+std::optional<FileId> folderIdOf(const QString& hostPath) {
+    struct stat st;
+    if (::stat(encodeHostPath(hostPath).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 struct Module {
     QString name;
     QString dosPath;
@@ -400,7 +406,7 @@ std::optional<FileId> wineProgramOf(const QString& pidDir) {
 
 } // namespace
 
-std::vector<TASKENTRY> tasksRunning(const QString& hostPath) {
+std::vector<TASKENTRY> tasksRunning(const QString& hostPath, std::vector<TASKENTRY>* inOtherPrefixes) {
     std::vector<TASKENTRY> tasks;
     const std::optional<FileId> file = fileIdOf(hostPath);
     if (!file) return tasks;
@@ -412,26 +418,43 @@ std::vector<TASKENTRY> tasksRunning(const QString& hostPath) {
         if (it == isTheFile.cend()) it = isTheFile.insert(path, fileIdOf(path) == file);
         return *it;
     };
+    // Wine's own programs are shared by every prefix: a Wine process that maps one runs it
+    // for the prefix Quillmar shows only when it runs in that prefix.
+    const std::optional<FileId> prefixInUse = folderIdOf(prefixDirectory());
     for (const QString& entry : processFolders(root)) {
         const QString pidDir = root + u'/' + entry;
         if (realUserOf(pidDir) != ::getuid()) continue;
         // Its executable or a file it maps executable (Wine maps the programs it runs
         // from its own folder), or the Windows program a Wine process was started with.
         bool runs = fileIdOf(pidDir + QStringLiteral("/exe")) == file;
+        bool elsewhere = false;
         if (!runs) {
-            if (const std::optional<QSet<QString>> mapped = mappedFilesOf(pidDir))
-                runs = std::any_of(mapped->cbegin(), mapped->cend(), names);
-        }
-        if (!runs) {
+            const std::optional<QSet<QString>> mapped = mappedFilesOf(pidDir);
+            const bool maps = mapped && std::any_of(mapped->cbegin(), mapped->cend(), names);
             const std::optional<QString> exe = readHostLink(pidDir + QStringLiteral("/exe"));
-            runs = exe && namesWineLoader(*exe) && wineProgramOf(pidDir) == file;
+            if (exe && namesWineLoader(*exe)) {
+                runs = wineProgramOf(pidDir) == file;
+                if (!runs && maps) {
+                    const std::optional<QString> prefix = winePrefixOf(pidDir);
+                    runs = prefix && prefixInUse && folderIdOf(*prefix) == prefixInUse;
+                    elsewhere = !runs;
+                }
+            } else {
+                runs = maps;
+            }
         }
-        if (!runs) continue;
+        if (!runs && !elsewhere) continue;
         const qint64 pid = entry.toLongLong();
         const std::optional<ProcessStat> stat = readProcessStat(root, pid);
         if (!stat) continue;
-        tasks.push_back({pid, stat->startTime, stat->name});
+        if (runs)
+            tasks.push_back({pid, stat->startTime, stat->name});
+        else if (inOtherPrefixes)
+            inOtherPrefixes->push_back({pid, stat->startTime, stat->name});
     }
+    if (inOtherPrefixes)
+        std::sort(inOtherPrefixes->begin(), inOtherPrefixes->end(),
+                  [](const TASKENTRY& a, const TASKENTRY& b) { return a.pid < b.pid; });
     std::sort(tasks.begin(), tasks.end(),
               [](const TASKENTRY& a, const TASKENTRY& b) { return a.pid < b.pid; });
     return tasks;

@@ -72,7 +72,12 @@ struct TASKENTRY {
 // longer than a host path can be names no file. Processes whose stat file cannot be read
 // cannot be told apart from a later one of the same number and are left out. Sorted by
 // process number.
-std::vector<TASKENTRY> tasksRunning(const QString& hostPath);
+// A Wine process that only maps the file (Wine's own programs serve every prefix) runs
+// it when it runs in the prefix in use (prefixDirectory(), the same folder by device and
+// inode); one of another prefix, or whose prefix cannot be told, is left out and, when
+// inOtherPrefixes is given, put there.
+std::vector<TASKENTRY> tasksRunning(const QString& hostPath,
+                                    std::vector<TASKENTRY>* inOtherPrefixes = nullptr);
 
 // The loaded module whose file is the file at path (a DOS path through the drives in use,
 // or a host path), told by device and inode; 0 when no process maps it. A 32-bit file's

@@ -123,7 +123,8 @@ TEST_F(TasksRunningTest, ByExecutableAndByTheWineCommandLine) {
     proc.addUnreadableProcess(311);
     add(312, tool);
     QFile::remove(proc.root() + "/312/stat");      // cannot be told from a later process of that number
-    add(313, wine, {}, unsigned(-1), {}, {tool});  // Wine maps the program it runs from its own folder
+    // Wine maps the program it runs from its own folder.
+    add(313, wine, {}, unsigned(-1), {inOurPrefix}, {tool});
     add(314, other, {}, unsigned(-1), {}, {tool}); // as does any process that maps it executable
     add(315, other);
     proc.addRawMapsLines(315,
@@ -176,6 +177,62 @@ TEST_F(TasksRunningTest, AWineProcessNamesItsProgramThroughItsOwnPrefix) {
         const std::vector<qint64> just{pid};
         EXPECT_EQ(pidsRunning(tool), c.ours ? just : std::vector<qint64>{});
         EXPECT_EQ(pidsRunning(secondTool), c.second ? just : std::vector<qint64>{});
+        QDir(proc.root() + QStringLiteral("/%1").arg(pid)).removeRecursively();
+        ++pid;
+    }
+}
+
+TEST_F(TasksRunningTest, AWineProcessThatMapsAProgramRunsItOnlyInThePrefixInUse) {
+    // Wine's own copy of a program serves every prefix: each prefix's process maps it.
+    const fixture::TestPrefix second(fixture::TestPrefix::Beside);
+    const QTemporaryDir home;
+    QFile::link(prefix.root(), home.path() + "/.wine");
+    const QByteArray ourHome = "HOME=" + QFile::encodeName(home.path());
+    const struct {
+        const char* what;
+        bool wineProcess;
+        QList<QByteArray> environment;
+        QList<QByteArray> commandLine;
+        bool runs, elsewhere;
+    } cases[] = {
+        {"Wine, the prefix in use", true, {"PATH=/bin", inOurPrefix}, {"C:\\WINDOWS\\X.EXE"}, true, false},
+        {"Wine, ~/.wine is the prefix in use", true, {ourHome}, {}, true, false},
+        {"Wine, another prefix", true, {"WINEPREFIX=" + QFile::encodeName(second.root())}, {}, false, true},
+        {"Wine, its prefix cannot be told", true, {}, {}, false, true},
+        {"Wine, another prefix, started by the file's host path",
+         true,
+         {"WINEPREFIX=" + QFile::encodeName(second.root())},
+         {"wine", QFile::encodeName(tool)},
+         true,
+         false},
+        {"no Wine process: a program that maps it",
+         false,
+         {"WINEPREFIX=" + QFile::encodeName(second.root())},
+         {},
+         true,
+         false},
+    };
+    int pid = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        proc.addProcess(pid, c.wineProcess ? wine : other, {tool});
+        fixture::ProcTree::Task task;
+        task.name = QStringLiteral("p%1").arg(pid);
+        task.startTime = 1000 + pid;
+        task.commandLine = c.commandLine;
+        task.environment = c.environment;
+        proc.describeProcess(pid, task);
+        std::vector<TASKENTRY> elsewhere;
+        std::vector<qint64> running;
+        for (const TASKENTRY& t : tasksRunning(tool, &elsewhere))
+            running.push_back(t.pid);
+        const std::vector<qint64> just{pid};
+        EXPECT_EQ(running, c.runs ? just : std::vector<qint64>{});
+        ASSERT_EQ(elsewhere.size(), c.elsewhere ? 1u : 0u);
+        if (c.elsewhere) {
+            EXPECT_EQ(elsewhere[0].pid, pid);
+            EXPECT_EQ(elsewhere[0].startTime, quint64(1000 + pid));
+        }
         QDir(proc.root() + QStringLiteral("/%1").arg(pid)).removeRecursively();
         ++pid;
     }

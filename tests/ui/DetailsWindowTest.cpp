@@ -12,18 +12,19 @@
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
 #include "details/FileTrash.h"
+#include "details/SoundActions.h"
 #include "details/TrashBox.h"
 #include "listing/MainWindow.h"
 #include "platform/Icons.h"
 #include "platform/Modules.h"
 #include "platform/Sound.h"
-#include "details/SoundActions.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ProcTree.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/LayoutCheck.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
 
@@ -790,6 +791,49 @@ class DetailsWindowTest : public QObject {
         // A second search starts from an empty list.
         searchToTheEnd(w, QStringLiteral("C:\\+"));
         QCOMPARE(copyLines(w), lines);
+    }
+
+    void theVersionColumnCanBeScrolledIntoView_data() {
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("points");
+        QTest::addColumn<QString>("file");
+        for (const layout::DesktopFont& f : layout::desktopFonts())
+            QTest::newRow(qPrintable(f.title())) << f.name << f.points << f.file;
+        // Wide enough on every machine for the last tab stop to lie beyond 600 pixels.
+        QTest::newRow("DejaVu Sans 16") << QStringLiteral("DejaVu Sans") << 16
+                                        << QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    }
+    void theVersionColumnCanBeScrolledIntoView() {
+        QFETCH(QString, font);
+        QFETCH(int, points);
+        QFETCH(QString, file);
+        const layout::FontGuard keepFont;
+        if (!layout::useDesktopFont({font, file, points})) QSKIP(qPrintable(file + " is missing"));
+        writeSystem("ALPHA.DLL", neModule("ALPHA", true));
+        QVERIFY(fixture::writeFile(
+            (prefix->driveC() + "/A_RATHER_LONG_FOLDER_NAME/OF_OLD_THINGS/ALPHA.DLL").toStdString(),
+            neModule("ALPHA", true)));
+        listSystem();
+        DetailsWindow* w = openDetails("ALPHA.DLL");
+        QVERIFY(w);
+        searchToTheEnd(w, QStringLiteral("C:\\+"));
+        auto* list = w->findChild<TabListBox*>("copiesList");
+        QCOMPARE(list->count(), 3);
+        QVERIFY(list->horizontalExtent() >= 600);
+        // Scrolled to the right end, the end of every row's last field is in sight.
+        QScrollBar* bar = list->horizontalScrollBar();
+        bar->setValue(bar->maximum());
+        const QFontMetrics metrics = list->fontMetrics();
+        const int lastStop = list->tabStopPixels().back();
+        for (const QString& line : list->lines()) {
+            const QString last = line.section(QLatin1Char('\t'), -1);
+            const int end = TabListBox::textMargin + lastStop + metrics.horizontalAdvance(last);
+            QVERIFY2(end - bar->value() <= list->viewport()->width(),
+                     qPrintable(QStringLiteral("%1 ends at %2, the list shows up to %3")
+                                    .arg(line)
+                                    .arg(end)
+                                    .arg(bar->value() + list->viewport()->width())));
+        }
     }
 
     void aSearchWithOneHitShowsBothButtons() {

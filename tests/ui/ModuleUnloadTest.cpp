@@ -68,6 +68,8 @@ class ModuleUnloadTest : public QObject {
     void answersThatStop_data();
     void answersThatStop();
     void everyInstanceEnds();
+    void aWineProgramOfAnotherPrefixStaysAndIsNamed_data();
+    void aWineProgramOfAnotherPrefixStaysAndIsNamed();
     void aVanishedProcessCountsAsEnded();
     void protectedProcessesAreNamedNotSignalled();
     void kernelRefusalNamesTheProcess_data();
@@ -273,6 +275,7 @@ void ModuleUnloadTest::everyInstanceEnds() {
     underWine.name = QStringLiteral("STARS.SCR");
     underWine.startTime = 99;
     underWine.commandLine = {"C:\\windows\\stars.scr", "/s"};
+    underWine.environment = {"WINEPREFIX=" + QFile::encodeName(prefix->root())};
     proc->describeProcess(kFirstPid + 3, underWine);
     proc->addProcess(kFirstPid + 4, saver, {});
     fixture::ProcTree::Task stranger;
@@ -288,6 +291,48 @@ void ModuleUnloadTest::everyInstanceEnds() {
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QVERIFY(outcome.removeRow);
     QVERIFY(outcome.hideUnloadButton);
+}
+
+void ModuleUnloadTest::aWineProgramOfAnotherPrefixStaysAndIsNamed_data() {
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("English") << false << QStringLiteral("notepad.exe (%1): it runs in another Wine prefix");
+    QTest::newRow("German") << true
+                            << QStringLiteral("notepad.exe (%1): es läuft in einem anderen Wine-Präfix");
+}
+
+void ModuleUnloadTest::aWineProgramOfAnotherPrefixStaysAndIsNamed() {
+    QFETCH(bool, german);
+    QFETCH(QString, line);
+    setGermanLanguage(german);
+    // Wine's own notepad, which the processes of every prefix map and none names in its
+    // command line.
+    const QString notepad = prefix->writeC("WINE/NOTEPAD.EXE", QByteArray("MZ"));
+    const QString wine = prefix->writeC("bin/wine64-preloader", QByteArray("\x7f"
+                                                                           "ELF"));
+    const fixture::TestPrefix other(fixture::TestPrefix::Beside);
+    const QList<QByteArray> prefixes = {QFile::encodeName(prefix->root()), QFile::encodeName(other.root())};
+    for (int i = 0; i < 2; ++i) {
+        proc->addProcess(kFirstPid + i, wine, {notepad});
+        fixture::ProcTree::Task task;
+        task.name = QStringLiteral("notepad.exe");
+        task.startTime = 50 + i;
+        task.commandLine = {"C:\\windows\\system32\\notepad.exe"};
+        task.environment = {"WINEPREFIX=" + prefixes[i]};
+        proc->describeProcess(kFirstPid + i, task);
+    }
+    invalidateModuleSnapshot();
+    recorder->answers = {IDYES, IDOK};
+
+    const UnloadOutcome outcome =
+        unloadModule(QStringLiteral("<?>"), QStringLiteral("C:\\WINE\\NOTEPAD.EXE"));
+
+    QCOMPARE(signalled(*recorder), QList<qint64>{kFirstPid});
+    QCOMPARE(recorder->boxes.size(), size_t(2));
+    const QString report = recorder->boxes.back().text;
+    QVERIFY2(report.contains(line.arg(kFirstPid + 1)), qPrintable(report));
+    QVERIFY2(!report.contains(QString::number(kFirstPid) + u')'), qPrintable(report));
+    QVERIFY(!outcome.removeRow);
 }
 
 void ModuleUnloadTest::aVanishedProcessCountsAsEnded() {

@@ -17,9 +17,11 @@
 #include "listing/ProgressWindow.h"
 #include "listing/StartDialog.h"
 #include "platform/Icons.h"
+#include "platform/Modules.h"
 #include "platform/Sound.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProcTree.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/LayoutCheck.h"
@@ -270,6 +272,26 @@ class WindowLayoutTest : public QObject {
         QTest::qWait(20);
         faults = layout::faults(w);
         QVERIFY2(faults.isEmpty(), qPrintable(describe("details window, expanded", faults)));
+    }
+
+    void detailsWindowOfALoadedModule_data() { rows(); }
+    void detailsWindowOfALoadedModule() {
+        if (!useRow()) return;
+        // A process maps the library: the window offers Unload beside the module's fields.
+        const fixture::ProcTree proc;
+        proc.addProcess(4242, QString(), {prefix->driveC() + "/WINDOWS/SYSTEM/QUILLLIB.DLL"});
+        setProcRoot(proc.root());
+        invalidateModuleSnapshot();
+        listSystem();
+        DetailsWindow* w = openDetails("QUILLLIB.DLL");
+        const QStringList faults = w ? layout::faults(w) : QStringList();
+        const bool unloadShown = w && w->findChild<QPushButton*>("unloadButton")->isVisibleTo(w);
+        closeDetails();
+        setProcRoot(QString());
+        invalidateModuleSnapshot();
+        QVERIFY(w);
+        QVERIFY(unloadShown);
+        QVERIFY2(faults.isEmpty(), qPrintable(describe("details window of a loaded module", faults)));
     }
 
     void detailsWindowInDeleteMode_data() { rows(); }

@@ -223,9 +223,17 @@ class WineUnloadTest : public QObject {
         QCOMPARE(seam->terminations[0].pid, our.pid);
     }
 
-    void aMappedProgramShowsItsUsageAndEnds() {
+    void aMappedProgramEndsInThePrefixInUseOnly() {
+        // A new console in the prefix in use: now both consoles map Wine's own cmd.exe.
+        ours.console = std::make_unique<QProcess>();
+        ours.console->setProcessEnvironment(ours.environment(home()));
+        ours.console->setStandardOutputFile(QProcess::nullDevice());
+        ours.console->setStandardErrorFile(QProcess::nullDevice());
+        ours.console->start(wine, {QStringLiteral("cmd")});
+        QVERIFY(ours.console->waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(consolesOf(ours.root).size() == 1, 20000);
+        const WineProcess our = consolesOf(ours.root).at(0);
         const WineProcess their = consolesOf(theirs.root).at(0);
-        // Both consoles mapped Wine's own cmd.exe; now only the other prefix's does.
         seam->clearRecords();
         list(true);
         const int row = rowWhere([](const FileFacts& f) {
@@ -234,22 +242,25 @@ class WineUnloadTest : public QObject {
         });
         QVERIFY2(row > 0, "Wine's cmd.exe is not in the list of loaded modules");
         const FileFacts facts = main->listedFile(row);
-        // Unload ends every process of the user that maps the file: only where the other
-        // prefix's console is the one left may the test press it.
+        // Unload ends every process of the prefix in use that maps the file: only where
+        // the new console is the one of them may the test press it.
         for (const TASKENTRY& task : tasksRunning(facts.hostPath))
-            if (task.pid != their.pid)
+            if (task.pid != our.pid && task.pid != their.pid)
                 QSKIP("another program of this user runs Wine's cmd.exe; not ending it");
-
         QCOMPARE(facts.moduleName, QStringLiteral("<?>"));
-        QCOMPARE(facts.marker, QStringLiteral("001"));
-        QVERIFY2(main->list()->line(row).contains(QStringLiteral("\t001\t")),
-                 qPrintable(main->list()->line(row)));
+        QVERIFY2(facts.marker.toInt() >= 2, qPrintable(facts.marker));
 
         unloadRow(row);
 
-        QVERIFY2(endsWithin(their, 10000), "the console that maps the program still runs");
+        QVERIFY2(endsWithin(our, 10000), "the console of the prefix in use that maps the program still runs");
+        QVERIFY2(stillRuns(their), "the console of the other prefix was ended as well");
         QCOMPARE(seam->terminations.size(), size_t(1));
-        QCOMPARE(seam->terminations[0].pid, their.pid);
+        QCOMPARE(seam->terminations[0].pid, our.pid);
+        // The one that stays is named, with the reason.
+        QVERIFY(!seam->boxes.empty());
+        const QString report = seam->boxes.back().text;
+        QVERIFY2(report.contains(QStringLiteral(" (%1): it runs in another Wine prefix").arg(their.pid)),
+                 qPrintable(report));
     }
 
     void cleanupTestCase() {
