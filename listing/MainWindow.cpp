@@ -968,7 +968,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     d->progress->close();
-    if (settingsFilePath.isEmpty()) buildSettingsPath();
+    if (settingsFilePath().isEmpty()) buildSettingsPath();
     writeShutdownSettings(applicationDirectory(), QDateTime::currentDateTime());
     unregister3dLook();
     if (d->exchangeStarted) {

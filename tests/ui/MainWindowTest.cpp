@@ -976,7 +976,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(w.isVisible(), visible);
         QCOMPARE(w.list()->count(), lines);
         if (lines > 0) QCOMPARE(w.modulesMode(), modules);
-        QCOMPARE(settingsFilePath.toUpper(), (windowsDirectory() + "NORLIGHT.INI").toUpper());
+        QCOMPARE(settingsFilePath().toUpper(), (windowsDirectory() + "NORLIGHT.INI").toUpper());
         // Exit! ends the program at once: the settings are written.
         QCOMPARE(QFile::exists(prefix->driveC() + "/WINDOWS/NORLIGHT.INI"), !visible);
 
