@@ -75,7 +75,7 @@ QTranslator* qtGermanTranslator() {
 // A standard button text as Qt shows it in the language of the moment; empty when the
 // translation is missing.
 QString qtButtonText(const char* source) {
-    if (!germanLanguage) return QString::fromLatin1(source);
+    if (!germanLanguage()) return QString::fromLatin1(source);
     QTranslator* translator = qtGermanTranslator();
     return translator ? translator->translate("QPlatformTheme", source) : QString();
 }
@@ -251,7 +251,7 @@ void syncQtTranslation() {
     if (!QCoreApplication::instance()) return;
     QTranslator* translator = qtGermanTranslator();
     if (!translator) return;
-    if (germanLanguage)
+    if (germanLanguage())
         QCoreApplication::installTranslator(translator);
     else
         QCoreApplication::removeTranslator(translator);
@@ -266,7 +266,7 @@ void reportDriveNotReady(const QString& driveText) {
     const QString d = driveText.left(2).toUpper();
     MessageBeep(MB_ICONEXCLAMATION);
     const QString text =
-        germanLanguage
+        germanLanguage()
             ? QStringLiteral("Laufwerk ") + d +
                   QStringLiteral(" enthält keinen Datenträger oder die Laufwerksverriegelung ist nicht "
                                  "geschlossen.\n\nLegen Sie einen Datenträger in Laufwerk ") +

@@ -600,7 +600,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DetailsWindow::fillDriveChoice() {
-    driveEntries_ = driveChoiceEntries(germanLanguage);
+    driveEntries_ = driveChoiceEntries(germanLanguage());
     driveChoice_->clear();
     for (const DriveChoiceEntry& e : driveEntries_)
         driveChoice_->addItem(e.text, e.code);
@@ -636,7 +636,7 @@ void DetailsWindow::startOrStopSearch() {
     searchedValue_->clear();
     start_->setText(QStringLiteral("&Stop"));
     startRemembered_ = start_->text();
-    runner_->start(fileNamePart(path()), driveEntries_[size_t(chosen)], germanLanguage);
+    runner_->start(fileNamePart(path()), driveEntries_[size_t(chosen)], germanLanguage());
 }
 
 void DetailsWindow::showVolume(const QString& text) {
@@ -663,10 +663,10 @@ void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
     hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
     copies_->setEnabled(copies_->count() > 0);
     if (copies_->count() == 0) {
-        copies_->addLine(noFileFoundRow(germanLanguage));
+        copies_->addLine(noFileFoundRow(germanLanguage()));
     } else if (!headerInserted_) {
         QStringList lines = copies_->lines();
-        lines.prepend(copiesHeaderRow(germanLanguage));
+        lines.prepend(copiesHeaderRow(germanLanguage()));
         copies_->setLines(lines);
         copies_->setSelectedIndex(copies_->count() - 1);
         headerInserted_ = true;
@@ -722,7 +722,7 @@ void DetailsWindow::deleteSelectedCopy() {
 
 void DetailsWindow::copyListToClipboard() {
     QApplication::clipboard()->setText(
-        copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage));
+        copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage()));
 }
 
 void DetailsWindow::unloadThisModule() {

@@ -35,8 +35,8 @@ struct NotEnded {
 
 bool confirmUnload(const QString& name) {
     alertBeep(MB_ICONSTOP);
-    const QString title = germanLanguage ? QStringLiteral("Modul '") + name + QStringLiteral("' entladen")
-                                         : QStringLiteral("Unload Module '") + name + u'\'';
+    const QString title = germanLanguage() ? QStringLiteral("Modul '") + name + QStringLiteral("' entladen")
+                                           : QStringLiteral("Unload Module '") + name + u'\'';
     const QString text = pick("Es kann zum Systemabsturz kommen.\n\nWollen Sie trotzdem fortfahren?",
                               "This may cause a system crash.\n\nDo you want to proceed nevertheless?");
     return MessageBox(text, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2, title) == IDYES;
@@ -73,7 +73,7 @@ QString reasonText(const NotEnded& n) {
     const TASKENTRY& task = n.task;
     const ProcessEnd& end = n.end;
     if (n.startedAgain)
-        return germanLanguage
+        return germanLanguage()
                    ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
                          .arg(kMaxEnded)
                    : QStringLiteral("the program was started again after %1 processes had been ended")
@@ -88,8 +88,8 @@ QString reasonText(const NotEnded& n) {
     if (end.error == EPERM)
         return pick("das System verweigert es: keine Berechtigung", "the system refuses: no permission");
     if (end.error == 0) return pick("nicht beendet", "not ended");
-    return germanLanguage ? QStringLiteral("das System verweigert es (Fehler %1)").arg(end.error)
-                          : QStringLiteral("the system refuses (error %1)").arg(end.error);
+    return germanLanguage() ? QStringLiteral("das System verweigert es (Fehler %1)").arg(end.error)
+                            : QStringLiteral("the system refuses (error %1)").arg(end.error);
 }
 
 void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) {
@@ -97,8 +97,8 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
     for (const NotEnded& n : notEnded) {
         if (lines.size() == kMaxNamed) {
             const qsizetype more = qsizetype(notEnded.size()) - kMaxNamed;
-            lines << (germanLanguage ? QStringLiteral("... und %1 weitere").arg(more)
-                                     : QStringLiteral("... and %1 more").arg(more));
+            lines << (germanLanguage() ? QStringLiteral("... und %1 weitere").arg(more)
+                                       : QStringLiteral("... and %1 more").arg(more));
             break;
         }
         lines << shownProcessName(n.task.name) + QStringLiteral(" (") + QString::number(n.task.pid) +
@@ -106,10 +106,11 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
     }
     const QString file = fileNameOf(path);
     const QString text =
-        germanLanguage ? QStringLiteral("Das Programm '") + file +
-                             QStringLiteral("' läuft weiter in diesen Prozessen:\n\n") + lines.join(u'\n')
-                       : QStringLiteral("The program '") + file +
-                             QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
+        germanLanguage()
+            ? QStringLiteral("Das Programm '") + file +
+                  QStringLiteral("' läuft weiter in diesen Prozessen:\n\n") + lines.join(u'\n')
+            : QStringLiteral("The program '") + file +
+                  QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
     alertBeep(MB_ICONEXCLAMATION);
     MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
 }
@@ -117,7 +118,7 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
 void reportLibraryStaysLoaded(const QString& path) {
     const QString file = fileNameOf(path);
     const QString text =
-        germanLanguage
+        germanLanguage()
             ? QStringLiteral("Die Bibliothek '") + file +
                   QStringLiteral("' kann unter Linux nicht entladen werden: Sie ist in andere Programme "
                                  "geladen, und nur diese selbst können sie wieder freigeben.\n\nBeenden "

@@ -837,8 +837,8 @@ void MainWindow::applyLanguage() {
     d->languageMenu->setTitle(pick("&Sprache", "&Language"));
     d->english->setText(pick("&Englisch", "&English"));
     d->german->setText(pick("&Deutsch", "&German"));
-    d->setCheck(d->english, !germanLanguage);
-    d->setCheck(d->german, germanLanguage);
+    d->setCheck(d->english, !germanLanguage());
+    d->setCheck(d->german, germanLanguage());
 
     d->details->setText(QStringLiteral("&Details..."));
 

@@ -287,7 +287,7 @@ void StartDialog::view() {
         const QString typed = directoryField_->text().trimmed();
         if (!directoryExists(typed)) {
             alertBeep(MB_ICONEXCLAMATION);
-            MessageBox(germanLanguage
+            MessageBox(germanLanguage()
                            ? QStringLiteral("Das Verzeichnis '") + typed +
                                  QString::fromUtf8("' existiert nicht.")
                            : QStringLiteral("The directory '") + typed + QStringLiteral("' does not exist."),

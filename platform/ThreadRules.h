@@ -39,7 +39,7 @@
 //   to one thread at a time.
 //
 // Interface thread only:
-// - setGermanLanguage / germanLanguage and pick() (common/Language.h): a worker takes its
+// - setGermanLanguage / germanLanguage() and pick() (common/Language.h): a worker takes its
 //   language as an argument instead.
 // - setVersionInterfaceGerman (platform/Version.h), through setGermanLanguage.
 // - platform/Seam.h and platform/WidgetSeam.h: message boxes, beeps, file dialogs,

@@ -85,7 +85,7 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
     ok_ = button(this, "okButton");
     ok_->setText(QStringLiteral("&OK"));
     copy_ = button(this, "copyButton");
-    copy_->setText(germanLanguage ? QStringLiteral("&Kopieren") : QStringLiteral("&Copy"));
+    copy_->setText(germanLanguage() ? QStringLiteral("&Kopieren") : QStringLiteral("&Copy"));
     force_ = button(this, "forceButton");
     force_->setText(QStringLiteral("Fo&rce..."));
 

@@ -388,7 +388,7 @@ class MainWindowTest : public QObject {
         QVERIFY(checked(*w, "english") && !checked(*w, "german"));
 
         action(*w, "german")->trigger();
-        QVERIFY(germanLanguage);
+        QVERIFY(germanLanguage());
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Tessaly für Windows"));
         QCOMPARE(applicationTitle, QString::fromUtf8("Tessaly für Windows"));
         struct Caption {
@@ -444,7 +444,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(w->list()->line(4), toolLine);
 
         action(*w, "english")->trigger();
-        QVERIFY(!germanLanguage);
+        QVERIFY(!germanLanguage());
         QCOMPARE(compareCaptions(false), QString());
         QVERIFY(w->list()->line(0).contains(QStringLiteral("|Description|")));
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("statusLine"))
