@@ -5,5 +5,4 @@ bool isWindows95 = false;
 int threeDMode = 0;
 double twipsPerPixelX = 15.0;
 double twipsPerPixelY = 15.0;
-QString applicationTitle = QStringLiteral("Quillmar");
 bool endCancelled = false;

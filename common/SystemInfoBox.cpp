@@ -65,7 +65,7 @@ void SystemInfoBox::setAnimationTimes(int delayMs, int durationMs) {
 SystemInfoBox::SystemInfoBox(QWidget* main) : QDialog(main) {
     setObjectName(QStringLiteral("SystemInfo"));
     setModal(true);
-    setWindowTitle(main ? main->windowTitle() : applicationTitle);
+    setWindowTitle(main ? main->windowTitle() : applicationTitle());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);

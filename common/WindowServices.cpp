@@ -177,6 +177,16 @@ QString userTextFallback(int number) {
 
 QString previousStyleName;
 
+// What the run's windows share, as it is before the main window starts.
+struct SharedWindowState {
+    QString applicationTitle = QStringLiteral("Quillmar");
+};
+
+SharedWindowState& shared() {
+    static SharedWindowState state;
+    return state;
+}
+
 struct EditState {
     bool editable = false;
     bool canUndo = false;
@@ -276,7 +286,15 @@ void reportDriveNotReady(const QString& driveText) {
             : QStringLiteral("There is no disk in drive ") + d +
                   QStringLiteral(", or the drive door is open.\n\nInsert a disk in drive ") + d +
                   QStringLiteral(", close the door, and retry the operation.");
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+}
+
+const QString& applicationTitle() {
+    return shared().applicationTitle;
+}
+
+void setApplicationTitle(const QString& title) {
+    shared().applicationTitle = title;
 }
 
 void detectWindowsVersion() {

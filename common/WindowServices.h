@@ -36,6 +36,11 @@ void alertBeep(unsigned type);
 // The exclamation beep (always) and the drive-not-ready message for the drive of the text.
 void reportDriveNotReady(const QString& driveText);
 
+// The main window's title, which the run's message boxes take as theirs: "Quillmar" until
+// the main window sets it when it starts and with each switch of the language.
+const QString& applicationTitle();
+void setApplicationTitle(const QString& title);
+
 void detectWindowsVersion();
 // The classic raised-and-sunken look (Qt's "Windows" style, threeDMode 1), unless the
 // arguments after the program's own path hold "/NO3D" in any case.

@@ -205,7 +205,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
     connect(version_, &QPushButton::clicked, this,
-            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle); });
+            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle()); });
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);

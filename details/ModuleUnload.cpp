@@ -112,7 +112,7 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
             : QStringLiteral("The program '") + file +
                   QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 void reportLibraryStaysLoaded(const QString& path) {
@@ -129,7 +129,7 @@ void reportLibraryStaysLoaded(const QString& path) {
                                  "only they can release it.\n\nEnd the programs that use it to remove it "
                                  "from memory.");
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // Ends every process that runs the program; returns those that still run it.

@@ -20,7 +20,7 @@ namespace {
 
 void reportPicture(const QString& text) {
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // The room a window's client area may take on the screen of the details window.

@@ -226,7 +226,7 @@ QString serviceBusAddress;
 void reportLinkError(int number) {
     alertBeep(MB_ICONEXCLAMATION);
     MessageBox(QStringLiteral("DDE Problem:\n\n") + QString::number(number), MB_OK | MB_ICONEXCLAMATION,
-               applicationTitle.isEmpty() ? windowTitleText() : applicationTitle);
+               applicationTitle().isEmpty() ? windowTitleText() : applicationTitle());
 }
 
 } // namespace

@@ -567,7 +567,7 @@ bool MainWindow::start() {
     register3dLook(d->arguments);
     buildSettingsPath();
     applyLanguage();
-    applicationTitle = windowTitle();
+    setApplicationTitle(windowTitle());
     enableCommands(true);
     setCurrentPath(systemDirectory());
     setDirectoryCheck(1);
@@ -809,7 +809,7 @@ void MainWindow::layoutColumns() {
 
 void MainWindow::applyLanguage() {
     setWindowTitle(windowTitleText());
-    applicationTitle = windowTitle();
+    setApplicationTitle(windowTitle());
 
     d->listMenu->setTitle(pick("Liste", "List"));
     d->save->setText(pick("&Sichern als...", "&Save as..."));

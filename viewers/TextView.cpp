@@ -102,7 +102,7 @@ QString hostFileOf(const QString& path) {
 void showText(QWidget* parent, const QString& path, const std::optional<QString>& text) {
     if (!text) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+        MessageBox(unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle());
         return;
     }
     TextView view(parent, path, *text);

@@ -101,7 +101,7 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
     trimSystemMenu(this, false);
     fixedList_->setTabStops({tabStopFor(fixedList_)});
     stringList_->setTabStops({tabStopFor(stringList_)});
-    setWindowTitle(applicationTitle + QStringLiteral(" - VersionInfo  [") + path_ + QLatin1Char(']'));
+    setWindowTitle(applicationTitle() + QStringLiteral(" - VersionInfo  [") + path_ + QLatin1Char(']'));
     copy_->setEnabled(true);
     loadData();
     force_->setVisible(forceOffered(view_, fixedList_->count(), stringList_->count(), translations_->count()));

@@ -390,7 +390,7 @@ class MainWindowTest : public QObject {
         action(*w, "german")->trigger();
         QVERIFY(germanLanguage());
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Tessaly für Windows"));
-        QCOMPARE(applicationTitle, QString::fromUtf8("Tessaly für Windows"));
+        QCOMPARE(applicationTitle(), QString::fromUtf8("Tessaly für Windows"));
         struct Caption {
             const char* name;
             const char* german;
@@ -972,7 +972,7 @@ class MainWindowTest : public QObject {
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Please select:"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Tessaly for Windows"));
-        QCOMPARE(applicationTitle, w.windowTitle());
+        QCOMPARE(applicationTitle(), w.windowTitle());
         QCOMPARE(w.isVisible(), visible);
         QCOMPARE(w.list()->count(), lines);
         if (lines > 0) QCOMPARE(w.modulesMode(), modules);

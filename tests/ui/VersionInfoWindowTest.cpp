@@ -89,7 +89,7 @@ class VersionInfoWindowTest : public QObject {
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
         twipsPerPixelX = twipsPerPixelY = 15.0;
-        applicationTitle = QStringLiteral("Tessaly for Windows");
+        setApplicationTitle(QStringLiteral("Tessaly for Windows"));
         seam = std::make_unique<RecordingSeam>();
     }
     void cleanup() { seam.reset(); }

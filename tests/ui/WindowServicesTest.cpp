@@ -416,7 +416,7 @@ void WindowServicesTest::driveNotReadyBeepsAndReports() {
     QFETCH(QString, text);
     writeSetting("Beep", "off"); // the drive message beeps regardless
     setGermanLanguage(german);
-    applicationTitle = "Title of the run";
+    setApplicationTitle("Title of the run");
     RecordingSeam recording;
     reportDriveNotReady("a:\\windows\\system");
     QCOMPARE(recording.beeps, std::vector<unsigned>{48});
