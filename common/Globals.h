@@ -3,8 +3,6 @@
 
 #include <QString>
 
-extern bool isWindows95;      // the system's version text contains "95"
-extern int threeDMode;        // 0 plain look, 1 or 2: the 3-D look is in use
 extern double twipsPerPixelX; // 1440 / the screen's logical DPI (15 at 96 DPI)
 extern double twipsPerPixelY;
 extern bool endCancelled;        // the trash box cancelled the end of the program

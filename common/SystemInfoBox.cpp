@@ -86,7 +86,7 @@ SystemInfoBox::SystemInfoBox(QWidget* main) : QDialog(main) {
     windows95_ = new QPushButton(QStringLiteral("95"), this);
     windows95_->setObjectName(QStringLiteral("windows95Picture"));
     windows95_->setFlat(true);
-    windows95_->setVisible(isWindows95);
+    windows95_->setVisible(isWindows95());
     info_ = new QPushButton(QStringLiteral("&Info"), this);
     info_->setObjectName(QStringLiteral("infoButton"));
     info_->setAutoDefault(false);

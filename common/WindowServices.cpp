@@ -180,6 +180,8 @@ QString previousStyleName;
 // What the run's windows share, as it is before the main window starts.
 struct SharedWindowState {
     QString applicationTitle = QStringLiteral("Quillmar");
+    bool windows95 = false;
+    ThreeDLook threeD = ThreeDLook::Plain;
 };
 
 SharedWindowState& shared() {
@@ -297,8 +299,28 @@ void setApplicationTitle(const QString& title) {
     shared().applicationTitle = title;
 }
 
+bool isWindows95() {
+    return shared().windows95;
+}
+
+ThreeDLook threeDLook() {
+    return shared().threeD;
+}
+
+bool threeDLookOrWindows95() {
+    return threeDLook() != ThreeDLook::Plain || isWindows95();
+}
+
+void setWindows95(bool windows95) {
+    shared().windows95 = windows95;
+}
+
+void setThreeDLook(ThreeDLook look) {
+    shared().threeD = look;
+}
+
 void detectWindowsVersion() {
-    isWindows95 = userText(516).contains(QStringLiteral("95"));
+    shared().windows95 = userText(516).contains(QStringLiteral("95"));
 }
 
 void register3dLook(const QStringList& arguments) {
@@ -308,22 +330,22 @@ void register3dLook(const QStringList& arguments) {
     if (!app) return;
     QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"));
     if (!classic) return;
-    if (threeDMode == 0)
+    if (shared().threeD == ThreeDLook::Plain)
         previousStyleName = QApplication::style() ? QApplication::style()->name() : QString();
     QApplication::setStyle(classic);
-    threeDMode = 1;
+    shared().threeD = ThreeDLook::FirstLibrary;
 }
 
 void unregister3dLook() {
-    if (threeDMode == 0) return;
-    threeDMode = 0;
+    if (shared().threeD == ThreeDLook::Plain) return;
+    shared().threeD = ThreeDLook::Plain;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (!previousStyleName.isEmpty())
         if (QStyle* previous = QStyleFactory::create(previousStyleName)) QApplication::setStyle(previous);
 }
 
 void prepareWindowFonts(QWidget* window) {
-    if (!isWindows95 || !window) return;
+    if (!isWindows95() || !window) return;
     const QList<QWidget*> children = window->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (!qobject_cast<QPushButton*>(child) && !qobject_cast<QLabel*>(child) &&
@@ -357,7 +379,7 @@ void trimSystemMenu(QWidget* window, bool sizeOnly) {
 void applyDialogLook(QWidget* window) {
     if (!window) return;
     const bool fixedDialog = window->minimumSize() == window->maximumSize();
-    if (!isWindows95 && (threeDMode == 0 || !fixedDialog)) return;
+    if (!isWindows95() && (threeDLook() == ThreeDLook::Plain || !fixedDialog)) return;
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);
@@ -365,7 +387,7 @@ void applyDialogLook(QWidget* window) {
 }
 
 void paint3dFrames(QWidget* window, QPainter& painter) {
-    if (!window || (threeDMode == 0 && !isWindows95)) return;
+    if (!window || !threeDLookOrWindows95()) return;
     painter.save();
     const QList<QWidget*> children = window->findChildren<QWidget*>();
     for (const QWidget* child : children) {
@@ -420,7 +442,7 @@ bool listNeedsScrolling(QWidget* window, QListView* list, int height) {
 }
 
 void showEditContextMenu(QLineEdit* box, int button) {
-    if (!box || button != 2 || isWindows95) return;
+    if (!box || button != 2 || isWindows95()) return;
     EditState state;
     state.editable = !box->isReadOnly();
     state.canUndo = box->isUndoAvailable();
@@ -432,7 +454,7 @@ void showEditContextMenu(QLineEdit* box, int button) {
 }
 
 void showEditContextMenu(QPlainTextEdit* box, int button) {
-    if (!box || button != 2 || isWindows95) return;
+    if (!box || button != 2 || isWindows95()) return;
     EditState state;
     state.editable = !box->isReadOnly();
     state.canUndo = box->document()->isUndoAvailable();
@@ -744,7 +766,7 @@ void refuseDropsIn(QWidget* window) {
 }
 
 void pressOnWindows95(QWidget* control) {
-    if (!isWindows95 || !control) return;
+    if (!isWindows95() || !control) return;
     QPointer<QWidget> guard(control);
     const QPointF origin(0, 0);
     QMouseEvent press(QEvent::MouseButtonPress, origin, control->mapToGlobal(origin), Qt::LeftButton,

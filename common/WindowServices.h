@@ -41,11 +41,26 @@ void reportDriveNotReady(const QString& driveText);
 const QString& applicationTitle();
 void setApplicationTitle(const QString& title);
 
+// The look of the run's dialogs: plain, or the raised-and-sunken look of the first or
+// the second version of the 3-D control library. The program's own 3-D look is the first.
+enum class ThreeDLook { Plain, FirstLibrary, SecondLibrary };
+
+// True when the system's version text contains "95"; set by detectWindowsVersion.
+bool isWindows95();
+// The 3-D look in use; set by register3dLook and unregister3dLook.
+ThreeDLook threeDLook();
+// The dialogs that draw their own raised and sunken parts do so with the 3-D look and on
+// Windows 95.
+bool threeDLookOrWindows95();
+// Test hooks: the system and the look of another start.
+void setWindows95(bool windows95);
+void setThreeDLook(ThreeDLook look);
+
 void detectWindowsVersion();
-// The classic raised-and-sunken look (Qt's "Windows" style, threeDMode 1), unless the
-// arguments after the program's own path hold "/NO3D" in any case.
+// The classic raised-and-sunken look (Qt's "Windows" style, ThreeDLook::FirstLibrary),
+// unless the arguments after the program's own path hold "/NO3D" in any case.
 void register3dLook(const QStringList& arguments);
-// Puts the style back that was in use before register3dLook; threeDMode becomes 0.
+// Puts the style back that was in use before register3dLook; the look becomes plain.
 void unregister3dLook();
 
 // On Windows 95 only: push buttons, labels, check boxes, option buttons and group boxes

@@ -154,7 +154,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     separator_->setFrameShape(QFrame::HLine);
     separator_->setFrameShadow(QFrame::Plain);
     searchHeading_ = plainLabel(this, "searchHeading");
-    if (threeDMode || isWindows95) {
+    if (threeDLookOrWindows95()) {
         // Embossed: a white copy one pixel right and down, a grey one one pixel left and
         // up, the heading itself on top; the line below doubled in white.
         headingLight_ = plainLabel(this, "searchHeadingLight");

@@ -142,7 +142,7 @@ DirectoryChooser::DirectoryChooser(QWidget* owner, const QString& startDirectory
     pathLabel_->onClick = [this] { confirm(); };
 
     applyCaptions();
-    pathLabel_->setEngraved(threeDMode != 0 || isWindows95);
+    pathLabel_->setEngraved(threeDLookOrWindows95());
     prepareWindowFonts(this);
     trimSystemMenu(this, false);
     arrange();

@@ -74,7 +74,7 @@ class SearchDialog : public QDialog {
         applyDialogLook(this);
         QPalette colours = palette();
         colours.setColor(QPalette::Window,
-                         threeDMode != 0 || isWindows95 ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+                         threeDLookOrWindows95() ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
         setPalette(colours);
         setAutoFillBackground(true);
 

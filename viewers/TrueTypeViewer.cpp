@@ -139,7 +139,7 @@ TrueTypeViewer::TrueTypeViewer(QWidget* owner) : QDialog(owner) {
 
     applyDialogLook(this);
     prepareWindowFonts(this);
-    if (threeDMode != 0) {
+    if (threeDLook() != ThreeDLook::Plain) {
         frame_->setAutoFillBackground(true);
         QPalette p = frame_->palette();
         p.setColor(QPalette::Window, palette().color(QPalette::Window));

@@ -199,9 +199,9 @@ class SystemInfoBoxTest : public QObject {
     }
 
     void windows95PictureTellsItsMessage() {
-        isWindows95 = true;
+        setWindows95(true);
         SystemInfoBox box(nullptr);
-        isWindows95 = false;
+        setWindows95(false);
         QPushButton* picture = box.findChild<QPushButton*>("windows95Picture");
         QVERIFY(picture->isVisibleTo(&box));
         picture->click();
