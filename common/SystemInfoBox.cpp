@@ -1,7 +1,6 @@
 // The system information box.
 #include "common/SystemInfoBox.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/ProgramIcon.h"

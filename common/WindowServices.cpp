@@ -2,7 +2,6 @@
 // drive message, the dialog steps, the 3-D look, the edit menu and the single-instance check.
 #include "common/WindowServices.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/TabListBox.h"
@@ -182,6 +181,7 @@ struct SharedWindowState {
     QString applicationTitle = QStringLiteral("Quillmar");
     bool windows95 = false;
     ThreeDLook threeD = ThreeDLook::Plain;
+    ScreenMeasures screen;
 };
 
 SharedWindowState& shared() {
@@ -317,6 +317,14 @@ void setWindows95(bool windows95) {
 
 void setThreeDLook(ThreeDLook look) {
     shared().threeD = look;
+}
+
+const ScreenMeasures& screenMeasures() {
+    return shared().screen;
+}
+
+void setScreenMeasures(const ScreenMeasures& measures) {
+    shared().screen = measures;
 }
 
 void detectWindowsVersion() {

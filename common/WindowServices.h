@@ -56,6 +56,23 @@ bool threeDLookOrWindows95();
 void setWindows95(bool windows95);
 void setThreeDLook(ThreeDLook look);
 
+// The screen's measures for the layouts given in twips: 1440 / the screen's logical DPI
+// (15 at 96 DPI). The main window takes them from its screen when it starts.
+struct ScreenMeasures {
+    double twipsPerPixelX = 15.0;
+    double twipsPerPixelY = 15.0;
+};
+const ScreenMeasures& screenMeasures();
+void setScreenMeasures(const ScreenMeasures& measures);
+
+// Twips to pixels with the screen's measures.
+inline int twipsToPixelsX(double twips) {
+    return int(twips / screenMeasures().twipsPerPixelX + 0.5);
+}
+inline int twipsToPixelsY(double twips) {
+    return int(twips / screenMeasures().twipsPerPixelY + 0.5);
+}
+
 void detectWindowsVersion();
 // The classic raised-and-sunken look (Qt's "Windows" style, ThreeDLook::FirstLibrary),
 // unless the arguments after the program's own path hold "/NO3D" in any case.

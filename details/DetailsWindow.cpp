@@ -4,7 +4,6 @@
 
 #include "details/DetailsActionsFont.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"

@@ -2,7 +2,6 @@
 // what is told when a library or a process cannot be taken away.
 #include "details/ModuleUnload.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "platform/Codepages.h"

@@ -1,7 +1,6 @@
 // The D-Bus service through which other programs fetch and watch the list's text item.
 #include "listing/DataExchange.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"

@@ -2,7 +2,6 @@
 // asks for the loaded modules instead.
 #include "listing/StartDialog.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"

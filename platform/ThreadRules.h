@@ -46,8 +46,9 @@
 //   program starts, deletions; everything a user sees or answers.
 // - platform/Programs.h (it starts programs through the seam; GetActiveWindow is the
 //   last start's process), platform/WindowSwitch.h (it talks to the desktop through
-//   the application's own X11 connection), and the program-wide values of
-//   common/Globals.h.
+//   the application's own X11 connection), the program-wide values of
+//   common/Globals.h, and what the windows share through common/WindowServices.h (the
+//   look, the screen's measures, the application title).
 //
 // - listing/MainWindow.h: the window keeps the last listing's lines and, per file, only
 //   its paths (listedFile); both belong to the interface thread. After a listing it hands

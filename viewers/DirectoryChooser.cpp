@@ -2,7 +2,6 @@
 // bracket notation and hands the chosen directory back to its opener.
 #include "viewers/DirectoryChooser.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"

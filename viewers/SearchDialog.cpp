@@ -2,7 +2,6 @@
 // looks for the search text in the main list.
 #include "viewers/SearchDialog.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"

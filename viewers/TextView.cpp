@@ -1,7 +1,6 @@
 // The text view window and the two commands that open it.
 #include "viewers/TextView.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "inspect/HtmlText.h"

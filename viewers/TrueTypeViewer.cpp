@@ -1,7 +1,6 @@
 // The TrueType font viewer and its opening from the details window.
 #include "viewers/TrueTypeViewer.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"

@@ -2,7 +2,6 @@
 // a drive without its medium, the two jump buttons, OK, Cancel and the captions.
 #include "viewers/DirectoryChooser.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"

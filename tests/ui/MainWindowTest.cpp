@@ -187,7 +187,7 @@ class MainWindowTest : public QObject {
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
         endCancelled = false;
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();
     }

@@ -5,10 +5,10 @@
 // "&Check Font Validity".
 #include "viewers/TrueTypeViewer.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
+#include "common/WindowServices.h"
 #include "details/DetailsWindow.h"
 #include "inspect/FontResource.h"
 #include "inspect/TemporaryFont.h"
@@ -259,7 +259,7 @@ class TrueTypeViewerTest : public QObject {
     // or text box is not made as high as Qt would like it, which put the preview over the
     // list's last lines and under the choice boxes.
     void listAndPreviewKeepTheirPlaces() {
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         const QString path =
             writeSystem("QUILLPOS.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillpos")));
         QRect info, preview, frame;

@@ -2,7 +2,6 @@
 // most often has (DejaVu Sans, Noto Sans): no control covers another, none reaches out of
 // its window, no caption is cut off. The windows are opened the way the user opens them,
 // on files the fixture builders write.
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -222,7 +221,7 @@ class WindowLayoutTest : public QObject {
             fixture::writeFile((system + "README.TXT").toStdString(), text("A text\r\nof two lines\r\n")));
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         sound = std::make_unique<RecordingWaveOutput>(1);
         iconSource() =
             IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};

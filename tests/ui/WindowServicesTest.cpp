@@ -2,7 +2,6 @@
 // the drive message, the 3-D look and dialog steps, screen and list helpers, the edit
 // context menu and the single-instance check.
 #include "common/WindowServices.h"
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/TabListBox.h"
