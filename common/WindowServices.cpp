@@ -303,19 +303,19 @@ bool isWindows95() {
     return shared().windows95;
 }
 
-ThreeDLook threeDLook() {
+ThreeDLook threeDMode() {
     return shared().threeD;
 }
 
 bool threeDLookOrWindows95() {
-    return threeDLook() != ThreeDLook::Plain || isWindows95();
+    return threeDMode() != ThreeDLook::Plain || isWindows95();
 }
 
 void setWindows95(bool windows95) {
     shared().windows95 = windows95;
 }
 
-void setThreeDLook(ThreeDLook look) {
+void setThreeDMode(ThreeDLook look) {
     shared().threeD = look;
 }
 
@@ -387,7 +387,7 @@ void trimSystemMenu(QWidget* window, bool sizeOnly) {
 void applyDialogLook(QWidget* window) {
     if (!window) return;
     const bool fixedDialog = window->minimumSize() == window->maximumSize();
-    if (!isWindows95() && (threeDLook() == ThreeDLook::Plain || !fixedDialog)) return;
+    if (!isWindows95() && (threeDMode() == ThreeDLook::Plain || !fixedDialog)) return;
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);

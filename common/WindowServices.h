@@ -48,13 +48,13 @@ enum class ThreeDLook { Plain, FirstLibrary, SecondLibrary };
 // True when the system's version text contains "95"; set by detectWindowsVersion.
 bool isWindows95();
 // The 3-D look in use; set by register3dLook and unregister3dLook.
-ThreeDLook threeDLook();
+ThreeDLook threeDMode();
 // The dialogs that draw their own raised and sunken parts do so with the 3-D look and on
 // Windows 95.
 bool threeDLookOrWindows95();
 // Test hooks: the system and the look of another start.
 void setWindows95(bool windows95);
-void setThreeDLook(ThreeDLook look);
+void setThreeDMode(ThreeDLook look);
 
 // The screen's measures for the layouts given in twips: 1440 / the screen's logical DPI
 // (15 at 96 DPI). The main window takes them from its screen when it starts.

@@ -138,7 +138,7 @@ TrueTypeViewer::TrueTypeViewer(QWidget* owner) : QDialog(owner) {
 
     applyDialogLook(this);
     prepareWindowFonts(this);
-    if (threeDLook() != ThreeDLook::Plain) {
+    if (threeDMode() != ThreeDLook::Plain) {
         frame_->setAutoFillBackground(true);
         QPalette p = frame_->palette();
         p.setColor(QPalette::Window, palette().color(QPalette::Window));

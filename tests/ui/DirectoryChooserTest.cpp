@@ -130,7 +130,7 @@ void DirectoryChooserTest::initTestCase() {
 void DirectoryChooserTest::init() {
     recorder = std::make_unique<RecordingSeam>();
     setGermanLanguage(false);
-    setThreeDLook(ThreeDLook::Plain);
+    setThreeDMode(ThreeDLook::Plain);
     setWindows95(false);
     startAt = QStringLiteral("C:\\WINDOWS");
     result = {QStringLiteral("stale"), QStringLiteral("stale")};
@@ -371,7 +371,7 @@ void DirectoryChooserTest::engravedLabel() {
                  {ThreeDLook::SecondLibrary, false, true},
                  {ThreeDLook::Plain, true, true}};
     for (const Case& c : cases) {
-        setThreeDLook(c.threeD);
+        setThreeDMode(c.threeD);
         setWindows95(c.win95);
         QImage shot;
         whenShown([&](QDialog* d) {
@@ -496,7 +496,7 @@ void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
                  {ThreeDLook::SecondLibrary, false, face},
                  {ThreeDLook::Plain, true, face}};
     for (const Case& c : cases) {
-        setThreeDLook(c.threeD);
+        setThreeDMode(c.threeD);
         setWindows95(c.win95);
         QColor seen;
         whenShown([&](QDialog* d) {

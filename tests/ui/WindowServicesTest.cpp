@@ -232,14 +232,14 @@ void WindowServicesTest::init() {
     setSystemTextsAvailable(true);
     setOsReleasePath({});
     setWindows95(false);
-    setThreeDLook(ThreeDLook::Plain);
+    setThreeDMode(ThreeDLook::Plain);
 }
 
 void WindowServicesTest::cleanup() {
     setSystemTextsAvailable(true);
     setOsReleasePath({});
     setWindows95(false);
-    setThreeDLook(ThreeDLook::Plain);
+    setThreeDMode(ThreeDLook::Plain);
     delete prefix;
     prefix = nullptr;
 }
@@ -443,11 +443,11 @@ void WindowServicesTest::threeDLookAndSwitch() {
     QFETCH(bool, classic);
     const QString before = QApplication::style()->name();
     register3dLook(arguments);
-    QCOMPARE(threeDLook(), classic ? ThreeDLook::FirstLibrary : ThreeDLook::Plain);
+    QCOMPARE(threeDMode(), classic ? ThreeDLook::FirstLibrary : ThreeDLook::Plain);
     QCOMPARE(QApplication::style()->name().compare("windows", Qt::CaseInsensitive) == 0,
              classic || before.compare("windows", Qt::CaseInsensitive) == 0);
     unregister3dLook();
-    QCOMPARE(threeDLook(), ThreeDLook::Plain);
+    QCOMPARE(threeDMode(), ThreeDLook::Plain);
     QCOMPARE(QApplication::style()->name(), before);
 }
 
@@ -487,7 +487,7 @@ void WindowServicesTest::dialogSteps() {
         {"Windows 95, sizeable", ThreeDLook::Plain, true, false, Qt::green},
     };
     for (const auto& c : cases) {
-        setThreeDLook(c.look);
+        setThreeDMode(c.look);
         setWindows95(c.win95);
         QWidget window;
         window.setPalette(paletteOf());
@@ -521,7 +521,7 @@ void WindowServicesTest::framesAroundTaggedControls() {
 
     QCOMPARE(paint().pixel(9, 9), black); // plain look: nothing
 
-    setThreeDLook(ThreeDLook::FirstLibrary);
+    setThreeDMode(ThreeDLook::FirstLibrary);
     const QImage image = paint();
     const struct {
         int x, y;
