@@ -11,7 +11,6 @@
 #include "details/DetailsWindow.h"
 #include "details/FileTrash.h"
 #include "details/TrashBox.h"
-#include "inspect/TemporaryFont.h"
 #include "listing/MainWindow.h"
 #include "listing/ProgressWindow.h"
 #include "listing/StartDialog.h"
@@ -328,7 +327,6 @@ class WindowLayoutTest : public QObject {
         const fixture::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(prefix->driveC() + "/TEMP"));
         seam->deleteForReal = true;
         checkViewer("QUILLTST.TTF", "trueTypeButton");
-        removeTemporaryFont();
     }
     void groupViewer_data() { rows(); }
     void groupViewer() { checkViewer("TOOLS.GRP", "groupButton"); }
