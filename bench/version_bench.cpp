@@ -2,7 +2,6 @@
 // library with many translations and long strings, and compares it with the decoding
 // alone; prints the time per opening and the peak memory.
 //   version_bench [OPENINGS]
-#include "common/Globals.h"
 #include "platform/Version.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "viewers/VersionInfoData.h"

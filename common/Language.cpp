@@ -7,10 +7,18 @@
 #include "platform/Regional.h"
 #include "platform/Version.h"
 
-bool germanLanguage = false;
+namespace {
+
+bool interfaceGerman = false;
+
+} // namespace
+
+bool germanLanguage() {
+    return interfaceGerman;
+}
 
 void setGermanLanguage(bool german) {
-    germanLanguage = german;
+    interfaceGerman = german;
     setVersionInterfaceGerman(german);
 }
 

@@ -3,14 +3,14 @@
 
 #include <QString>
 
-// True selects German texts. Set it through setGermanLanguage, which also tells the
-// platform layer which language of a version resource to prefer.
-extern bool germanLanguage;
+// True while the interface speaks German. setGermanLanguage also tells the platform
+// layer which language of a version resource to prefer.
+bool germanLanguage();
 void setGermanLanguage(bool german);
 
 // The text of the language of the moment. Both are UTF-8 literals.
 inline QString pick(const char* german, const char* english) {
-    return QString::fromUtf8(germanLanguage ? german : english);
+    return QString::fromUtf8(germanLanguage() ? german : english);
 }
 // The text of the language given, for code that runs beside the interface thread.
 inline QString pick(bool inGerman, const char* german, const char* english) {

@@ -11,23 +11,29 @@
 #define QUILLMAR_VERSION_TEXT " 2.31"
 #endif
 
-QString settingsFilePath;
 const char* const programName = "Quillmar";
 
-void buildSettingsPath() {
-    settingsFilePath = windowsDirectory() + "NORLIGHT.INI";
-}
-
 namespace {
+
+// The settings' own record of where their file is, set by buildSettingsPath.
+QString storedPath;
 
 // Callers that come before the main window (language detection, a beep) still find
 // the file.
 const QString& settingsPath() {
-    if (settingsFilePath.isEmpty()) buildSettingsPath();
-    return settingsFilePath;
+    if (storedPath.isEmpty()) buildSettingsPath();
+    return storedPath;
 }
 
 } // namespace
+
+const QString& settingsFilePath() {
+    return storedPath;
+}
+
+void buildSettingsPath() {
+    storedPath = windowsDirectory() + "NORLIGHT.INI";
+}
 
 QString readSetting(const QString& key) {
     QString value;

@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QString>
 
-extern QString settingsFilePath;
 extern const char* const programName; // "Quillmar", the settings section
 
-// Windows directory + "NORLIGHT.INI"; done once at start-up.
+// The settings file's DOS path; empty until buildSettingsPath (or a first read or write)
+// has set it.
+const QString& settingsFilePath();
+// Sets the path to Windows directory + "NORLIGHT.INI"; done once at start-up.
 void buildSettingsPath();
 // "" when the file or key is missing; values longer than 127 characters are cut.
 QString readSetting(const QString& key);

@@ -1,7 +1,6 @@
 // The system information box.
 #include "common/SystemInfoBox.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/ProgramIcon.h"
@@ -65,7 +64,7 @@ void SystemInfoBox::setAnimationTimes(int delayMs, int durationMs) {
 SystemInfoBox::SystemInfoBox(QWidget* main) : QDialog(main) {
     setObjectName(QStringLiteral("SystemInfo"));
     setModal(true);
-    setWindowTitle(main ? main->windowTitle() : applicationTitle);
+    setWindowTitle(main ? main->windowTitle() : applicationTitle());
     QPalette grey = palette();
     grey.setColor(QPalette::Window, QColor(0xC0, 0xC0, 0xC0));
     setPalette(grey);
@@ -86,7 +85,7 @@ SystemInfoBox::SystemInfoBox(QWidget* main) : QDialog(main) {
     windows95_ = new QPushButton(QStringLiteral("95"), this);
     windows95_->setObjectName(QStringLiteral("windows95Picture"));
     windows95_->setFlat(true);
-    windows95_->setVisible(isWindows95);
+    windows95_->setVisible(isWindows95());
     info_ = new QPushButton(QStringLiteral("&Info"), this);
     info_->setObjectName(QStringLiteral("infoButton"));
     info_->setAutoDefault(false);

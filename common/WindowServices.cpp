@@ -2,7 +2,6 @@
 // drive message, the dialog steps, the 3-D look, the edit menu and the single-instance check.
 #include "common/WindowServices.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/TabListBox.h"
@@ -75,7 +74,7 @@ QTranslator* qtGermanTranslator() {
 // A standard button text as Qt shows it in the language of the moment; empty when the
 // translation is missing.
 QString qtButtonText(const char* source) {
-    if (!germanLanguage) return QString::fromLatin1(source);
+    if (!germanLanguage()) return QString::fromLatin1(source);
     QTranslator* translator = qtGermanTranslator();
     return translator ? translator->translate("QPlatformTheme", source) : QString();
 }
@@ -177,6 +176,19 @@ QString userTextFallback(int number) {
 
 QString previousStyleName;
 
+// What the run's windows share, as it is before the main window starts.
+struct SharedWindowState {
+    QString applicationTitle = QStringLiteral("Quillmar");
+    bool windows95 = false;
+    ThreeDLook threeD = ThreeDLook::Plain;
+    ScreenMeasures screen;
+};
+
+SharedWindowState& shared() {
+    static SharedWindowState state;
+    return state;
+}
+
 struct EditState {
     bool editable = false;
     bool canUndo = false;
@@ -251,7 +263,7 @@ void syncQtTranslation() {
     if (!QCoreApplication::instance()) return;
     QTranslator* translator = qtGermanTranslator();
     if (!translator) return;
-    if (germanLanguage)
+    if (germanLanguage())
         QCoreApplication::installTranslator(translator);
     else
         QCoreApplication::removeTranslator(translator);
@@ -266,7 +278,7 @@ void reportDriveNotReady(const QString& driveText) {
     const QString d = driveText.left(2).toUpper();
     MessageBeep(MB_ICONEXCLAMATION);
     const QString text =
-        germanLanguage
+        germanLanguage()
             ? QStringLiteral("Laufwerk ") + d +
                   QStringLiteral(" enthält keinen Datenträger oder die Laufwerksverriegelung ist nicht "
                                  "geschlossen.\n\nLegen Sie einen Datenträger in Laufwerk ") +
@@ -276,11 +288,47 @@ void reportDriveNotReady(const QString& driveText) {
             : QStringLiteral("There is no disk in drive ") + d +
                   QStringLiteral(", or the drive door is open.\n\nInsert a disk in drive ") + d +
                   QStringLiteral(", close the door, and retry the operation.");
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+}
+
+const QString& applicationTitle() {
+    return shared().applicationTitle;
+}
+
+void setApplicationTitle(const QString& title) {
+    shared().applicationTitle = title;
+}
+
+bool isWindows95() {
+    return shared().windows95;
+}
+
+ThreeDLook threeDMode() {
+    return shared().threeD;
+}
+
+bool threeDLookOrWindows95() {
+    return threeDMode() != ThreeDLook::Plain || isWindows95();
+}
+
+void setWindows95(bool windows95) {
+    shared().windows95 = windows95;
+}
+
+void setThreeDMode(ThreeDLook look) {
+    shared().threeD = look;
+}
+
+const ScreenMeasures& screenMeasures() {
+    return shared().screen;
+}
+
+void setScreenMeasures(const ScreenMeasures& measures) {
+    shared().screen = measures;
 }
 
 void detectWindowsVersion() {
-    isWindows95 = userText(516).contains(QStringLiteral("95"));
+    shared().windows95 = userText(516).contains(QStringLiteral("95"));
 }
 
 void register3dLook(const QStringList& arguments) {
@@ -290,22 +338,22 @@ void register3dLook(const QStringList& arguments) {
     if (!app) return;
     QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"));
     if (!classic) return;
-    if (threeDMode == 0)
+    if (shared().threeD == ThreeDLook::Plain)
         previousStyleName = QApplication::style() ? QApplication::style()->name() : QString();
     QApplication::setStyle(classic);
-    threeDMode = 1;
+    shared().threeD = ThreeDLook::FirstLibrary;
 }
 
 void unregister3dLook() {
-    if (threeDMode == 0) return;
-    threeDMode = 0;
+    if (shared().threeD == ThreeDLook::Plain) return;
+    shared().threeD = ThreeDLook::Plain;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     if (!previousStyleName.isEmpty())
         if (QStyle* previous = QStyleFactory::create(previousStyleName)) QApplication::setStyle(previous);
 }
 
 void prepareWindowFonts(QWidget* window) {
-    if (!isWindows95 || !window) return;
+    if (!isWindows95() || !window) return;
     const QList<QWidget*> children = window->findChildren<QWidget*>();
     for (QWidget* child : children) {
         if (!qobject_cast<QPushButton*>(child) && !qobject_cast<QLabel*>(child) &&
@@ -339,7 +387,7 @@ void trimSystemMenu(QWidget* window, bool sizeOnly) {
 void applyDialogLook(QWidget* window) {
     if (!window) return;
     const bool fixedDialog = window->minimumSize() == window->maximumSize();
-    if (!isWindows95 && (threeDMode == 0 || !fixedDialog)) return;
+    if (!isWindows95() && (threeDMode() == ThreeDLook::Plain || !fixedDialog)) return;
     QPalette palette = window->palette();
     palette.setColor(QPalette::Window, palette.color(QPalette::Button));
     window->setPalette(palette);
@@ -347,7 +395,7 @@ void applyDialogLook(QWidget* window) {
 }
 
 void paint3dFrames(QWidget* window, QPainter& painter) {
-    if (!window || (threeDMode == 0 && !isWindows95)) return;
+    if (!window || !threeDLookOrWindows95()) return;
     painter.save();
     const QList<QWidget*> children = window->findChildren<QWidget*>();
     for (const QWidget* child : children) {
@@ -402,7 +450,7 @@ bool listNeedsScrolling(QWidget* window, QListView* list, int height) {
 }
 
 void showEditContextMenu(QLineEdit* box, int button) {
-    if (!box || button != 2 || isWindows95) return;
+    if (!box || button != 2 || isWindows95()) return;
     EditState state;
     state.editable = !box->isReadOnly();
     state.canUndo = box->isUndoAvailable();
@@ -414,7 +462,7 @@ void showEditContextMenu(QLineEdit* box, int button) {
 }
 
 void showEditContextMenu(QPlainTextEdit* box, int button) {
-    if (!box || button != 2 || isWindows95) return;
+    if (!box || button != 2 || isWindows95()) return;
     EditState state;
     state.editable = !box->isReadOnly();
     state.canUndo = box->document()->isUndoAvailable();
@@ -726,7 +774,7 @@ void refuseDropsIn(QWidget* window) {
 }
 
 void pressOnWindows95(QWidget* control) {
-    if (!isWindows95 || !control) return;
+    if (!isWindows95() || !control) return;
     QPointer<QWidget> guard(control);
     const QPointF origin(0, 0);
     QMouseEvent press(QEvent::MouseButtonPress, origin, control->mapToGlobal(origin), Qt::LeftButton,

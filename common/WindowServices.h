@@ -36,11 +36,48 @@ void alertBeep(unsigned type);
 // The exclamation beep (always) and the drive-not-ready message for the drive of the text.
 void reportDriveNotReady(const QString& driveText);
 
+// The main window's title, which the run's message boxes take as theirs: "Quillmar" until
+// the main window sets it when it starts and with each switch of the language.
+const QString& applicationTitle();
+void setApplicationTitle(const QString& title);
+
+// The look of the run's dialogs: plain, or the raised-and-sunken look of the first or
+// the second version of the 3-D control library. The program's own 3-D look is the first.
+enum class ThreeDLook { Plain, FirstLibrary, SecondLibrary };
+
+// True when the system's version text contains "95"; set by detectWindowsVersion.
+bool isWindows95();
+// The 3-D look in use; set by register3dLook and unregister3dLook.
+ThreeDLook threeDMode();
+// The dialogs that draw their own raised and sunken parts do so with the 3-D look and on
+// Windows 95.
+bool threeDLookOrWindows95();
+// Test hooks: the system and the look of another start.
+void setWindows95(bool windows95);
+void setThreeDMode(ThreeDLook look);
+
+// The screen's measures for the layouts given in twips: 1440 / the screen's logical DPI
+// (15 at 96 DPI). The main window takes them from its screen when it starts.
+struct ScreenMeasures {
+    double twipsPerPixelX = 15.0;
+    double twipsPerPixelY = 15.0;
+};
+const ScreenMeasures& screenMeasures();
+void setScreenMeasures(const ScreenMeasures& measures);
+
+// Twips to pixels with the screen's measures.
+inline int twipsToPixelsX(double twips) {
+    return int(twips / screenMeasures().twipsPerPixelX + 0.5);
+}
+inline int twipsToPixelsY(double twips) {
+    return int(twips / screenMeasures().twipsPerPixelY + 0.5);
+}
+
 void detectWindowsVersion();
-// The classic raised-and-sunken look (Qt's "Windows" style, threeDMode 1), unless the
-// arguments after the program's own path hold "/NO3D" in any case.
+// The classic raised-and-sunken look (Qt's "Windows" style, ThreeDLook::FirstLibrary),
+// unless the arguments after the program's own path hold "/NO3D" in any case.
 void register3dLook(const QStringList& arguments);
-// Puts the style back that was in use before register3dLook; threeDMode becomes 0.
+// Puts the style back that was in use before register3dLook; the look becomes plain.
 void unregister3dLook();
 
 // On Windows 95 only: push buttons, labels, check boxes, option buttons and group boxes

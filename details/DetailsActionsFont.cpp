@@ -3,13 +3,27 @@
 
 #include "details/DetailsWindow.h"
 #include "inspect/FontResource.h"
+#include "inspect/TemporaryFont.h"
 #include "platform/Seam.h"
 #include "viewers/TrueTypeViewer.h"
 
 #include <QPushButton>
 
+namespace {
+
+// The user's sample text goes from one viewer to the next for the run, whichever details
+// window opens them; only this command opens viewers.
+TrueTypeSamples& samplesOfTheRun() {
+    static TrueTypeSamples samples;
+    return samples;
+}
+
+} // namespace
+
 void showTrueType(DetailsWindow* window, QPushButton* button) {
-    if (!showTrueTypeViewer(window, window->path())) button->setEnabled(false);
+    // The font is registered for as long as its viewer is open.
+    TemporaryFont font;
+    if (!showTrueTypeViewer(window, window->path(), font, samplesOfTheRun())) button->setEnabled(false);
 }
 
 void checkFontValidity(DetailsWindow* window) {

@@ -4,7 +4,6 @@
 
 #include "details/DetailsActionsFont.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
@@ -158,7 +157,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     separator_->setFrameShape(QFrame::HLine);
     separator_->setFrameShadow(QFrame::Plain);
     searchHeading_ = plainLabel(this, "searchHeading");
-    if (threeDMode || isWindows95) {
+    if (threeDLookOrWindows95()) {
         // Embossed: a white copy one pixel right and down, a grey one one pixel left and
         // up, the heading itself on top; the line below doubled in white.
         headingLight_ = plainLabel(this, "searchHeadingLight");
@@ -209,7 +208,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
     connect(version_, &QPushButton::clicked, this,
-            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle); });
+            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle()); });
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
@@ -605,7 +604,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
 }
 
 void DetailsWindow::fillDriveChoice() {
-    driveEntries_ = driveChoiceEntries(germanLanguage);
+    driveEntries_ = driveChoiceEntries(germanLanguage());
     driveChoice_->clear();
     for (const DriveChoiceEntry& e : driveEntries_)
         driveChoice_->addItem(e.text, e.code);
@@ -642,7 +641,7 @@ void DetailsWindow::startOrStopSearch() {
     searchedValue_->clear();
     start_->setText(QStringLiteral("&Stop"));
     startRemembered_ = start_->text();
-    runner_->start(fileNamePart(path()), driveEntries_[size_t(chosen)], germanLanguage);
+    runner_->start(fileNamePart(path()), driveEntries_[size_t(chosen)], germanLanguage());
 }
 
 void DetailsWindow::showVolume(const QString& text) {
@@ -676,10 +675,10 @@ void DetailsWindow::searchFinished(const CopiesOutcome& outcome) {
     hitCounter_->setText(QStringLiteral("[") + QString::number(rows_.size()) + QStringLiteral("]"));
     copies_->setEnabled(copies_->count() > 0);
     if (copies_->count() == 0) {
-        copies_->addLine(noFileFoundRow(germanLanguage));
+        copies_->addLine(noFileFoundRow(germanLanguage()));
     } else if (!headerInserted_) {
         QStringList lines = copies_->lines();
-        lines.prepend(copiesHeaderRow(germanLanguage));
+        lines.prepend(copiesHeaderRow(germanLanguage()));
         widenCopiesFor(lines.front());
         copies_->setLines(lines);
         copies_->setSelectedIndex(copies_->count() - 1);
@@ -736,7 +735,7 @@ void DetailsWindow::deleteSelectedCopy() {
 
 void DetailsWindow::copyListToClipboard() {
     QApplication::clipboard()->setText(
-        copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage));
+        copyListReport(fileNamePart(path()), copies_->lines(), germanLanguage()));
 }
 
 void DetailsWindow::unloadThisModule() {

@@ -2,7 +2,6 @@
 // it, takes the drop, opens the trash box on a double click and moves with its picture.
 #include "details/FileTrash.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "details/TrashBox.h"

@@ -2,7 +2,6 @@
 // what is told when a library or a process cannot be taken away.
 #include "details/ModuleUnload.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "platform/Codepages.h"
@@ -36,8 +35,8 @@ struct NotEnded {
 
 bool confirmUnload(const QString& name) {
     alertBeep(MB_ICONSTOP);
-    const QString title = germanLanguage ? QStringLiteral("Modul '") + name + QStringLiteral("' entladen")
-                                         : QStringLiteral("Unload Module '") + name + u'\'';
+    const QString title = germanLanguage() ? QStringLiteral("Modul '") + name + QStringLiteral("' entladen")
+                                           : QStringLiteral("Unload Module '") + name + u'\'';
     const QString text = pick("Es kann zum Systemabsturz kommen.\n\nWollen Sie trotzdem fortfahren?",
                               "This may cause a system crash.\n\nDo you want to proceed nevertheless?");
     return MessageBox(text, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2, title) == IDYES;
@@ -75,7 +74,7 @@ QString reasonText(const NotEnded& n) {
     const ProcessEnd& end = n.end;
     if (n.otherPrefix) return pick("es läuft in einem anderen Wine-Präfix", "it runs in another Wine prefix");
     if (n.startedAgain)
-        return germanLanguage
+        return germanLanguage()
                    ? QStringLiteral("das Programm wurde nach %1 beendeten Prozessen immer wieder gestartet")
                          .arg(kMaxEnded)
                    : QStringLiteral("the program was started again after %1 processes had been ended")
@@ -90,8 +89,8 @@ QString reasonText(const NotEnded& n) {
     if (end.error == EPERM)
         return pick("das System verweigert es: keine Berechtigung", "the system refuses: no permission");
     if (end.error == 0) return pick("nicht beendet", "not ended");
-    return germanLanguage ? QStringLiteral("das System verweigert es (Fehler %1)").arg(end.error)
-                          : QStringLiteral("the system refuses (error %1)").arg(end.error);
+    return germanLanguage() ? QStringLiteral("das System verweigert es (Fehler %1)").arg(end.error)
+                            : QStringLiteral("the system refuses (error %1)").arg(end.error);
 }
 
 void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) {
@@ -99,8 +98,8 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
     for (const NotEnded& n : notEnded) {
         if (lines.size() == kMaxNamed) {
             const qsizetype more = qsizetype(notEnded.size()) - kMaxNamed;
-            lines << (germanLanguage ? QStringLiteral("... und %1 weitere").arg(more)
-                                     : QStringLiteral("... and %1 more").arg(more));
+            lines << (germanLanguage() ? QStringLiteral("... und %1 weitere").arg(more)
+                                       : QStringLiteral("... and %1 more").arg(more));
             break;
         }
         lines << shownProcessName(n.task.name) + QStringLiteral(" (") + QString::number(n.task.pid) +
@@ -108,18 +107,19 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
     }
     const QString file = fileNameOf(path);
     const QString text =
-        germanLanguage ? QStringLiteral("Das Programm '") + file +
-                             QStringLiteral("' läuft weiter in diesen Prozessen:\n\n") + lines.join(u'\n')
-                       : QStringLiteral("The program '") + file +
-                             QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
+        germanLanguage()
+            ? QStringLiteral("Das Programm '") + file +
+                  QStringLiteral("' läuft weiter in diesen Prozessen:\n\n") + lines.join(u'\n')
+            : QStringLiteral("The program '") + file +
+                  QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 void reportLibraryStaysLoaded(const QString& path) {
     const QString file = fileNameOf(path);
     const QString text =
-        germanLanguage
+        germanLanguage()
             ? QStringLiteral("Die Bibliothek '") + file +
                   QStringLiteral("' kann unter Linux nicht entladen werden: Sie ist in andere Programme "
                                  "geladen, und nur diese selbst können sie wieder freigeben.\n\nBeenden "
@@ -130,7 +130,7 @@ void reportLibraryStaysLoaded(const QString& path) {
                                  "only they can release it.\n\nEnd the programs that use it to remove it "
                                  "from memory.");
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // Ends every process that runs the program; returns those that still run it.

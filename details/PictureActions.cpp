@@ -1,7 +1,6 @@
 // Opens the bitmap preview and the picture view for the details window's file.
 #include "details/PictureActions.h"
 
-#include "common/Globals.h"
 #include "common/WindowServices.h"
 #include "platform/Seam.h"
 #include "platform/WidgetSeam.h"
@@ -20,7 +19,7 @@ namespace {
 
 void reportPicture(const QString& text) {
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // The room a window's client area may take on the screen of the details window.
@@ -71,7 +70,8 @@ void showMetafile(QWidget* details, const QString& path) {
     PictureView view(details, path, metafile);
     const QSize room = clientRoom(details);
     const PictureClientSize size =
-        metafileClientSize(metafile->placeable, twipsPerPixelX, twipsPerPixelY, room.width(), room.height());
+        metafileClientSize(metafile->placeable, screenMeasures().twipsPerPixelX,
+                           screenMeasures().twipsPerPixelY, room.width(), room.height());
     view.resize(widthForCaption(view, size.width, room), size.height);
     view.move(0, 0);
     view.exec();

@@ -139,7 +139,7 @@ void probe(const QString& path, bool german, QString& marker, QString& moduleNam
 
 void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
                      QString& kind) {
-    probeExecutable(path, germanLanguage, marker, moduleName, description, kind);
+    probeExecutable(path, germanLanguage(), marker, moduleName, description, kind);
 }
 
 void probeExecutable(const QString& path, bool german, QString& marker, QString& moduleName,

@@ -143,7 +143,7 @@ QString trueTypeNameFrom(const ByteReader& r, int nameId) {
 } // namespace
 
 void describeFileKind(const QString& path, QString& description) {
-    describeFileKind(path, description, germanLanguage);
+    describeFileKind(path, description, germanLanguage());
 }
 
 void describeFileKind(const QString& path, QString& description, bool german) {

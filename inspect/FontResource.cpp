@@ -79,7 +79,7 @@ FontCheck checkFontResource(const QString& fotPath, const QString& description) 
     const QString exists =
         check.trueTypeExists ? pick("noch", "exists") : pick("nicht mehr", "does not exist anymore");
     const QString entry = check.registered ? QString() : pick("nicht ", "not ");
-    if (germanLanguage)
+    if (germanLanguage())
         check.text = QStringLiteral("Die verknüpfte TTF-Datei '") + ttf + QStringLiteral("' existiert ") +
                      exists + QStringLiteral(".\n\nDie Verknüpfung ist ") + entry +
                      QStringLiteral("in der WIN.INI eingetragen.");

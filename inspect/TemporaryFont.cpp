@@ -9,10 +9,6 @@
 #include "platform/Profile.h"
 #include "platform/Seam.h"
 
-int fontInstalledState = 0;
-bool temporaryFontActive = false;
-QString temporaryFontFile;
-
 namespace {
 
 // The first family that the list after a registration holds and the list before did
@@ -31,46 +27,47 @@ void deleteFileForced(const QString& path) {
     seam().deleteFile(path);
 }
 
-QString trueTypeFaceName(const QString& path) {
+QString TemporaryFont::trueTypeFaceName(const QString& path) {
+    // One registration at a time: an earlier one goes before its file name is reused.
+    removeTemporaryFont();
     if (!fileExists(path)) return QString();
     const QStringList before = installedFontFamilies();
 
     // In the run's private folder, where no other user can read the file, foresee its
     // name or put anything in its place.
     const QString folder = privateTemporaryFolder();
-    temporaryFontFile =
-        folder.isEmpty() ? QString() : GetTempFileName(QStringLiteral("TTF"), 0, folder).left(127);
-    if (fileExists(temporaryFontFile)) deleteFileForced(temporaryFontFile);
-    if (temporaryFontFile.isEmpty() || !CreateScalableFontResource(0, temporaryFontFile, path, QString())) {
-        fontInstalledState = 99;
+    file_ = folder.isEmpty() ? QString() : GetTempFileName(QStringLiteral("TTF"), 0, folder).left(127);
+    if (fileExists(file_)) deleteFileForced(file_);
+    if (file_.isEmpty() || !CreateScalableFontResource(0, file_, path, QString())) {
+        state_ = FontInstalled::Unusable;
         return QString();
     }
-    AddFontResource(temporaryFontFile);
+    AddFontResource(file_);
 
     const QString added = addedFamily(before, installedFontFamilies());
     if (!added.isEmpty()) {
-        fontInstalledState = 0;
-        temporaryFontActive = true;
+        state_ = FontInstalled::RegisteredForPreview;
+        active_ = true;
         return added;
     }
     // The face was there before (or Qt refused the font): no registration is kept.
-    fontInstalledState = -1;
+    state_ = FontInstalled::AlreadyInstalled;
     const QString result = installedFaceName(path);
-    if (fileExists(temporaryFontFile)) {
-        temporaryFontActive = true;
+    if (fileExists(file_)) {
+        active_ = true;
         removeTemporaryFont();
     }
     return result;
 }
 
-QString installedFaceName(const QString& path) {
+QString TemporaryFont::installedFaceName(const QString& path) {
     QString face = trueTypeName(path, 1);
     if (!fontFamilyUsable(face)) face = faceNameFromRegistry(trueTypeName(path, 4));
     if (!fontFamilyUsable(face)) {
-        fontInstalledState = 99;
+        state_ = FontInstalled::Unusable;
         return QStringLiteral("Arial");
     }
-    fontInstalledState = -1;
+    state_ = FontInstalled::AlreadyInstalled;
     return face;
 }
 
@@ -84,11 +81,15 @@ QString faceNameFromRegistry(const QString& fullName) {
     return fields ? fields->faceName : QString();
 }
 
-void removeTemporaryFont() {
-    if (!temporaryFontActive) return;
+TemporaryFont::~TemporaryFont() {
+    removeTemporaryFont();
+}
+
+void TemporaryFont::removeTemporaryFont() {
+    if (!active_) return;
     // A resource file that went away meanwhile (a cleaned temporary folder) still has
     // its font registered with Qt: that registration goes too.
-    RemoveFontResource(temporaryFontFile);
-    if (fileExists(temporaryFontFile)) deleteFileForced(temporaryFontFile);
-    temporaryFontActive = false;
+    RemoveFontResource(file_);
+    if (fileExists(file_)) deleteFileForced(file_);
+    active_ = false;
 }

@@ -58,7 +58,7 @@ QString versionFromBlock(const QString& path, bool german) {
 } // namespace
 
 QString fileVersionText(const QString& path) {
-    return fileVersionText(path, germanLanguage);
+    return fileVersionText(path, germanLanguage());
 }
 
 QString fileVersionText(const QString& path, bool german) {

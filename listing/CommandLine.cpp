@@ -367,7 +367,7 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
         print(err, "quillmar: " + error + "\n");
         return 2;
     }
-    const bool german = germanLanguage;
+    const bool german = germanLanguage();
     std::vector<CopyRow> rows;
     // A drive named twice gives its copies once; two names that read as one text are
     // two copies.

@@ -1,7 +1,6 @@
 // The D-Bus service through which other programs fetch and watch the list's text item.
 #include "listing/DataExchange.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
@@ -226,7 +225,7 @@ QString serviceBusAddress;
 void reportLinkError(int number) {
     alertBeep(MB_ICONEXCLAMATION);
     MessageBox(QStringLiteral("DDE Problem:\n\n") + QString::number(number), MB_OK | MB_ICONEXCLAMATION,
-               applicationTitle.isEmpty() ? windowTitleText() : applicationTitle);
+               applicationTitle().isEmpty() ? windowTitleText() : applicationTitle());
 }
 
 } // namespace

@@ -203,7 +203,7 @@ QString paddedNumber(int number) {
 }
 
 QString headerLine() {
-    if (germanLanguage)
+    if (germanLanguage())
         return QString::fromUtf8("\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|");
     return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
 }
@@ -237,7 +237,7 @@ QString locationLineFor(const QString& directory, const QString& pattern) {
 }
 
 QString ListingResult::summary() const {
-    return germanLanguage ? summaryGerman : summaryEnglish;
+    return germanLanguage() ? summaryGerman : summaryEnglish;
 }
 
 ListingResult ListingEngine::run(const ListingRequest& rq) {
@@ -305,11 +305,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.nothingFound = true;
         if (r.directoryUnreadable) {
             const QString dir = withoutControls(rq.directory);
-            r.notFoundMessage = germanLanguage ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
-                                               : "The directory '" + dir + "' cannot be read.";
+            r.notFoundMessage = germanLanguage() ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
+                                                 : "The directory '" + dir + "' cannot be read.";
         } else {
-            r.notFoundMessage = germanLanguage ? "Keine '" + upperPattern + "'-Datei gefunden."
-                                               : "No '" + upperPattern + "'-file found.";
+            r.notFoundMessage = germanLanguage() ? "Keine '" + upperPattern + "'-Datei gefunden."
+                                                 : "No '" + upperPattern + "'-file found.";
         }
         r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;
@@ -338,7 +338,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, germanLanguage, threads);
+    ProbePool pool(sources, germanLanguage(), threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -383,8 +383,9 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.lines.append(listLine(f));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
-            const QString text = QString::number(r.lines.size() - 1) + ' ' +
-                                 (germanLanguage ? firstGerman + endingGerman : firstEnglish + endingEnglish);
+            const QString text =
+                QString::number(r.lines.size() - 1) + ' ' +
+                (germanLanguage() ? firstGerman + endingGerman : firstEnglish + endingEnglish);
             rq.progress(i, count, text);
         }
     }

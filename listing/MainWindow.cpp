@@ -560,14 +560,13 @@ void MainWindow::changeEvent(QEvent* event) {
 bool MainWindow::start() {
     if (!checkSingleInstance(this, &activateFirstInstance)) return false;
     if (const QScreen* s = screen()) {
-        twipsPerPixelX = 1440.0 / s->logicalDotsPerInchX();
-        twipsPerPixelY = 1440.0 / s->logicalDotsPerInchY();
+        setScreenMeasures({1440.0 / s->logicalDotsPerInchX(), 1440.0 / s->logicalDotsPerInchY()});
     }
     detectWindowsVersion();
     register3dLook(d->arguments);
     buildSettingsPath();
     applyLanguage();
-    applicationTitle = windowTitle();
+    setApplicationTitle(windowTitle());
     enableCommands(true);
     setCurrentPath(systemDirectory());
     setDirectoryCheck(1);
@@ -694,9 +693,9 @@ void MainWindow::listFiles(bool modules) {
     rq.ddeLinked = d->linked;
     const QFontMetrics metrics(d->list->font());
     rq.measureTwips = [metrics](const QString& text) {
-        return int(std::floor(metrics.horizontalAdvance(text) * twipsPerPixelX));
+        return int(std::floor(metrics.horizontalAdvance(text) * screenMeasures().twipsPerPixelX));
     };
-    rq.twipsPerPixel = twipsPerPixelX;
+    rq.twipsPerPixel = screenMeasures().twipsPerPixelX;
     QElapsedTimer sinceDrawn;
     rq.showProgress = [this, &sinceDrawn] {
         d->progress->begin();
@@ -789,8 +788,10 @@ void MainWindow::layoutColumns() {
         wanted[0] = std::max(units[0] * a / 4, numberWidth);
         wanted[1] = std::max(units[1] * a / 4, wanted[0] + markerWidth);
         // Widest texts of the size, name, version and module name columns, in pixels.
-        const double widest[] = {r.widestSize / twipsPerPixelX, r.widestName / twipsPerPixelX,
-                                 r.widestVersion / twipsPerPixelX, r.widestModuleName / twipsPerPixelX};
+        const double widest[] = {r.widestSize / screenMeasures().twipsPerPixelX,
+                                 r.widestName / screenMeasures().twipsPerPixelX,
+                                 r.widestVersion / screenMeasures().twipsPerPixelX,
+                                 r.widestModuleName / screenMeasures().twipsPerPixelX};
         for (size_t k = 2; k < units.size(); ++k) {
             const double column = std::max({(units[k] - units[k - 1]) * a / 4, widest[k - 2] + gap,
                                             metrics.horizontalAdvance(titles.value(qsizetype(k))) + a});
@@ -809,7 +810,7 @@ void MainWindow::layoutColumns() {
 
 void MainWindow::applyLanguage() {
     setWindowTitle(windowTitleText());
-    applicationTitle = windowTitle();
+    setApplicationTitle(windowTitle());
 
     d->listMenu->setTitle(pick("Liste", "List"));
     d->save->setText(pick("&Sichern als...", "&Save as..."));
@@ -837,8 +838,8 @@ void MainWindow::applyLanguage() {
     d->languageMenu->setTitle(pick("&Sprache", "&Language"));
     d->english->setText(pick("&Englisch", "&English"));
     d->german->setText(pick("&Deutsch", "&German"));
-    d->setCheck(d->english, !germanLanguage);
-    d->setCheck(d->german, germanLanguage);
+    d->setCheck(d->english, !germanLanguage());
+    d->setCheck(d->german, germanLanguage());
 
     d->details->setText(QStringLiteral("&Details..."));
 
@@ -968,7 +969,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     d->progress->close();
-    if (settingsFilePath.isEmpty()) buildSettingsPath();
+    if (settingsFilePath().isEmpty()) buildSettingsPath();
     writeShutdownSettings(applicationDirectory(), QDateTime::currentDateTime());
     unregister3dLook();
     if (d->exchangeStarted) {

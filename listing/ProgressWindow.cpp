@@ -2,8 +2,8 @@
 // count of lines so far and a bar that grows across a sunken frame.
 #include "listing/ProgressWindow.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
+#include "common/WindowServices.h"
 
 #include <QFrame>
 #include <QLabel>

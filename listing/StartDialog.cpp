@@ -2,7 +2,6 @@
 // asks for the loaded modules instead.
 #include "listing/StartDialog.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
@@ -333,7 +332,7 @@ void StartDialog::view() {
         const QString typed = directoryField_->text().trimmed();
         if (!directoryExists(typed)) {
             alertBeep(MB_ICONEXCLAMATION);
-            MessageBox(germanLanguage
+            MessageBox(germanLanguage()
                            ? QStringLiteral("Das Verzeichnis '") + typed +
                                  QString::fromUtf8("' existiert nicht.")
                            : QStringLiteral("The directory '") + typed + QStringLiteral("' does not exist."),

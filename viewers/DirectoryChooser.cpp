@@ -2,7 +2,6 @@
 // bracket notation and hands the chosen directory back to its opener.
 #include "viewers/DirectoryChooser.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
@@ -144,7 +143,7 @@ DirectoryChooser::DirectoryChooser(QWidget* owner, const QString& startDirectory
     pathLabel_->onClick = [this] { confirm(); };
 
     applyCaptions();
-    pathLabel_->setEngraved(threeDMode != 0 || isWindows95);
+    pathLabel_->setEngraved(threeDLookOrWindows95());
     prepareWindowFonts(this);
     trimSystemMenu(this, false);
     arrange();

@@ -2,7 +2,6 @@
 // or Enter.
 #include "viewers/GroupViewer.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"

@@ -1,7 +1,6 @@
 // The picture view window and its picture control.
 #include "viewers/PictureView.h"
 
-#include "common/Globals.h"
 #include "common/WindowServices.h"
 #include "viewers/MetafileRenderer.h"
 
@@ -24,7 +23,8 @@ class PictureBox : public QWidget {
         // the picture pixel for pixel.
         constexpr int unlimited = 1 << 20;
         const PictureClientSize own =
-            metafileClientSize(picture_->placeable, twipsPerPixelX, twipsPerPixelY, unlimited, unlimited);
+            metafileClientSize(picture_->placeable, screenMeasures().twipsPerPixelX,
+                               screenMeasures().twipsPerPixelY, unlimited, unlimited);
         ownSize_ = QSize(own.width, own.height);
     }
     QRect area() const {

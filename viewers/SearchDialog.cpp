@@ -2,7 +2,6 @@
 // looks for the search text in the main list.
 #include "viewers/SearchDialog.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
@@ -73,7 +72,7 @@ class SearchDialog : public QDialog {
         applyDialogLook(this);
         QPalette colours = palette();
         colours.setColor(QPalette::Window,
-                         threeDMode != 0 || isWindows95 ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+                         threeDLookOrWindows95() ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
         setPalette(colours);
         setAutoFillBackground(true);
 

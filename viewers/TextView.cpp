@@ -1,7 +1,6 @@
 // The text view window and the two commands that open it.
 #include "viewers/TextView.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "inspect/HtmlText.h"
@@ -102,7 +101,7 @@ QString hostFileOf(const QString& path) {
 void showText(QWidget* parent, const QString& path, const std::optional<QString>& text) {
     if (!text) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle);
+        MessageBox(unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle());
         return;
     }
     TextView view(parent, path, *text);

@@ -1,7 +1,6 @@
 // The TrueType font viewer and its opening from the details window.
 #include "viewers/TrueTypeViewer.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
@@ -26,8 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-QString userSampleText;
 
 namespace {
 
@@ -59,7 +56,7 @@ QComboBox* dropDown(QWidget* parent, const char* name) {
 
 } // namespace
 
-QString trueTypeSampleText(int entry) {
+QString trueTypeSampleText(int entry, const TrueTypeSamples& samples) {
     switch (entry) {
     case 0:
         return QStringLiteral("AaBbCc");
@@ -84,7 +81,7 @@ QString trueTypeSampleText(int entry) {
         return ansiToUnicode(codes);
     }
     case userEntry:
-        return userSampleText;
+        return samples.userSampleText;
     default:
         return QString();
     }
@@ -97,7 +94,8 @@ QStringList trueTypeInfoLines(const QString& path) {
     return lines;
 }
 
-TrueTypeViewer::TrueTypeViewer(QWidget* owner) : QDialog(owner) {
+TrueTypeViewer::TrueTypeViewer(QWidget* owner, TemporaryFont& font, TrueTypeSamples& samples)
+    : QDialog(owner), font_(font), samples_(samples) {
     setObjectName(QStringLiteral("TrueTypeViewer"));
     setWindowTitle(QStringLiteral("TrueTypeFont"));
     setModal(true);
@@ -139,7 +137,7 @@ TrueTypeViewer::TrueTypeViewer(QWidget* owner) : QDialog(owner) {
 
     applyDialogLook(this);
     prepareWindowFonts(this);
-    if (threeDMode != 0) {
+    if (threeDMode() != ThreeDLook::Plain) {
         frame_->setAutoFillBackground(true);
         QPalette p = frame_->palette();
         p.setColor(QPalette::Window, palette().color(QPalette::Window));
@@ -157,7 +155,7 @@ TrueTypeViewer::TrueTypeViewer(QWidget* owner) : QDialog(owner) {
 }
 
 TrueTypeViewer::~TrueTypeViewer() {
-    removeTemporaryFont();
+    font_.removeTemporaryFont();
 }
 
 void TrueTypeViewer::layOut() {
@@ -253,10 +251,10 @@ void TrueTypeViewer::activate() {
     characters.setFamily(preview_->font().family());
     charBox_->setFont(characters);
     charBox_->update();
-    installed_->setText(fontInstalledState == -1 ? pick("Diese Schrift ist bereits installiert.",
-                                                        "This font is already installed.")
-                                                 : pick("Diese Schrift ist noch nicht installiert.",
-                                                        "This font is not yet installed."));
+    installed_->setText(
+        font_.fontInstalledState() == FontInstalled::AlreadyInstalled
+            ? pick("Diese Schrift ist bereits installiert.", "This font is already installed.")
+            : pick("Diese Schrift ist noch nicht installiert.", "This font is not yet installed."));
     layOut();
 
     styleBox_->clear();
@@ -270,16 +268,16 @@ void TrueTypeViewer::activate() {
     sizeBox_->setCurrentIndex(4);
     chooseSize(4);
     sampleBox_->clear();
-    const int samples = userSampleText.isEmpty() ? userEntry : userEntry + 1;
+    const int samples = samples_.userSampleText.isEmpty() ? userEntry : userEntry + 1;
     for (int i = 0; i < samples; ++i)
         sampleBox_->addItem(QString::fromUtf8(sampleNames[i]));
-    const int entry = userSampleText.isEmpty() ? 0 : userEntry;
+    const int entry = samples_.userSampleText.isEmpty() ? 0 : userEntry;
     sampleBox_->setCurrentIndex(entry);
     chooseSample(entry);
 }
 
 void TrueTypeViewer::chooseSample(int entry) {
-    setPreviewText(trueTypeSampleText(entry));
+    setPreviewText(trueTypeSampleText(entry, samples_));
     if (entry == 5) {
         sizeBox_->setCurrentIndex(0);
         chooseSize(0);
@@ -310,7 +308,7 @@ void TrueTypeViewer::setPreviewText(const QString& text) {
 
 void TrueTypeViewer::previewEdited() {
     // Only what the user types becomes the user's text, not the samples put in.
-    if (!settingText_) userSampleText = preview_->toPlainText();
+    if (!settingText_) samples_.userSampleText = preview_->toPlainText();
 }
 
 bool TrueTypeViewer::eventFilter(QObject* watched, QEvent* event) {
@@ -333,24 +331,25 @@ void TrueTypeViewer::paintEvent(QPaintEvent* event) {
 }
 
 void TrueTypeViewer::done(int result) {
-    removeTemporaryFont();
+    font_.removeTemporaryFont();
     QDialog::done(result);
 }
 
-bool showTrueTypeViewer(QWidget* owner, const QString& path) {
-    removeTemporaryFont();
-    TrueTypeViewer viewer(owner);
+bool showTrueTypeViewer(QWidget* owner, const QString& path, TemporaryFont& temporaryFont,
+                        TrueTypeSamples& samples) {
+    temporaryFont.removeTemporaryFont();
+    TrueTypeViewer viewer(owner, temporaryFont, samples);
     QFont font = viewer.previewBox()->font();
     font.setBold(false);
     font.setItalic(false);
-    const QString face = trueTypeFaceName(path);
+    const QString face = temporaryFont.trueTypeFaceName(path);
     font.setFamily(face);
     viewer.previewBox()->setFont(font);
     // A face the box does not take shows as another family: no preview of this font.
     if (face.isEmpty() || QFontInfo(viewer.previewBox()->font()).family().compare(face, Qt::CaseInsensitive) != 0)
-        fontInstalledState = 99;
-    if (fontInstalledState == 99) {
-        removeTemporaryFont();
+        temporaryFont.setUnusable();
+    if (temporaryFont.fontInstalledState() == FontInstalled::Unusable) {
+        temporaryFont.removeTemporaryFont();
         return false;
     }
     font.setPointSize(12);

@@ -15,21 +15,26 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class TabListBox;
+class TemporaryFont;
 
-// The last text typed into a viewer's preview box, offered as ">User" by the next viewer
-// for the rest of the run.
-extern QString userSampleText;
+// What the viewers keep from one to the next: the last text typed into a preview box,
+// offered as ">User" by the next viewer. Its owner keeps it for the run.
+struct TrueTypeSamples {
+    QString userSampleText;
+};
 
 // The preview text of a sample entry (0 "Aa..." to 5 "Tab.", 6 the user's text); lines
 // are separated by "\n".
-QString trueTypeSampleText(int entry);
+QString trueTypeSampleText(int entry, const TrueTypeSamples& samples);
 // The eight naming-table lines of the info list: label, tab, the font's string.
 QStringList trueTypeInfoLines(const QString& path);
 
 class TrueTypeViewer : public QDialog {
     Q_OBJECT
   public:
-    explicit TrueTypeViewer(QWidget* owner);
+    // The viewer removes the font's registration when it closes; it keeps what the user
+    // types in samples.
+    TrueTypeViewer(QWidget* owner, TemporaryFont& font, TrueTypeSamples& samples);
     ~TrueTypeViewer() override;
 
     QPlainTextEdit* previewBox() const { return preview_; }
@@ -52,6 +57,8 @@ class TrueTypeViewer : public QDialog {
     void previewEdited();
     void setPreviewText(const QString& text);
 
+    TemporaryFont& font_;
+    TrueTypeSamples& samples_;
     bool activated_ = false;
     bool settingText_ = false;
     TabListBox* info_;
@@ -67,7 +74,9 @@ class TrueTypeViewer : public QDialog {
     QLabel* installed_;
 };
 
-// "&View TrueType": removes an earlier temporary registration, registers the font and
-// shows the viewer modally with the path as caption. False, without a window, when the
-// font cannot be used (fontInstalledState 99): the opener then disables its button.
-bool showTrueTypeViewer(QWidget* owner, const QString& path);
+// "&View TrueType": removes an earlier registration of temporaryFont, registers the font
+// of the path in it and shows the viewer modally with the path as caption. False, without a
+// window, when the font cannot be used (FontInstalled::Unusable): the opener then
+// disables its button.
+bool showTrueTypeViewer(QWidget* owner, const QString& path, TemporaryFont& temporaryFont,
+                        TrueTypeSamples& samples);

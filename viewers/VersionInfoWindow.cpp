@@ -2,7 +2,6 @@
 // file places the controls and answers their events.
 #include "viewers/VersionInfoWindow.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"
@@ -85,7 +84,7 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
     ok_ = button(this, "okButton");
     ok_->setText(QStringLiteral("&OK"));
     copy_ = button(this, "copyButton");
-    copy_->setText(germanLanguage ? QStringLiteral("&Kopieren") : QStringLiteral("&Copy"));
+    copy_->setText(germanLanguage() ? QStringLiteral("&Kopieren") : QStringLiteral("&Copy"));
     force_ = button(this, "forceButton");
     force_->setText(QStringLiteral("Fo&rce..."));
 
@@ -101,7 +100,7 @@ VersionInfoWindow::VersionInfoWindow(QWidget* owner, const QString& path, const 
     trimSystemMenu(this, false);
     fixedList_->setTabStops({tabStopFor(fixedList_)});
     stringList_->setTabStops({tabStopFor(stringList_)});
-    setWindowTitle(applicationTitle + QStringLiteral(" - VersionInfo  [") + path_ + QLatin1Char(']'));
+    setWindowTitle(applicationTitle() + QStringLiteral(" - VersionInfo  [") + path_ + QLatin1Char(']'));
     copy_->setEnabled(true);
     loadData();
     force_->setVisible(forceOffered(view_, fixedList_->count(), stringList_->count(), translations_->count()));
@@ -200,11 +199,13 @@ void VersionInfoWindow::addStrings() {
     for (const QString& line : stringInfoLines(view_, currentTranslation_)) {
         stringList_->addLine(line);
         const QString value = line.mid(line.indexOf(QLatin1Char('\t')) + 1);
-        const double width = metrics.horizontalAdvance(key + QString(6, QLatin1Char(' ')) + value) * twipsPerPixelX;
+        const double width = metrics.horizontalAdvance(key + QString(6, QLatin1Char(' ')) + value) *
+                             screenMeasures().twipsPerPixelX;
         if (width > widestLineTwips)
-            widestLineTwips = metrics.horizontalAdvance(key + QString(4, QLatin1Char(' ')) + value) * twipsPerPixelX;
+            widestLineTwips = metrics.horizontalAdvance(key + QString(4, QLatin1Char(' ')) + value) *
+                              screenMeasures().twipsPerPixelX;
     }
-    stringList_->setHorizontalExtent(int(widestLineTwips / twipsPerPixelX));
+    stringList_->setHorizontalExtent(int(widestLineTwips / screenMeasures().twipsPerPixelX));
 }
 
 void VersionInfoWindow::forceTranslationSearch() {

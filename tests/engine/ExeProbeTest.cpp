@@ -62,7 +62,7 @@ struct KindCase {
 class ExeProbeTest : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    bool savedLanguage = germanLanguage;
+    bool savedLanguage = germanLanguage();
 
     void TearDown() override { setGermanLanguage(savedLanguage); }
 

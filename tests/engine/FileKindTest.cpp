@@ -29,7 +29,7 @@ struct Case {
 class FileKindTest : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    bool savedLanguage = germanLanguage;
+    bool savedLanguage = germanLanguage();
 
     void SetUp() override { useDecimalSeparator("."); }
     void TearDown() override { setGermanLanguage(savedLanguage); }

@@ -63,7 +63,7 @@ class LanguageTest : public ::testing::TestWithParam<Case> {
 
 TEST_P(LanguageTest, Detects) {
     detectLanguage();
-    EXPECT_EQ(germanLanguage, GetParam().german);
+    EXPECT_EQ(germanLanguage(), GetParam().german);
     EXPECT_EQ(pick("Datei", "File"), GetParam().german ? "Datei" : "File");
 }
 
@@ -80,9 +80,9 @@ TEST(Language, DetectionNeverTurnsGermanOff) {
     buildSettingsPath();
     setGermanLanguage(true);
     detectLanguage();
-    EXPECT_TRUE(germanLanguage);
+    EXPECT_TRUE(germanLanguage());
     setGermanLanguage(false);
-    EXPECT_FALSE(germanLanguage);
+    EXPECT_FALSE(germanLanguage());
     EXPECT_EQ(pick("Größe", "Size"), "Size");
     setGermanLanguage(true);
     EXPECT_EQ(pick("Größe", "Size"), QString::fromUtf8("Größe"));

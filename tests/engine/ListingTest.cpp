@@ -32,7 +32,7 @@
 namespace {
 
 struct LanguageGuard {
-    bool saved = germanLanguage;
+    bool saved = germanLanguage();
     ~LanguageGuard() { setGermanLanguage(saved); }
 };
 

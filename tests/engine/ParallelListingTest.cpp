@@ -21,7 +21,7 @@
 namespace {
 
 struct LanguageGuard {
-    bool saved = germanLanguage;
+    bool saved = germanLanguage();
     ~LanguageGuard() { setGermanLanguage(saved); }
 };
 

@@ -33,8 +33,8 @@ const QDateTime kNow(QDate(2024, 3, 7), QTime(21, 5, 9));
 } // namespace
 
 TEST_F(SettingsTest, PathIsInTheWindowsDirectory) {
-    EXPECT_TRUE(settingsFilePath.endsWith("\\NORLIGHT.INI"));
-    EXPECT_TRUE(settingsFilePath.startsWith("C:\\", Qt::CaseInsensitive));
+    EXPECT_TRUE(settingsFilePath().endsWith("\\NORLIGHT.INI"));
+    EXPECT_TRUE(settingsFilePath().startsWith("C:\\", Qt::CaseInsensitive));
     EXPECT_STREQ(programName, "Quillmar");
 }
 

@@ -41,7 +41,7 @@ Bytes neWith(uint32_t ms, uint32_t ls) {
 class VersionTextTest : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    bool savedLanguage = germanLanguage;
+    bool savedLanguage = germanLanguage();
 
     void SetUp() override { clearVersionCache(); }
     void TearDown() override { setGermanLanguage(savedLanguage); }

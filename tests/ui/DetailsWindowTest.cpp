@@ -3,7 +3,6 @@
 // the two heights, Escape, and the main window kept disabled while the window is open.
 #include "details/DetailsWindow.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -193,7 +192,7 @@ class DetailsWindowTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         sound = std::make_unique<RecordingWaveOutput>(1);
         iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();

@@ -2,7 +2,6 @@
 // a drive without its medium, the two jump buttons, OK, Cancel and the captions.
 #include "viewers/DirectoryChooser.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/WindowServices.h"
@@ -131,8 +130,8 @@ void DirectoryChooserTest::initTestCase() {
 void DirectoryChooserTest::init() {
     recorder = std::make_unique<RecordingSeam>();
     setGermanLanguage(false);
-    threeDMode = 0;
-    isWindows95 = false;
+    setThreeDMode(ThreeDLook::Plain);
+    setWindows95(false);
     startAt = QStringLiteral("C:\\WINDOWS");
     result = {QStringLiteral("stale"), QStringLiteral("stale")};
 }
@@ -367,13 +366,16 @@ void DirectoryChooserTest::captions() {
 
 void DirectoryChooserTest::engravedLabel() {
     struct Case {
-        int threeD;
+        ThreeDLook threeD;
         bool win95;
         bool engraved;
-    } cases[] = {{0, false, false}, {1, false, true}, {2, false, true}, {0, true, true}};
+    } cases[] = {{ThreeDLook::Plain, false, false},
+                 {ThreeDLook::FirstLibrary, false, true},
+                 {ThreeDLook::SecondLibrary, false, true},
+                 {ThreeDLook::Plain, true, true}};
     for (const Case& c : cases) {
-        threeDMode = c.threeD;
-        isWindows95 = c.win95;
+        setThreeDMode(c.threeD);
+        setWindows95(c.win95);
         QImage shot;
         whenShown([&](QDialog* d) {
             shot = labelOf(d)->grab().toImage();
@@ -381,7 +383,7 @@ void DirectoryChooserTest::engravedLabel() {
         });
         result = runDirectoryChooser(nullptr, startAt);
         QVERIFY(!shot.isNull());
-        const QString where = QStringLiteral("threeDMode %1, Windows 95 %2").arg(c.threeD).arg(c.win95);
+        const QString where = QStringLiteral("3-D look %1, Windows 95 %2").arg(int(c.threeD)).arg(c.win95);
         const bool grey = shot.pixelColor(3, shot.height() / 2) == QColor(0xC0, 0xC0, 0xC0);
         QVERIFY2(grey == c.engraved, qPrintable(where));
         int white = 0;
@@ -489,21 +491,24 @@ void DirectoryChooserTest::dialogLookFollowsThreeDMode() {
         ~RestorePalette() { QApplication::setPalette(palette); }
     } restore{saved};
     struct Case {
-        int threeD;
+        ThreeDLook threeD;
         bool win95;
         QColor background;
-    } cases[] = {{0, false, window}, {1, false, face}, {2, false, face}, {0, true, face}};
+    } cases[] = {{ThreeDLook::Plain, false, window},
+                 {ThreeDLook::FirstLibrary, false, face},
+                 {ThreeDLook::SecondLibrary, false, face},
+                 {ThreeDLook::Plain, true, face}};
     for (const Case& c : cases) {
-        threeDMode = c.threeD;
-        isWindows95 = c.win95;
+        setThreeDMode(c.threeD);
+        setWindows95(c.win95);
         QColor seen;
         whenShown([&](QDialog* d) {
             seen = d->palette().color(QPalette::Window);
             d->reject();
         });
         result = runDirectoryChooser(nullptr, startAt);
-        QVERIFY2(seen == c.background, qPrintable(QStringLiteral("threeDMode %1, Windows 95 %2: %3")
-                                                      .arg(c.threeD)
+        QVERIFY2(seen == c.background, qPrintable(QStringLiteral("3-D look %1, Windows 95 %2: %3")
+                                                      .arg(int(c.threeD))
                                                       .arg(c.win95)
                                                       .arg(seen.name())));
     }

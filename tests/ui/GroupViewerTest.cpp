@@ -3,7 +3,6 @@
 // group, starting items by double-click and Enter, a failed start, Run and Settings, and
 // the started program's window brought back when the details window closes.
 #include "viewers/GroupViewer.h"
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -114,7 +113,7 @@ class GroupViewerTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         // Only the test's wine and xdg-open are found.
         bin = std::make_unique<QTemporaryDir>();
         for (const char* name : {"wine", "xdg-open"}) {

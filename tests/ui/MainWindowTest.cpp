@@ -187,7 +187,7 @@ class MainWindowTest : public QObject {
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
         endCancelled = false;
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();
     }
@@ -388,9 +388,9 @@ class MainWindowTest : public QObject {
         QVERIFY(checked(*w, "english") && !checked(*w, "german"));
 
         action(*w, "german")->trigger();
-        QVERIFY(germanLanguage);
+        QVERIFY(germanLanguage());
         QCOMPARE(w->windowTitle(), QString::fromUtf8("Tessaly für Windows"));
-        QCOMPARE(applicationTitle, QString::fromUtf8("Tessaly für Windows"));
+        QCOMPARE(applicationTitle(), QString::fromUtf8("Tessaly für Windows"));
         struct Caption {
             const char* name;
             const char* german;
@@ -444,7 +444,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(w->list()->line(4), toolLine);
 
         action(*w, "english")->trigger();
-        QVERIFY(!germanLanguage);
+        QVERIFY(!germanLanguage());
         QCOMPARE(compareCaptions(false), QString());
         QVERIFY(w->list()->line(0).contains(QStringLiteral("|Description|")));
         QVERIFY(w->findChild<QLabel*>(QStringLiteral("statusLine"))
@@ -972,11 +972,11 @@ class MainWindowTest : public QObject {
         QVERIFY(answered);
         QCOMPARE(title, QStringLiteral("Please select:"));
         QCOMPARE(w.windowTitle(), QStringLiteral("Tessaly for Windows"));
-        QCOMPARE(applicationTitle, w.windowTitle());
+        QCOMPARE(applicationTitle(), w.windowTitle());
         QCOMPARE(w.isVisible(), visible);
         QCOMPARE(w.list()->count(), lines);
         if (lines > 0) QCOMPARE(w.modulesMode(), modules);
-        QCOMPARE(settingsFilePath.toUpper(), (windowsDirectory() + "NORLIGHT.INI").toUpper());
+        QCOMPARE(settingsFilePath().toUpper(), (windowsDirectory() + "NORLIGHT.INI").toUpper());
         // Exit! ends the program at once: the settings are written.
         QCOMPARE(QFile::exists(prefix->driveC() + "/WINDOWS/NORLIGHT.INI"), !visible);
 

@@ -2,8 +2,8 @@
 // of every process that runs a program, the processes that are never signalled, the
 // kernel's refusal, libraries that stay loaded, and one real child process ended.
 #include "details/ModuleUnload.h"
-#include "common/Globals.h"
 #include "common/Language.h"
+#include "common/WindowServices.h"
 #include "platform/Kernel.h"
 #include "platform/Modules.h"
 #include "tests/fixtures/ProcTree.h"
@@ -172,7 +172,7 @@ void ModuleUnloadTest::questionsByUsageCount_data() {
     const QString p1 = QStringLiteral("Unload Module 'TOOL'");
     const QString u2 = QStringLiteral("A T T E N T I O N");
     const QString u3 = QStringLiteral("CANCELING");
-    const QString stays = applicationTitle; // the library's message
+    const QString stays = applicationTitle(); // the library's message
     using T = QList<unsigned>;
     QTest::newRow("library used 40 times: no warning")
         << kLibrary << 40 << QStringList{u1, stays} << T{276, 48} << T{16, 48} << 0 << false << false;
@@ -363,7 +363,7 @@ void ModuleUnloadTest::protectedProcessesAreNamedNotSignalled() {
     QCOMPARE(signalled(*recorder), QList<qint64>{kFirstPid});
     QCOMPARE(recorder->boxes.size(), size_t(2));
     const RecordingSeam::Box& report = recorder->boxes.back();
-    QCOMPARE(report.title, applicationTitle);
+    QCOMPARE(report.title, applicationTitle());
     QCOMPARE(report.type, unsigned(MB_OK | MB_ICONEXCLAMATION));
     QVERIFY2(report.text.contains(QStringLiteral("'TOOL.EXE' is still running")), qPrintable(report.text));
     QVERIFY(report.text.contains(QStringLiteral("init (1): the system's first process is never ended")));
@@ -512,7 +512,7 @@ void ModuleUnloadTest::aLibraryOfOtherProcessesStays() {
 
     QCOMPARE(recorder->boxes.size(), size_t(2));
     QVERIFY2(recorder->boxes.back().text.startsWith(text), qPrintable(recorder->boxes.back().text));
-    QCOMPARE(recorder->boxes.back().title, applicationTitle);
+    QCOMPARE(recorder->boxes.back().title, applicationTitle());
     QVERIFY(recorder->terminations.empty());
     QVERIFY(!outcome.removeRow);
     QVERIFY(!outcome.hideUnloadButton);

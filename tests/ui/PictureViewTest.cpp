@@ -2,8 +2,9 @@
 // picture (pixels probed inside and outside each shape), and the bitmap preview and the
 // picture view opened from the details window through their buttons, with their sizes,
 // their pixels, closing, and the messages for pictures that cannot be shown.
-#include "common/Globals.h"
+#include "viewers/PictureView.h"
 #include "common/Language.h"
+#include "common/WindowServices.h"
 #include "details/DetailsWindow.h"
 #include "platform/WidgetSeam.h"
 #include "tests/fixtures/MediaBuilder.h"
@@ -13,7 +14,6 @@
 #include "tests/ui/RecordingSeam.h"
 #include "viewers/BitmapPreview.h"
 #include "viewers/MetafileRenderer.h"
-#include "viewers/PictureView.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -237,7 +237,7 @@ class PictureViewTest : public QObject {
         noBus->unset();
         prefix = std::make_unique<fixture::TestPrefix>();
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         seam = std::make_unique<RecordingSeam>();
     }
     void cleanup() {

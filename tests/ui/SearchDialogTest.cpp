@@ -1,7 +1,6 @@
 // Tests of find-next over the main list (wrap-around, the header line, the not-found
 // message) and of the text search window (OK button, keys, window menu, layout).
 #include "viewers/SearchDialog.h"
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/TabListBox.h"
 #include "common/WindowServices.h"

@@ -2,7 +2,6 @@
 // what a choice changes in the main window, and the menus of the list and the free field.
 #include "listing/StartDialog.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "listing/MainWindow.h"

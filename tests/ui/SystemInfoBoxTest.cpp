@@ -2,7 +2,6 @@
 // both languages, the opening animation, and Info starting the system-information
 // program through the seam.
 #include "common/SystemInfoBox.h"
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/SystemInfo.h"
@@ -47,7 +46,7 @@ class SystemInfoBoxTest : public QObject {
         buildSettingsPath();
         seam = std::make_unique<RecordingSeam>();
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         setSystemFactsRoot(proc.path());
         setSystemTextsAvailable(false);
         writeProc("meminfo", "MemTotal: 8000000 kB\nMemAvailable: 4096 kB\n");
@@ -199,9 +198,9 @@ class SystemInfoBoxTest : public QObject {
     }
 
     void windows95PictureTellsItsMessage() {
-        isWindows95 = true;
+        setWindows95(true);
         SystemInfoBox box(nullptr);
-        isWindows95 = false;
+        setWindows95(false);
         QPushButton* picture = box.findChild<QPushButton*>("windows95Picture");
         QVERIFY(picture->isVisibleTo(&box));
         picture->click();

@@ -4,7 +4,6 @@
 // and the keys.
 #include "viewers/TextView.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -137,7 +136,7 @@ class TextViewTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
     }

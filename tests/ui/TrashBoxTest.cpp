@@ -126,7 +126,7 @@ class TrashBoxTest : public QObject {
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
         endCancelled = false;
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
     }

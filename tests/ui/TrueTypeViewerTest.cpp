@@ -5,10 +5,10 @@
 // "&Check Font Validity".
 #include "viewers/TrueTypeViewer.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/TabListBox.h"
+#include "common/WindowServices.h"
 #include "details/DetailsWindow.h"
 #include "inspect/FontResource.h"
 #include "inspect/TemporaryFont.h"
@@ -90,6 +90,9 @@ class TrueTypeViewerTest : public QObject {
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<QTemporaryDir> tmp;
     std::unique_ptr<fixture::ScopedEnv> tmpdir;
+    // What the details window's command owns while it shows a viewer.
+    std::unique_ptr<TemporaryFont> font;
+    TrueTypeSamples samples;
 
     QString writeSystem(const QString& name, const fixture::Bytes& bytes) {
         const QString host = prefix->driveC() + "/WINDOWS/SYSTEM/" + name;
@@ -127,11 +130,12 @@ class TrueTypeViewerTest : public QObject {
         tmp = std::make_unique<QTemporaryDir>();
         tmpdir = std::make_unique<fixture::ScopedEnv>("TMPDIR", tmp->path().toUtf8());
         clearProfileCache();
-        userSampleText.clear();
-        fontInstalledState = 0;
+        samples = TrueTypeSamples{};
+        font = std::make_unique<TemporaryFont>();
     }
     void cleanup() {
-        removeTemporaryFont();
+        font->removeTemporaryFont();
+        font.reset();
         tmpdir.reset();
         tmp.reset();
         seam.reset();
@@ -175,21 +179,27 @@ class TrueTypeViewerTest : public QObject {
 
         QCOMPARE(QFontDatabase::families(), before);
         QVERIFY(temporaryFiles().isEmpty());
-        QVERIFY(!temporaryFontActive);
         QVERIFY(view->isEnabled());
+        // The viewer itself gives the registration up when it closes, before its opener's
+        // registration object goes.
+        Seen again;
+        watchViewer(again);
+        QVERIFY(showTrueTypeViewer(nullptr, path, *font, samples));
+        QVERIFY(again.shown);
+        QVERIFY(!font->temporaryFontActive());
     }
 
     // The resource file written for the preview has the classic layout: the font's path
     // (through its drive) at 1024 and the face name at 1270.
     void resourceFileLayout() {
         const QString path = writeSystem("QUILLFOT.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillfot")));
-        QCOMPARE(trueTypeFaceName(path), QString("Quillfot"));
-        QCOMPARE(fontInstalledState, 0);
-        QVERIFY(temporaryFontActive);
-        const std::optional<FontResourceFields> fields = readFontResource(temporaryFontFile);
+        QCOMPARE(font->trueTypeFaceName(path), QString("Quillfot"));
+        QCOMPARE(font->fontInstalledState(), FontInstalled::RegisteredForPreview);
+        QVERIFY(font->temporaryFontActive());
+        const std::optional<FontResourceFields> fields = readFontResource(font->temporaryFontFile());
         QVERIFY(fields);
         // Not in the shared temporary folder itself: in a folder of this user's alone.
-        const QFileInfo file(temporaryFontFile);
+        const QFileInfo file(font->temporaryFontFile());
         QVERIFY(file.fileName().startsWith("TTF"));
         QCOMPARE(QFileInfo(file.path()).path(), tmp->path());
         QVERIFY(QFileInfo(file.path()).fileName().startsWith("quillmar-tmp-"));
@@ -199,17 +209,24 @@ class TrueTypeViewerTest : public QObject {
         QCOMPARE(folder.st_mode & 07777, mode_t(0700));
         QCOMPARE(AnsiUpper(fields->trueTypePath), AnsiUpper(path));
         QCOMPARE(fields->faceName, QString("Quillfot"));
-        removeTemporaryFont();
+        font->removeTemporaryFont();
         QVERIFY(!QFontDatabase::families().contains("Quillfot"));
     }
 
-    // A second preview without closing: the earlier registration goes first.
+    // A second preview without closing: the earlier registration goes first, whether its
+    // owner removes it or the next registration finds it still there.
+    void secondPreviewReplacesTheFirst_data() {
+        QTest::addColumn<bool>("removedFirst");
+        QTest::newRow("removed by its owner") << true;
+        QTest::newRow("still registered") << false;
+    }
     void secondPreviewReplacesTheFirst() {
+        QFETCH(bool, removedFirst);
         const QString a = writeSystem("QUILLA.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quilla")));
         const QString b = writeSystem("QUILLB.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillb")));
-        QCOMPARE(trueTypeFaceName(a), QString("Quilla"));
-        removeTemporaryFont();
-        QCOMPARE(trueTypeFaceName(b), QString("Quillb"));
+        QCOMPARE(font->trueTypeFaceName(a), QString("Quilla"));
+        if (removedFirst) font->removeTemporaryFont();
+        QCOMPARE(font->trueTypeFaceName(b), QString("Quillb"));
         QVERIFY(!QFontDatabase::families().contains("Quilla"));
         QCOMPARE(temporaryFiles().size(), 1);
     }
@@ -244,22 +261,22 @@ class TrueTypeViewerTest : public QObject {
             fixture::trueTypeFontFile(fixture::fontNames(shownFamily.toStdString()), shownVendor.toStdString()));
         Seen seen;
         watchViewer(seen);
-        const bool shown = showTrueTypeViewer(nullptr, path);
+        const bool shown = showTrueTypeViewer(nullptr, path, *font, samples);
         QFontDatabase::removeApplicationFont(id);
         QVERIFY(shown);
         QVERIFY(seen.shown);
-        QCOMPARE(fontInstalledState, -1);
+        QCOMPARE(font->fontInstalledState(), FontInstalled::AlreadyInstalled);
         QCOMPARE(seen.installed, QString("This font is already installed."));
         QCOMPARE(seen.previewFamily.toLower(), QString("quillknown"));
         QVERIFY(temporaryFiles().isEmpty());
-        QVERIFY(!temporaryFontActive);
+        QVERIFY(!font->temporaryFontActive());
     }
 
     // The list and the preview keep their given places (twips, 15 to the pixel): a list
     // or text box is not made as high as Qt would like it, which put the preview over the
     // list's last lines and under the choice boxes.
     void listAndPreviewKeepTheirPlaces() {
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         const QString path =
             writeSystem("QUILLPOS.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillpos")));
         QRect info, preview, frame;
@@ -269,7 +286,7 @@ class TrueTypeViewerTest : public QObject {
             preview = child<QWidget>(v, "previewBox")->geometry();
             frame = child<QWidget>(v, "choiceFrame")->geometry();
         });
-        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QVERIFY(showTrueTypeViewer(nullptr, path, *font, samples));
         QCOMPARE(info.topLeft(), QPoint(12, 8));
         QCOMPARE(info.height(), 80);
         QCOMPARE(preview.topLeft(), QPoint(12, 96));
@@ -282,23 +299,23 @@ class TrueTypeViewerTest : public QObject {
     // Files that are no usable font: the button goes off, no viewer, nothing left behind.
     void unusableFontDisablesTheButton_data() {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<int>("state");
+        QTest::addColumn<FontInstalled>("state");
         const fixture::Bytes good = fixture::trueTypeFontFile(fixture::fontNames("Quillbad"));
         // Only a name table: the offset table says TrueType, Qt finds no glyphs.
         const fixture::Bytes namesOnly = fixture::trueTypeFile(fixture::fontNames("Quillbad"));
         QTest::newRow("names only") << QByteArray(reinterpret_cast<const char*>(namesOnly.data.data()),
                                                   qsizetype(namesOnly.size()))
-                                    << 99;
+                                    << FontInstalled::Unusable;
         fixture::Bytes notTrueType = good;
         notTrueType.putU32be(0, 0x12345678);
         QTest::newRow("no TrueType") << QByteArray(reinterpret_cast<const char*>(notTrueType.data.data()),
                                                    qsizetype(notTrueType.size()))
-                                     << 99;
-        QTest::newRow("empty") << QByteArray() << 99;
+                                     << FontInstalled::Unusable;
+        QTest::newRow("empty") << QByteArray() << FontInstalled::Unusable;
     }
     void unusableFontDisablesTheButton() {
         QFETCH(QByteArray, bytes);
-        QFETCH(int, state);
+        QFETCH(FontInstalled, state);
         fixture::Bytes b;
         b.text(bytes.toStdString());
         const QString path = writeSystem("BAD.TTF", b);
@@ -317,8 +334,10 @@ class TrueTypeViewerTest : public QObject {
         });
         closer.start(2000);
         view->click();
+        // The same file shown directly, where the state of its registration can be read.
+        QVERIFY(!showTrueTypeViewer(nullptr, path, *font, samples));
         QVERIFY(!shown);
-        QCOMPARE(fontInstalledState, state);
+        QCOMPARE(font->fontInstalledState(), state);
         QVERIFY(!view->isEnabled());
         QVERIFY(!QFontDatabase::families().contains("Quillbad"));
         QVERIFY(temporaryFiles().isEmpty());
@@ -346,7 +365,7 @@ class TrueTypeViewerTest : public QObject {
             v->chooseStyle(0);
             plainAgain = !v->previewBox()->font().bold() && !v->previewBox()->font().italic();
         });
-        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QVERIFY(showTrueTypeViewer(nullptr, path, *font, samples));
         QCOMPARE(lines.size(), 7);
         for (const QString& line : lines)
             QCOMPARE(line.size(), 32);
@@ -359,7 +378,7 @@ class TrueTypeViewerTest : public QObject {
         QVERIFY(boldItalic);
         QVERIFY(plainAgain);
         // Samples put in by the viewer are no text of the user's.
-        QVERIFY(userSampleText.isEmpty());
+        QVERIFY(samples.userSampleText.isEmpty());
     }
 
     // Text typed into the preview is offered as ">User", preselected, by the next viewer.
@@ -371,11 +390,11 @@ class TrueTypeViewerTest : public QObject {
             v->previewBox()->clear();
             QTest::keyClicks(v->previewBox(), "Hallo Welt");
         });
-        QVERIFY(showTrueTypeViewer(nullptr, a));
-        QCOMPARE(userSampleText, QString("Hallo Welt"));
+        QVERIFY(showTrueTypeViewer(nullptr, a, *font, samples));
+        QCOMPARE(samples.userSampleText, QString("Hallo Welt"));
         Seen second;
         watchViewer(second);
-        QVERIFY(showTrueTypeViewer(nullptr, b));
+        QVERIFY(showTrueTypeViewer(nullptr, b, *font, samples));
         QCOMPARE(second.samples.size(), 7);
         QCOMPARE(second.samples.back(), QString(">User"));
         QCOMPARE(second.sample, 6);
@@ -387,7 +406,7 @@ class TrueTypeViewerTest : public QObject {
         const QString path = writeSystem("QUILLG.TTF", fixture::trueTypeFontFile(fixture::fontNames("Quillg")));
         Seen seen;
         watchViewer(seen);
-        QVERIFY(showTrueTypeViewer(nullptr, path));
+        QVERIFY(showTrueTypeViewer(nullptr, path, *font, samples));
         QCOMPARE(seen.styleLabel, QString("&Stil:"));
         QCOMPARE(seen.sizeLabel, QString::fromUtf8("&Größe:"));
         QCOMPARE(seen.installed, QString("Diese Schrift ist noch nicht installiert."));

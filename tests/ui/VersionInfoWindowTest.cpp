@@ -3,7 +3,6 @@
 // shown in full through the seam, the Copy report, a file without version data, German.
 #include "viewers/VersionInfoWindow.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -88,8 +87,8 @@ class VersionInfoWindowTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        twipsPerPixelX = twipsPerPixelY = 15.0;
-        applicationTitle = QStringLiteral("Tessaly for Windows");
+        setScreenMeasures({15.0, 15.0});
+        setApplicationTitle(QStringLiteral("Tessaly for Windows"));
         seam = std::make_unique<RecordingSeam>();
     }
     void cleanup() { seam.reset(); }
@@ -301,7 +300,7 @@ class VersionInfoWindowTest : public QObject {
         }
         VersionInfoWindow w(nullptr, narrowPath, "Main");
         QCOMPARE(listOf(&w, "stringList")->horizontalExtent(), first);
-        QCOMPARE(int(versionWidestLine() / twipsPerPixelX), first);
+        QCOMPARE(int(versionWidestLine() / screenMeasures().twipsPerPixelX), first);
     }
 };
 

@@ -2,7 +2,6 @@
 // most often has (DejaVu Sans, Noto Sans): no control covers another, none reaches out of
 // its window, no caption is cut off. The windows are opened the way the user opens them,
 // on files the fixture builders write.
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -12,7 +11,6 @@
 #include "details/DetailsWindow.h"
 #include "details/FileTrash.h"
 #include "details/TrashBox.h"
-#include "inspect/TemporaryFont.h"
 #include "listing/MainWindow.h"
 #include "listing/ProgressWindow.h"
 #include "listing/StartDialog.h"
@@ -224,7 +222,7 @@ class WindowLayoutTest : public QObject {
             fixture::writeFile((system + "README.TXT").toStdString(), text("A text\r\nof two lines\r\n")));
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
-        twipsPerPixelX = twipsPerPixelY = 15.0;
+        setScreenMeasures({15.0, 15.0});
         sound = std::make_unique<RecordingWaveOutput>(1);
         iconSource() =
             IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
@@ -351,7 +349,6 @@ class WindowLayoutTest : public QObject {
         const fixture::ScopedEnv tmpdir("TMPDIR", QFile::encodeName(prefix->driveC() + "/TEMP"));
         seam->deleteForReal = true;
         checkViewer("QUILLTST.TTF", "trueTypeButton");
-        removeTemporaryFont();
     }
     void groupViewer_data() { rows(); }
     void groupViewer() { checkViewer("TOOLS.GRP", "groupButton"); }

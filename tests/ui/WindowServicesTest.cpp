@@ -2,7 +2,6 @@
 // the drive message, the 3-D look and dialog steps, screen and list helpers, the edit
 // context menu and the single-instance check.
 #include "common/WindowServices.h"
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/TabListBox.h"
@@ -232,15 +231,15 @@ void WindowServicesTest::init() {
     setGermanLanguage(false);
     setSystemTextsAvailable(true);
     setOsReleasePath({});
-    isWindows95 = false;
-    threeDMode = 0;
+    setWindows95(false);
+    setThreeDMode(ThreeDLook::Plain);
 }
 
 void WindowServicesTest::cleanup() {
     setSystemTextsAvailable(true);
     setOsReleasePath({});
-    isWindows95 = false;
-    threeDMode = 0;
+    setWindows95(false);
+    setThreeDMode(ThreeDLook::Plain);
     delete prefix;
     prefix = nullptr;
 }
@@ -343,9 +342,9 @@ void WindowServicesTest::systemNameAndWindowsVersion() {
     }
     setOsReleasePath(path);
     QCOMPARE(userText(516), name);
-    isWindows95 = !windows95;
+    setWindows95(!windows95);
     detectWindowsVersion();
-    QCOMPARE(isWindows95, windows95);
+    QCOMPARE(isWindows95(), windows95);
 }
 
 void WindowServicesTest::commonDialogTexts_data() {
@@ -416,7 +415,7 @@ void WindowServicesTest::driveNotReadyBeepsAndReports() {
     QFETCH(QString, text);
     writeSetting("Beep", "off"); // the drive message beeps regardless
     setGermanLanguage(german);
-    applicationTitle = "Title of the run";
+    setApplicationTitle("Title of the run");
     RecordingSeam recording;
     reportDriveNotReady("a:\\windows\\system");
     QCOMPARE(recording.beeps, std::vector<unsigned>{48});
@@ -444,11 +443,11 @@ void WindowServicesTest::threeDLookAndSwitch() {
     QFETCH(bool, classic);
     const QString before = QApplication::style()->name();
     register3dLook(arguments);
-    QCOMPARE(threeDMode, classic ? 1 : 0);
+    QCOMPARE(threeDMode(), classic ? ThreeDLook::FirstLibrary : ThreeDLook::Plain);
     QCOMPARE(QApplication::style()->name().compare("windows", Qt::CaseInsensitive) == 0,
              classic || before.compare("windows", Qt::CaseInsensitive) == 0);
     unregister3dLook();
-    QCOMPARE(threeDMode, 0);
+    QCOMPARE(threeDMode(), ThreeDLook::Plain);
     QCOMPARE(QApplication::style()->name(), before);
 }
 
@@ -477,19 +476,19 @@ void WindowServicesTest::dialogSteps() {
     };
     const struct {
         const char* name;
-        int mode;
+        ThreeDLook look;
         bool win95;
         bool fixed;
         QColor background;
     } cases[] = {
-        {"plain look", 0, false, true, Qt::red},
-        {"3-D, fixed", 1, false, true, Qt::green},
-        {"3-D, sizeable", 1, false, false, Qt::red},
-        {"Windows 95, sizeable", 0, true, false, Qt::green},
+        {"plain look", ThreeDLook::Plain, false, true, Qt::red},
+        {"3-D, fixed", ThreeDLook::FirstLibrary, false, true, Qt::green},
+        {"3-D, sizeable", ThreeDLook::FirstLibrary, false, false, Qt::red},
+        {"Windows 95, sizeable", ThreeDLook::Plain, true, false, Qt::green},
     };
     for (const auto& c : cases) {
-        threeDMode = c.mode;
-        isWindows95 = c.win95;
+        setThreeDMode(c.look);
+        setWindows95(c.win95);
         QWidget window;
         window.setPalette(paletteOf());
         if (c.fixed) window.setFixedSize(200, 100);
@@ -522,7 +521,7 @@ void WindowServicesTest::framesAroundTaggedControls() {
 
     QCOMPARE(paint().pixel(9, 9), black); // plain look: nothing
 
-    threeDMode = 1;
+    setThreeDMode(ThreeDLook::FirstLibrary);
     const QImage image = paint();
     const struct {
         int x, y;
@@ -722,7 +721,7 @@ void WindowServicesTest::editMenuOnlyForTheRightButton() {
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     for (int button : {0, 1, 4})
         QVERIFY(!watchEditMenu([&] { showEditContextMenu(&box, button); }).opened);
-    isWindows95 = true;
+    setWindows95(true);
     QVERIFY(!watchEditMenu([&] { showEditContextMenu(&box, 2); }).opened);
 }
 
@@ -1085,16 +1084,16 @@ void WindowServicesTest::pressOnWindows95OnlyThere() {
     int presses = 0, releases = 0;
     QObject::connect(&button, &QPushButton::pressed, [&] { ++presses; });
     QObject::connect(&button, &QPushButton::released, [&] { ++releases; });
-    isWindows95 = false;
+    setWindows95(false);
     pressOnWindows95(&button);
     QCOMPARE(presses, 0);
-    isWindows95 = true;
+    setWindows95(true);
     pressOnWindows95(&button);
     QCOMPARE(presses, 1);
     QCOMPARE(releases, 1);
     QVERIFY(!button.isDown());
     pressOnWindows95(nullptr);
-    isWindows95 = false;
+    setWindows95(false);
 }
 
 QTEST_MAIN(WindowServicesTest)

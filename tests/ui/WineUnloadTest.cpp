@@ -3,7 +3,6 @@
 // of the prefix in use, opened from its system folder, ends only in that prefix; the
 // program file that both processes map, opened from the list of loaded modules, shows
 // its usage count and ends the process that still maps it.
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
