@@ -6,4 +6,3 @@ int threeDMode = 0;
 double twipsPerPixelX = 15.0;
 double twipsPerPixelY = 15.0;
 QString applicationTitle = QStringLiteral("Quillmar");
-bool endCancelled = false;

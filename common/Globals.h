@@ -8,7 +8,6 @@ extern int threeDMode;        // 0 plain look, 1 or 2: the 3-D look is in use
 extern double twipsPerPixelX; // 1440 / the screen's logical DPI (15 at 96 DPI)
 extern double twipsPerPixelY;
 extern QString applicationTitle; // the main window's title, also the message-box title
-extern bool endCancelled;        // the trash box cancelled the end of the program
 
 // Twips to pixels with the screen's twips per pixel.
 inline int twipsToPixelsX(double twips) {

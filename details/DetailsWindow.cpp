@@ -15,7 +15,6 @@
 #include "details/PictureActions.h"
 #include "details/ProgramStart.h"
 #include "details/TrashBox.h"
-#include "listing/MainWindow.h"
 #include "platform/HostNames.h"
 #include "platform/IconImage.h"
 #include "platform/Seam.h"
@@ -95,8 +94,9 @@ DetailsWindow* detailsWindow() {
     return openWindow.data();
 }
 
-DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
-    : QDialog(nullptr), main_(main), request_(request) {
+DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request)
+    : QDialog(nullptr), owner_(listOwner), ownerWindow_(listOwner ? listOwner->listWindow() : nullptr),
+      request_(request) {
     // No parent: the main window is disabled while this window is open, and a disabled
     // parent would disable its child windows too. The owner relation is the transient
     // parent set when the window shows.
@@ -205,7 +205,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
     connect(version_, &QPushButton::clicked, this,
-            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle); });
+            [this] { showVersionInfo(this, path(), owner() ? owner()->listTitle() : applicationTitle); });
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
@@ -229,7 +229,7 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
             dragLine_ = copies_->line(row);
             return copyFile(row);
         },
-        [this](int row) { removeCopyRow(row, dragLine_); });
+        [this](int row) { removeCopyRow(row, dragLine_); }, ownerWindow_.data());
 
     runner_ = new CopiesSearchRunner(this);
     connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
@@ -237,9 +237,9 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(runner_, &CopiesSearchRunner::copyFound, this, &DetailsWindow::addCopy);
     connect(runner_, &CopiesSearchRunner::finished, this, &DetailsWindow::searchFinished);
 
-    if (main_) {
-        mainRow_ = main_->list()->selectedIndex();
-        if (mainRow_ >= 0) mainLine_ = main_->list()->line(mainRow_);
+    if (owner()) {
+        mainRow_ = owner()->selectedRow();
+        if (mainRow_ >= 0) mainLine_ = owner()->lineAt(mainRow_);
     }
 
     // Only the File-Trash window takes the rows dragged from the copies list.
@@ -464,7 +464,7 @@ bool DetailsWindow::searchRunning() const {
 }
 
 void DetailsWindow::activate() {
-    if (main_) main_->setEnabled(false);
+    if (owner()) owner()->setListBusy(true);
     copiesHeading_->setText(copiesHeadingText(path()));
     unload_->setVisible(unloadButtonShown(request_.fields, request_.loadedByProcess) && !unloaded_);
     if (request_.deleteMode) {
@@ -545,8 +545,8 @@ void DetailsWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        if (main_ && windowHandle() && main_->windowHandle())
-            windowHandle()->setTransientParent(main_->windowHandle());
+        if (owner() && windowHandle() && ownerWindow_->windowHandle())
+            windowHandle()->setTransientParent(ownerWindow_->windowHandle());
         layOut();
         placeOnScreen(this, 2.5);
     }
@@ -588,10 +588,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     closeFileTrashWindow();
-    if (main_) {
-        main_->setEnabled(true);
-        main_->list()->setFocus();
-    }
+    if (owner()) owner()->setListBusy(false);
     setSearchDialogHidden(false);
     bringBackStartedProgram(startedWindow_);
     // Closed is gone for everyone else, even before the deferred delete.
@@ -727,7 +724,7 @@ void DetailsWindow::copyListToClipboard() {
 
 void DetailsWindow::unloadThisModule() {
     const UnloadOutcome outcome = unloadModule(values_[0]->text(), path());
-    if (outcome.removeRow && main_) main_->removeCollectedLine(mainRow_, mainLine_);
+    if (outcome.removeRow && owner()) owner()->removeCollectedLine(mainRow_, mainLine_);
     if (outcome.hideUnloadButton) {
         unloaded_ = true;
         unload_->hide();
@@ -743,13 +740,13 @@ void DetailsWindow::deleteThisFile() {
     if (deleteShownFile(shown, unload_->isVisible(), this)) close();
 }
 
-DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request) {
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request) {
     if (DetailsWindow* old = detailsWindow()) {
         old->close();
         if (detailsWindow()) return detailsWindow();
     }
     setSearchDialogHidden(true);
-    auto* window = new DetailsWindow(main, request);
+    auto* window = new DetailsWindow(owner, request);
     window->show();
     return window;
 }

@@ -6,6 +6,7 @@
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
 #include "details/DetailsRules.h"
+#include "details/ListOwner.h"
 #include "platform/Programs.h"
 
 #include <QDialog>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <vector>
 
-class MainWindow;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -35,7 +35,8 @@ IconSource& iconSource();
 class DetailsWindow : public QDialog {
     Q_OBJECT
   public:
-    DetailsWindow(MainWindow* main, const DetailsRequest& request);
+    // owner: the window whose list the file came from (nullptr for none).
+    DetailsWindow(ListOwner* listOwner, const DetailsRequest& request);
     ~DetailsWindow() override;
 
     // The file every command works on: the caption.
@@ -97,7 +98,10 @@ class DetailsWindow : public QDialog {
     void runThisProgram(int index);
     void showThisGroup();
 
-    QPointer<MainWindow> main_;
+    // The owner while its window is there.
+    ListOwner* owner() const { return ownerWindow_ ? owner_ : nullptr; }
+    ListOwner* owner_;
+    QPointer<QWidget> ownerWindow_;
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;
@@ -161,7 +165,7 @@ class DetailsWindow : public QDialog {
 // The open details window, or nullptr.
 DetailsWindow* detailsWindow();
 // Builds the window for the request and shows it (not modally). The window disables the
-// main window while it is open and enables it again when it closes.
-DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request);
+// owner while it is open and enables it again when it closes.
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request);
 // The open window's captions in the language of the moment.
 void applyDetailsWindowLanguage();

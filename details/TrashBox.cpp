@@ -8,7 +8,6 @@
 #include "common/WindowServices.h"
 #include "details/Deletion.h"
 #include "details/FileTrash.h"
-#include "listing/MainWindow.h"
 #include "platform/Seam.h"
 #include "platform/WidgetSeam.h"
 
@@ -278,11 +277,11 @@ void showTrashBox(QWidget* parent) {
     box->exec();
 }
 
-FileTrashWindow* fileTrashWindow(QWidget* owner) {
+FileTrashWindow* fileTrashWindow(QWidget* owner, QWidget* beside) {
     if (theFileTrash && theFileTrash->parentWidget() != owner) delete theFileTrash.data();
     if (!theFileTrash) {
         theFileTrash = new FileTrashWindow(owner);
-        theFileTrash->placeBeside(mainWindow() ? static_cast<QWidget*>(mainWindow()) : owner);
+        theFileTrash->placeBeside(beside ? beside : owner);
     }
     theFileTrash->applyLanguage();
     return theFileTrash;
@@ -335,7 +334,6 @@ bool askAboutCollectedFiles(QWidget* parent) {
         trash.clear();
         return true;
     }
-    endCancelled = true;
     // Shown once the close has been refused, so that the main window stays as it was.
     QPointer<QWidget> owner(parent);
     QTimer::singleShot(0, parent, [owner] { showTrashBox(owner); });
@@ -343,8 +341,8 @@ bool askAboutCollectedFiles(QWidget* parent) {
 }
 
 void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
-                    std::function<void()> removeRow) {
-    FileTrashWindow* trash = fileTrashWindow(owner);
+                    std::function<void()> removeRow, QWidget* beside) {
+    FileTrashWindow* trash = fileTrashWindow(owner, beside);
     trash->show();
     trash->raise();
     pendingDrag = {file, std::move(removeRow)};
@@ -375,8 +373,8 @@ namespace {
 class TrashDragSource : public QObject {
   public:
     TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<CollectedFile(int)> fileOfRow,
-                    std::function<void(int)> removeRow)
-        : QObject(list), list_(list), owner_(owner), fileOfRow_(std::move(fileOfRow)),
+                    std::function<void(int)> removeRow, QWidget* beside)
+        : QObject(list), list_(list), owner_(owner), beside_(beside), fileOfRow_(std::move(fileOfRow)),
           removeRow_(std::move(removeRow)) {
         list->viewport()->installEventFilter(this);
         // Drags over the list are refused, so that the pointer shows that no drop is taken.
@@ -410,9 +408,12 @@ class TrashDragSource : public QObject {
             if (file.path.isEmpty()) return true;
             QPointer<QAbstractItemView> list(list_);
             auto remove = removeRow_;
-            startTrashDrag(list_, owner_ ? owner_.data() : list_->window(), file, [list, remove, row] {
-                if (list && remove) remove(row);
-            });
+            startTrashDrag(
+                list_, owner_ ? owner_.data() : list_->window(), file,
+                [list, remove, row] {
+                    if (list && remove) remove(row);
+                },
+                beside_.data());
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -431,6 +432,7 @@ class TrashDragSource : public QObject {
   private:
     QAbstractItemView* list_;
     QPointer<QWidget> owner_;
+    QPointer<QWidget> beside_;
     std::function<CollectedFile(int)> fileOfRow_;
     std::function<void(int)> removeRow_;
     int row_ = -1;
@@ -441,8 +443,8 @@ class TrashDragSource : public QObject {
 
 void makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
                          std::function<CollectedFile(int row)> fileOfRow,
-                         std::function<void(int row)> removeRow) {
-    new TrashDragSource(list, owner, std::move(fileOfRow), std::move(removeRow));
+                         std::function<void(int row)> removeRow, QWidget* beside) {
+    new TrashDragSource(list, owner, std::move(fileOfRow), std::move(removeRow), beside);
 }
 
 void setTrashDragRunner(std::function<void(QDrag*)> runner) {

@@ -29,8 +29,9 @@ bool collectForDeletion(const QString& path, QWidget* parent);
 // Shows the trash box modally; its entries stay when it is closed.
 void showTrashBox(QWidget* parent);
 // The floating File-Trash window of that owner, made on first use (hidden) and placed
-// beside the main window; it goes with its owner. closeFileTrashWindow hides it.
-FileTrashWindow* fileTrashWindow(QWidget* owner);
+// beside the window beside (the owner when nullptr); it goes with its owner.
+// closeFileTrashWindow hides it.
+FileTrashWindow* fileTrashWindow(QWidget* owner, QWidget* beside = nullptr);
 void closeFileTrashWindow();
 // The delete mode's OK: M4, M5 when the module is loaded, the deletion of the file as it
 // was listed (the changed-file question when it is another now), a report that names the
@@ -45,12 +46,12 @@ bool askAboutCollectedFiles(QWidget* parent);
 // The captions of the trash box and the File-Trash window in the language of the moment.
 void applyTrashLanguage();
 
-// Drags one row of a list to the trash: shows the File-Trash window of owner and runs
-// the drag with the file's DOS path. When the trash takes the row, the file is collected
-// as the row found it and removeRow runs (after the collection, which asks its questions
-// once the drop is over).
+// Drags one row of a list to the trash: shows the File-Trash window of owner (placed
+// beside the window beside) and runs the drag with the file's DOS path. When the trash
+// takes the row, the file is collected as the row found it and removeRow runs (after the
+// collection, which asks its questions once the drop is over).
 void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
-                    std::function<void()> removeRow);
+                    std::function<void()> removeRow, QWidget* beside = nullptr);
 // The arming rule of such drags: the pointer moved, with the left button held, more than
 // 300 twips across or 200 twips up or down from where it was pressed.
 bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now);
@@ -58,11 +59,11 @@ bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now);
 // after the first (the header row) arms the drag, a move by movedFarForTrashDrag starts it
 // with fileOfRow(row) (nothing when its path is empty), and a row the trash took is
 // removed by removeRow(row); a drop on the list itself is refused. The helper lives with
-// list.
+// list; the File-Trash window of owner is placed beside the window beside.
 class QAbstractItemView;
 void makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
                          std::function<CollectedFile(int row)> fileOfRow,
-                         std::function<void(int row)> removeRow);
+                         std::function<void(int row)> removeRow, QWidget* beside = nullptr);
 // Tests: runs the drag instead of QDrag::exec (the offscreen platform has no drags).
 void setTrashDragRunner(std::function<void(QDrag*)> runner);
 // The trash box window while it exists (tests).

@@ -54,7 +54,6 @@
 
 namespace {
 
-MainWindow* theMainWindow = nullptr;
 QString helpOverride;
 
 // Qt puts the menu-bar items after a separator at the right end when the style asks for
@@ -244,10 +243,6 @@ class KeptFiles {
 
 } // namespace
 
-MainWindow* mainWindow() {
-    return theMainWindow;
-}
-
 struct MainWindow::Private {
     QStringList arguments;
     FittedLine* location = nullptr;
@@ -334,7 +329,6 @@ static void initResources() {
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), d(new Private) {
     initResources();
-    theMainWindow = this;
     d->arguments = arguments;
     setObjectName(QStringLiteral("mainWindow"));
     d->checkIcon = QIcon(QStringLiteral(":/check.xpm"));
@@ -537,7 +531,6 @@ MainWindow::~MainWindow() {
     delete detailsWindow();
     removeEditorFiles();
     if (d->exchangeStarted) stopDataExchange();
-    if (theMainWindow == this) theMainWindow = nullptr;
     menuBar()->setStyle(nullptr);
     delete d->menuBarStyle.data();
     delete d;
@@ -960,10 +953,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     closeSearchDialog();
-    // Files still collected: M3; Cancel sets endCancelled and shows the trash box.
-    askAboutCollectedFiles(this);
-    if (endCancelled) {
-        endCancelled = false;
+    // Files still collected: M3; Cancel keeps the program running and shows the trash box.
+    if (!askAboutCollectedFiles(this)) {
         event->ignore();
         return;
     }
@@ -992,6 +983,19 @@ void MainWindow::dragLineToTrash(int row) {
     startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity}, [self, row, line] {
         if (self) self->removeCollectedLine(row, line);
     });
+}
+
+int MainWindow::selectedRow() const {
+    return d->list->selectedIndex();
+}
+
+QString MainWindow::lineAt(int row) const {
+    return d->list->line(row);
+}
+
+void MainWindow::setListBusy(bool busy) {
+    setEnabled(!busy);
+    if (!busy) d->list->setFocus();
 }
 
 void MainWindow::removeCollectedLine(int row, const QString& line) {

@@ -2,6 +2,7 @@
 // command of the program.
 #pragma once
 
+#include "details/ListOwner.h"
 #include "listing/Listing.h"
 
 #include <QMainWindow>
@@ -9,7 +10,7 @@
 class TabListBox;
 class QLabel;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ListOwner {
     Q_OBJECT
   public:
     explicit MainWindow(const QStringList& arguments, QWidget* parent = nullptr);
@@ -83,7 +84,14 @@ class MainWindow : public QMainWindow {
 
     // Takes line row out of the list when it still holds that line: a file collected for
     // the trash, or a module unloaded from the details window.
-    void removeCollectedLine(int row, const QString& line);
+    void removeCollectedLine(int row, const QString& line) override;
+
+    // What the details window asks of the list it came from.
+    QWidget* listWindow() override { return this; }
+    QString listTitle() const override { return windowTitle(); }
+    int selectedRow() const override;
+    QString lineAt(int row) const override;
+    void setListBusy(bool busy) override;
 
   Q_SIGNALS:
     void exchangeTextChanged(const QString& text);
@@ -105,6 +113,3 @@ class MainWindow : public QMainWindow {
     struct Private;
     Private* d;
 };
-
-// The program's main window, while there is one.
-MainWindow* mainWindow();

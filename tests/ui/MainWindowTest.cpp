@@ -186,7 +186,6 @@ class MainWindowTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        endCancelled = false;
         twipsPerPixelX = twipsPerPixelY = 15.0;
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();

@@ -125,7 +125,6 @@ class TrashBoxTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        endCancelled = false;
         twipsPerPixelX = twipsPerPixelY = 15.0;
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
@@ -388,14 +387,14 @@ class TrashBoxTest : public QObject {
                 seen = stateOf(box);
                 click(box, "cancelButton");
             });
-        w->close();
+        const bool closed = w->close();
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 547u);
         QCOMPARE(seam->boxes[0].title, "TrashBox");
         if (answer == IDCANCEL) {
-            // The program keeps running, the flag is cleared, the trash box shows its files.
+            // The program keeps running, the close is refused, the trash box shows its files.
             QVERIFY(w->isVisible());
-            QVERIFY(!endCancelled);
+            QVERIFY(!closed);
             QTRY_VERIFY(boxShown);
             QCOMPARE(seen.entries, paths);
             QCOMPARE(trashList().count(), 3);
