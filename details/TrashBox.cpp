@@ -34,18 +34,21 @@
 
 namespace {
 
-// Asked for each file that changed since it was collected or shown.
-bool confirmChangedFile(const QString& path) {
-    alertBeep(MB_ICONEXCLAMATION);
-    const BoxText box = changedQuestion(path);
-    return MessageBox(box.text, box.type, box.title) == IDYES;
+// Asked for each file that changed since it was collected or shown, over the window that
+// deletes it.
+std::function<bool(const QString&)> changedFileQuestion(QWidget* owner) {
+    return [owner](const QString& path) {
+        alertBeep(MB_ICONEXCLAMATION);
+        const BoxText box = changedQuestion(path);
+        return MessageBox(owner, box.text, box.type, box.title) == IDYES;
+    };
 }
 
-void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash) {
+void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, QWidget* owner) {
     if (failures.empty()) return;
     alertBeep(MB_ICONEXCLAMATION);
     const BoxText box = failureReport(failures, keptInTrash);
-    MessageBox(box.text, box.type, box.title);
+    MessageBox(owner, box.text, box.type, box.title);
 }
 
 class TrashBoxDialog : public QDialog {
@@ -213,10 +216,10 @@ void TrashBoxDialog::performSelectedOption() {
     TrashList& trash = trashList();
     std::vector<DeletionFailure> failures;
     for (size_t i = 0; i < options_.size(); ++i)
-        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), &confirmChangedFile);
+        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), changedFileQuestion(this));
     showEntries();
     if (trash.isEmpty()) ok_->setEnabled(false);
-    reportFailures(failures, true);
+    reportFailures(failures, true, this);
 }
 
 QPointer<TrashBoxDialog> theTrashBox;
@@ -251,15 +254,15 @@ QPixmap trashDragPicture() {
     return trashCanPicture(false);
 }
 
-bool collectForDeletion(const CollectedFile& file, QWidget*) {
+bool collectForDeletion(const CollectedFile& file, QWidget* parent) {
     alertBeep(MB_ICONQUESTION);
     const BoxText ask = collectQuestion(file.path);
-    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    if (MessageBox(parent, ask.text, ask.type, ask.title) != IDOK) return false;
     TrashList& trash = trashList();
     if (trash.find(file) >= 0) {
         alertBeep(MB_ICONINFORMATION);
         const BoxText note = alreadyCollectedNote(file.path);
-        MessageBox(note.text, note.type, note.title);
+        MessageBox(parent, note.text, note.type, note.title);
     } else {
         trash.setSelected(trash.add(file));
     }
@@ -295,20 +298,20 @@ bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
     return deleteShownFile(collectedFileOf(path), moduleLoaded, parent);
 }
 
-bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget*) {
+bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget* parent) {
     // The file as the list found it, so that a file replaced since, or while the questions
     // wait, is noticed.
     const QString& path = file.path;
     alertBeep(MB_ICONSTOP);
     const BoxText ask = deleteQuestion(path);
-    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    if (MessageBox(parent, ask.text, ask.type, ask.title) != IDOK) return false;
     if (moduleLoaded) {
         alertBeep(MB_ICONSTOP);
         const BoxText warn = moduleLoadedWarning();
-        if (MessageBox(warn.text, warn.type, warn.title) != IDYES) return false;
+        if (MessageBox(parent, warn.text, warn.type, warn.title) != IDYES) return false;
     }
-    const DeleteResult r = deleteCheckedFile(file, &confirmChangedFile);
-    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false);
+    const DeleteResult r = deleteCheckedFile(file, changedFileQuestion(parent));
+    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false, parent);
     if (r.outcome != DeleteOutcome::Deleted) return false;
     // A collected entry of the same file would only fail later.
     TrashList& trash = trashList();
@@ -325,9 +328,9 @@ bool askAboutCollectedFiles(QWidget* parent) {
     if (trash.isEmpty()) return true;
     alertBeep(MB_ICONQUESTION);
     const BoxText ask = endQuestion();
-    const int answer = MessageBox(ask.text, ask.type, ask.title);
+    const int answer = MessageBox(parent, ask.text, ask.type, ask.title);
     if (answer == IDYES) {
-        reportFailures(performTrashOption(trash, 3, &confirmChangedFile), true);
+        reportFailures(performTrashOption(trash, 3, changedFileQuestion(parent)), true, parent);
         return true;
     }
     if (answer == IDNO) {

@@ -734,7 +734,7 @@ void MainWindow::listFiles(bool modules) {
 
     if (d->result.nothingFound) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
+        MessageBox(this, d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
     }
     d->running = false;
     enableCommands(true);
@@ -859,7 +859,7 @@ void MainWindow::showDetails(bool deleteRequest) {
     const int row = d->list->selectedIndex();
     if (row <= 0 || row > listedFileCount()) {
         alertBeep(MB_ICONINFORMATION);
-        MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
+        MessageBox(this, pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
                    MB_OK | MB_ICONINFORMATION, pick("Details anzeigen", "Show Details"));
         return;
     }
@@ -921,7 +921,8 @@ void MainWindow::showHelp() {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(pick("Die Hilfeseite '", "The help page '") + file +
+    MessageBox(this,
+               pick("Die Hilfeseite '", "The help page '") + file +
                    pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, das sie "
                         "öffnet (xdg-open).",
                         "' cannot be shown: no program to open it could be started (xdg-open)."),

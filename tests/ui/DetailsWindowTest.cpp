@@ -898,6 +898,8 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 33u);
         QVERIFY2(seam->boxes[0].text.contains("C:\\OLD\\ALPHA.DLL"), qPrintable(seam->boxes[0].text));
+        // The question belongs to the details window, whichever window is active.
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(w));
         QCOMPARE(trashList().count(), 1);
         QCOMPARE(trashList().at(0).path.toUpper(), QStringLiteral("C:\\OLD\\ALPHA.DLL"));
         QCOMPARE(list->count(), 2);
@@ -964,6 +966,9 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(2));
         QCOMPARE(seam->boxes[1].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
         QVERIFY(seam->boxes[1].text.contains("ALPHA.DLL"));
+        // Both questions belong to the details window, whichever window is active.
+        for (const RecordingSeam::Box& box : seam->boxes)
+            QCOMPARE(box.owner, static_cast<QWidget*>(w));
         QVERIFY(QFile::exists(systemHost() + "ALPHA.DLL"));
         QVERIFY(w->isVisible());
         // Yes deletes it after all.

@@ -258,7 +258,9 @@ class TrashBoxTest : public QObject {
         seam->deleteAnswers = {0, EACCES}; // ONE answered as deleted, TWO refused, THREE real
         setGermanLanguage(true);
         BoxState after;
+        QDialog* shown = nullptr;
         whenTrashBoxShown([&](QDialog* box) {
+            shown = box;
             click(box, "okButton");
             after = stateOf(box);
             click(box, "cancelButton");
@@ -273,6 +275,9 @@ class TrashBoxTest : public QObject {
         QVERIFY(!QFileInfo::exists(host("THREE.DLL")));
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 48u);
+        // The report belongs to the trash box it comes from.
+        QVERIFY(shown);
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(shown));
         QVERIFY2(seam->boxes[0].text.contains(
                      "C:\\TRASH\\TWO.DLL\nDer Zugriff wurde verweigert (keine Berechtigung)."),
                  qPrintable(seam->boxes[0].text));
@@ -391,6 +396,7 @@ class TrashBoxTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 547u);
         QCOMPARE(seam->boxes[0].title, "TrashBox");
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(w.get()));
         if (answer == IDCANCEL) {
             // The program keeps running, the close is refused, the trash box shows its files.
             QVERIFY(w->isVisible());
