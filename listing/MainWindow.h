@@ -8,7 +8,10 @@
 #include <QMainWindow>
 
 class TabListBox;
+class QAction;
+class QKeySequence;
 class QLabel;
+class QMenu;
 
 class MainWindow : public QMainWindow, public ListOwner {
     Q_OBJECT
@@ -102,6 +105,40 @@ class MainWindow : public QMainWindow, public ListOwner {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The menu bar's menus and commands; a command runs only while no listing runs and
+    // its menu is enabled.
+    QMenu* addMenu(const char* name);
+    QAction* addCommand(QMenu* menu, const char* name, const QKeySequence& key,
+                        void (MainWindow::*handler)());
+    void addSelectionKey(const QKeySequence& key, void (MainWindow::*handler)());
+    // The commands of the menus, of Update!, Details... and of the selection keys.
+    void saveList();
+    void copyList();
+    void pasteList();
+    void toggleGreyBackground();
+    void toggleGraphicalFileLength();
+    void exitProgram();
+    void chooseSystemDirectory();
+    void chooseWindowsDirectory();
+    void chooseOtherDirectory();
+    void listLoadedModules();
+    void openSearch();
+    void findNextInList();
+    void deleteSelectedFile();
+    void openTrashBox();
+    void updateList();
+    void switchToEnglish();
+    void switchToGerman();
+    void showSelectedDetails();
+    void showActivatedLine();
+    void showAbout();
+    void copySelection();
+    void pasteSelection();
+    // The menus check what they offer when they open.
+    void prepareListMenu();
+    void prepareEditMenu();
+    void prepareHelpMenu();
+
     void refreshMenuBarStyle();
     // Drags line row of the list to the File-Trash window; a collected line leaves the list.
     void dragLineToTrash(int row);
