@@ -204,32 +204,26 @@ DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
-    connect(version_, &QPushButton::clicked, this,
-            [this] { showVersionInfo(this, path(), owner() ? owner()->listTitle() : applicationTitle); });
+    connect(version_, &QPushButton::clicked, this, &DetailsWindow::showThisVersionInfo);
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
-    connect(trueType_, &QPushButton::clicked, this, [this] { showTrueType(this, trueType_); });
-    connect(fontCheck_, &QPushButton::clicked, this, [this] { checkFontValidity(this); });
-    connect(play_, &QPushButton::clicked, this, [this] { playSound(path(), 0); });
-    connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
-    connect(bitmap_, &QPushButton::clicked, this, [this] { showBitmap(this, path()); });
-    connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
-    connect(text_, &QPushButton::clicked, this, [this] { showAsText(this, path()); });
-    connect(html_, &QPushButton::clicked, this, [this] { showHtml(this, path()); });
+    connect(trueType_, &QPushButton::clicked, this, &DetailsWindow::showThisTrueType);
+    connect(fontCheck_, &QPushButton::clicked, this, &DetailsWindow::checkThisFont);
+    connect(play_, &QPushButton::clicked, this, &DetailsWindow::playThisSound);
+    connect(stop_, &QPushButton::clicked, this, &DetailsWindow::stopThisSound);
+    connect(bitmap_, &QPushButton::clicked, this, &DetailsWindow::showThisBitmap);
+    connect(metafile_, &QPushButton::clicked, this, &DetailsWindow::showThisMetafile);
+    connect(text_, &QPushButton::clicked, this, &DetailsWindow::showThisAsText);
+    connect(html_, &QPushButton::clicked, this, &DetailsWindow::showThisHtml);
     connect(group_, &QPushButton::clicked, this, &DetailsWindow::showThisGroup);
-    connect(run_, &QPushButton::clicked, this, [this] { runThisProgram(0); });
-    connect(settings_, &QPushButton::clicked, this, [this] { runThisProgram(1); });
-    connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
+    connect(run_, &QPushButton::clicked, this, &DetailsWindow::runThisProgramItself);
+    connect(settings_, &QPushButton::clicked, this, &DetailsWindow::runThisProgramsSettings);
+    connect(copies_, &TabListBox::lineActivated, this, &DetailsWindow::openTrashBox);
     // A copy dragged to the File-Trash window is collected there; its row then goes.
-    makeTrashDragSource(
-        copies_, this,
-        [this](int row) {
-            dragLine_ = copies_->line(row);
-            return copyFile(row);
-        },
-        [this](int row) { removeCopyRow(row, dragLine_); }, ownerWindow_.data());
+    makeTrashDragSource(copies_, this, std::bind_front(&DetailsWindow::dragCopyFile, this),
+                        std::bind_front(&DetailsWindow::removeDraggedCopy, this), ownerWindow_.data());
 
     runner_ = new CopiesSearchRunner(this);
     connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
@@ -706,6 +700,19 @@ void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
     copies_->setSelectedIndex(copies_->count() - 1);
 }
 
+CollectedFile DetailsWindow::dragCopyFile(int listRow) {
+    dragLine_ = copies_->line(listRow);
+    return copyFile(listRow);
+}
+
+void DetailsWindow::removeDraggedCopy(int listRow) {
+    removeCopyRow(listRow, dragLine_);
+}
+
+void DetailsWindow::openTrashBox() {
+    showTrashBox(this);
+}
+
 void DetailsWindow::deleteSelectedCopy() {
     const int row = copies_->selectedIndex();
     const CollectedFile copy = copyFile(row);
@@ -729,6 +736,50 @@ void DetailsWindow::unloadThisModule() {
         unloaded_ = true;
         unload_->hide();
     }
+}
+
+void DetailsWindow::showThisVersionInfo() {
+    showVersionInfo(this, path(), owner() ? owner()->listTitle() : applicationTitle);
+}
+
+void DetailsWindow::showThisTrueType() {
+    showTrueType(this, trueType_);
+}
+
+void DetailsWindow::checkThisFont() {
+    checkFontValidity(this);
+}
+
+void DetailsWindow::playThisSound() {
+    playSound(path(), 0);
+}
+
+void DetailsWindow::stopThisSound() {
+    playSound(path(), 1);
+}
+
+void DetailsWindow::showThisBitmap() {
+    showBitmap(this, path());
+}
+
+void DetailsWindow::showThisMetafile() {
+    showMetafile(this, path());
+}
+
+void DetailsWindow::showThisAsText() {
+    showAsText(this, path());
+}
+
+void DetailsWindow::showThisHtml() {
+    showHtml(this, path());
+}
+
+void DetailsWindow::runThisProgramItself() {
+    runThisProgram(0);
+}
+
+void DetailsWindow::runThisProgramsSettings() {
+    runThisProgram(1);
 }
 
 void DetailsWindow::deleteThisFile() {

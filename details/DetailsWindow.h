@@ -90,6 +90,11 @@ class DetailsWindow : public QDialog {
     // header row or no row.
     CollectedFile copyFile(int listRow) const;
     void removeCopyRow(int listRow, const QString& line);
+    // A row dragged to the File-Trash window: its file, and its removal once collected.
+    CollectedFile dragCopyFile(int listRow);
+    void removeDraggedCopy(int listRow);
+    // A double click on the copies list.
+    void openTrashBox();
     void deleteSelectedCopy();
     void copyListToClipboard();
     void unloadThisModule();
@@ -97,6 +102,18 @@ class DetailsWindow : public QDialog {
     // "&Run" (0) and "S&ettings" (1), and "Show &Group-Data..." (DetailsActionsRun.cpp).
     void runThisProgram(int index);
     void showThisGroup();
+    // The buttons of the file's kind.
+    void showThisVersionInfo();
+    void showThisTrueType();
+    void checkThisFont();
+    void playThisSound();
+    void stopThisSound();
+    void showThisBitmap();
+    void showThisMetafile();
+    void showThisAsText();
+    void showThisHtml();
+    void runThisProgramItself();
+    void runThisProgramsSettings();
 
     // The owner while its window is there.
     ListOwner* owner() const { return ownerWindow_ ? owner_ : nullptr; }

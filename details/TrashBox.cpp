@@ -68,6 +68,8 @@ class TrashBoxDialog : public QDialog {
     void layOut();
     void becomeActive();
     void performSelectedOption();
+    // The entry chosen in the list is the trash list's selected one.
+    void selectEntry(int row);
 
     QListWidget* list_;
     QLabel* count_;
@@ -105,7 +107,7 @@ TrashBoxDialog::TrashBoxDialog(QWidget* parent) : QDialog(parent) {
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     connect(ok_, &QPushButton::clicked, this, &TrashBoxDialog::performSelectedOption);
     connect(cancel_, &QPushButton::clicked, this, &TrashBoxDialog::reject);
-    connect(list_, &QListWidget::currentRowChanged, this, [](int row) { trashList().setSelected(row); });
+    connect(list_, &QListWidget::currentRowChanged, this, &TrashBoxDialog::selectEntry);
 
     prepareWindowFonts(this);
     applyDialogLook(this);
@@ -210,6 +212,10 @@ bool TrashBoxDialog::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
     return QDialog::eventFilter(watched, event);
+}
+
+void TrashBoxDialog::selectEntry(int row) {
+    trashList().setSelected(row);
 }
 
 void TrashBoxDialog::performSelectedOption() {
