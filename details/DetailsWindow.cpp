@@ -96,7 +96,8 @@ DetailsWindow* detailsWindow() {
 
 DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request)
     : QDialog(nullptr), owner_(listOwner), ownerWindow_(listOwner ? listOwner->listWindow() : nullptr),
-      request_(request) {
+      ownTrash_(listOwner ? nullptr : std::make_unique<TrashWindows>()),
+      trash_(listOwner ? &listOwner->trashWindows() : ownTrash_.get()), request_(request) {
     // No parent: the main window is disabled while this window is open, and a disabled
     // parent would disable its child windows too. The owner relation is the transient
     // parent set when the window shows.
@@ -222,8 +223,9 @@ DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request
     connect(settings_, &QPushButton::clicked, this, &DetailsWindow::runThisProgramsSettings);
     connect(copies_, &TabListBox::lineActivated, this, &DetailsWindow::openTrashBox);
     // A copy dragged to the File-Trash window is collected there; its row then goes.
-    makeTrashDragSource(copies_, this, std::bind_front(&DetailsWindow::dragCopyFile, this),
-                        std::bind_front(&DetailsWindow::removeDraggedCopy, this), ownerWindow_.data());
+    trash_->makeTrashDragSource(copies_, this, std::bind_front(&DetailsWindow::dragCopyFile, this),
+                                std::bind_front(&DetailsWindow::removeDraggedCopy, this),
+                                ownerWindow_.data());
 
     runner_ = new CopiesSearchRunner(this);
     connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
@@ -525,7 +527,7 @@ void DetailsWindow::toggleExpanded() {
         expand_->setText(QStringLiteral("&<<<"));
         start_->setDefault(true);
     } else {
-        closeFileTrashWindow();
+        trash_->closeFileTrashWindow();
         expanded_ = false;
         setFixedSize(width(), collapsedHeight());
         expand_->setText(QStringLiteral("&>>>"));
@@ -581,7 +583,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    closeFileTrashWindow();
+    trash_->closeFileTrashWindow();
     if (owner()) owner()->setListBusy(false);
     setSearchDialogHidden(false);
     bringBackStartedProgram(startedWindow_);
@@ -710,18 +712,18 @@ void DetailsWindow::removeDraggedCopy(int listRow) {
 }
 
 void DetailsWindow::openTrashBox() {
-    showTrashBox(this);
+    trash_->showTrashBox(this);
 }
 
 void DetailsWindow::deleteSelectedCopy() {
     const int row = copies_->selectedIndex();
     const CollectedFile copy = copyFile(row);
     if (copy.path.isEmpty()) {
-        showTrashBox(this);
+        trash_->showTrashBox(this);
         return;
     }
     const QString line = copies_->line(row);
-    if (collectForDeletion(copy, this)) removeCopyRow(row, line);
+    if (trash_->collectForDeletion(copy, this)) removeCopyRow(row, line);
 }
 
 void DetailsWindow::copyListToClipboard() {
@@ -788,7 +790,7 @@ void DetailsWindow::deleteThisFile() {
     const CollectedFile shown = request_.hostBytes.isEmpty()
                                     ? collectedFileOf(path())
                                     : CollectedFile{path(), request_.hostBytes, request_.identity};
-    if (deleteShownFile(shown, unload_->isVisible(), this)) close();
+    if (trash_->deleteShownFile(shown, unload_->isVisible(), this)) close();
 }
 
 DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request) {

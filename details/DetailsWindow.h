@@ -7,6 +7,7 @@
 #include "details/Deletion.h"
 #include "details/DetailsRules.h"
 #include "details/ListOwner.h"
+#include "details/TrashBox.h"
 #include "platform/Programs.h"
 
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -119,6 +121,9 @@ class DetailsWindow : public QDialog {
     ListOwner* owner() const { return ownerWindow_ ? owner_ : nullptr; }
     ListOwner* owner_;
     QPointer<QWidget> ownerWindow_;
+    // The owner's trash windows; a window without an owner has its own.
+    std::unique_ptr<TrashWindows> ownTrash_;
+    TrashWindows* trash_;
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;

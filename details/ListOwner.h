@@ -1,10 +1,12 @@
 // What the details window and the trash drags ask of the window whose list they came
-// from: its window, the selected line, taking a line out, busy on and off, its title.
+// from: its window, the selected line, taking a line out, busy on and off, its title and
+// its trash windows.
 #pragma once
 
 #include <QString>
 
 class QWidget;
+class TrashWindows;
 
 class ListOwner {
   public:
@@ -20,6 +22,8 @@ class ListOwner {
     // Busy: the window takes no input while a window it opened is in front of it; off
     // again, its list has the focus.
     virtual void setListBusy(bool busy) = 0;
+    // The trash windows of the window: the trash box, the File-Trash window, the drags.
+    virtual TrashWindows& trashWindows() = 0;
 
   protected:
     ~ListOwner() = default;

@@ -181,6 +181,9 @@ void TrashBoxDialog::becomeActive() {
     TrashList& trash = trashList();
     if (!trash.isEmpty()) trash.setSelected(0);
     showEntries();
+    // The count field takes the height of the count it shows now, also in a box shown for
+    // the first time.
+    layOut();
     const TrashBoxView view = trashBoxViewOnShow(trash.count());
     for (size_t i = 0; i < options_.size(); ++i)
         options_[i]->setVisible(view.optionVisible[i]);
@@ -228,39 +231,49 @@ void TrashBoxDialog::performSelectedOption() {
     reportFailures(failures, true, this);
 }
 
-QPointer<TrashBoxDialog> theTrashBox;
-QPointer<FileTrashWindow> theFileTrash;
-std::function<void(QDrag*)> dragRunner;
+} // namespace
 
 // The drag in progress: its path and what takes its row out of the source list.
 struct PendingDrag {
     CollectedFile file;
     std::function<void()> removeRow;
 };
-PendingDrag pendingDrag;
 
-TrashBoxDialog* trashBox(QWidget* parent) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    if (!theTrashBox) {
-        theTrashBox = new TrashBoxDialog(owner);
-    } else if (theTrashBox->parentWidget() != owner && !theTrashBox->isVisible()) {
-        // Modal over the window that opens it; the entries live in the trash list.
-        theTrashBox->setParent(owner, theTrashBox->windowFlags());
+struct TrashWindows::Private {
+    QPointer<TrashBoxDialog> box;
+    QPointer<FileTrashWindow> fileTrash;
+    std::function<void(QDrag*)> dragRunner;
+    PendingDrag pendingDrag;
+
+    TrashBoxDialog* trashBox(QWidget* parent) {
+        QWidget* owner = parent ? parent->window() : nullptr;
+        if (!box) {
+            box = new TrashBoxDialog(owner);
+        } else if (box->parentWidget() != owner && !box->isVisible()) {
+            // Modal over the window that opens it; the entries live in the trash list.
+            box->setParent(owner, box->windowFlags());
+        }
+        return box;
     }
-    return theTrashBox;
+};
+
+TrashWindows::TrashWindows() : d(new Private) {}
+
+TrashWindows::~TrashWindows() {
+    delete d->box.data();
+    delete d->fileTrash.data();
+    delete d;
 }
 
-} // namespace
-
-QDialog* trashBoxWindow() {
-    return theTrashBox;
+QDialog* TrashWindows::trashBoxWindow() const {
+    return d->box;
 }
 
 QPixmap trashDragPicture() {
     return trashCanPicture(false);
 }
 
-bool collectForDeletion(const CollectedFile& file, QWidget* parent) {
+bool TrashWindows::collectForDeletion(const CollectedFile& file, QWidget* parent) {
     alertBeep(MB_ICONQUESTION);
     const BoxText ask = collectQuestion(file.path);
     if (MessageBox(parent, ask.text, ask.type, ask.title) != IDOK) return false;
@@ -272,39 +285,39 @@ bool collectForDeletion(const CollectedFile& file, QWidget* parent) {
     } else {
         trash.setSelected(trash.add(file));
     }
-    if (theTrashBox) theTrashBox->showEntries();
+    if (d->box) d->box->showEntries();
     return true;
 }
 
-bool collectForDeletion(const QString& path, QWidget* parent) {
+bool TrashWindows::collectForDeletion(const QString& path, QWidget* parent) {
     return collectForDeletion(collectedFileOf(path), parent);
 }
 
-void showTrashBox(QWidget* parent) {
-    TrashBoxDialog* box = trashBox(parent);
+void TrashWindows::showTrashBox(QWidget* parent) {
+    TrashBoxDialog* box = d->trashBox(parent);
     box->applyLanguage();
     box->exec();
 }
 
-FileTrashWindow* fileTrashWindow(QWidget* owner, QWidget* beside) {
-    if (theFileTrash && theFileTrash->parentWidget() != owner) delete theFileTrash.data();
-    if (!theFileTrash) {
-        theFileTrash = new FileTrashWindow(owner);
-        theFileTrash->placeBeside(beside ? beside : owner);
+FileTrashWindow* TrashWindows::fileTrashWindow(QWidget* owner, QWidget* beside) {
+    if (d->fileTrash && d->fileTrash->parentWidget() != owner) delete d->fileTrash.data();
+    if (!d->fileTrash) {
+        d->fileTrash = new FileTrashWindow(owner, this);
+        d->fileTrash->placeBeside(beside ? beside : owner);
     }
-    theFileTrash->applyLanguage();
-    return theFileTrash;
+    d->fileTrash->applyLanguage();
+    return d->fileTrash;
 }
 
-void closeFileTrashWindow() {
-    if (theFileTrash) theFileTrash->hide();
+void TrashWindows::closeFileTrashWindow() {
+    if (d->fileTrash) d->fileTrash->hide();
 }
 
-bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
+bool TrashWindows::deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
     return deleteShownFile(collectedFileOf(path), moduleLoaded, parent);
 }
 
-bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget* parent) {
+bool TrashWindows::deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget* parent) {
     // The file as the list found it, so that a file replaced since, or while the questions
     // wait, is noticed.
     const QString& path = file.path;
@@ -323,13 +336,13 @@ bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget* pare
     TrashList& trash = trashList();
     const int listed = trash.find(file);
     if (listed >= 0) trash.removeAt(listed);
-    if (theTrashBox) theTrashBox->showEntries();
+    if (d->box) d->box->showEntries();
     return true;
 }
 
-bool askAboutCollectedFiles(QWidget* parent) {
+bool TrashWindows::askAboutCollectedFiles(QWidget* parent) {
     // The end closes the trash box first; Cancel brings it back.
-    if (theTrashBox && theTrashBox->isVisible()) theTrashBox->reject();
+    if (d->box && d->box->isVisible()) d->box->reject();
     TrashList& trash = trashList();
     if (trash.isEmpty()) return true;
     alertBeep(MB_ICONQUESTION);
@@ -345,16 +358,16 @@ bool askAboutCollectedFiles(QWidget* parent) {
     }
     // Shown once the close has been refused, so that the main window stays as it was.
     QPointer<QWidget> owner(parent);
-    QTimer::singleShot(0, parent, [owner] { showTrashBox(owner); });
+    QTimer::singleShot(0, parent, [this, owner] { showTrashBox(owner); });
     return false;
 }
 
-void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
-                    std::function<void()> removeRow, QWidget* beside) {
+void TrashWindows::startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
+                                  std::function<void()> removeRow, QWidget* beside) {
     FileTrashWindow* trash = fileTrashWindow(owner, beside);
     trash->show();
     trash->raise();
-    pendingDrag = {file, std::move(removeRow)};
+    d->pendingDrag = {file, std::move(removeRow)};
     auto* data = new QMimeData;
     data->setData(QLatin1String(trashPathMimeType), file.path.toUtf8());
     data->setText(file.path);
@@ -363,13 +376,13 @@ void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
     const QPixmap picture = trashDragPicture();
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
-    if (dragRunner) {
-        dragRunner(drag);
+    if (d->dragRunner) {
+        d->dragRunner(drag);
         drag->deleteLater();
     } else {
         drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     }
-    pendingDrag = {};
+    d->pendingDrag = {};
 }
 
 bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now) {
@@ -381,10 +394,11 @@ namespace {
 
 class TrashDragSource : public QObject {
   public:
-    TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<CollectedFile(int)> fileOfRow,
-                    std::function<void(int)> removeRow, QWidget* beside)
-        : QObject(list), list_(list), owner_(owner), beside_(beside), fileOfRow_(std::move(fileOfRow)),
-          removeRow_(std::move(removeRow)) {
+    TrashDragSource(TrashWindows* trash, QAbstractItemView* list, QWidget* owner,
+                    std::function<CollectedFile(int)> fileOfRow, std::function<void(int)> removeRow,
+                    QWidget* beside)
+        : QObject(list), trash_(trash), list_(list), owner_(owner), beside_(beside),
+          fileOfRow_(std::move(fileOfRow)), removeRow_(std::move(removeRow)) {
         list->viewport()->installEventFilter(this);
         // Drags over the list are refused, so that the pointer shows that no drop is taken.
         list->viewport()->setAcceptDrops(true);
@@ -417,7 +431,7 @@ class TrashDragSource : public QObject {
             if (file.path.isEmpty()) return true;
             QPointer<QAbstractItemView> list(list_);
             auto remove = removeRow_;
-            startTrashDrag(
+            trash_->startTrashDrag(
                 list_, owner_ ? owner_.data() : list_->window(), file,
                 [list, remove, row] {
                     if (list && remove) remove(row);
@@ -439,6 +453,7 @@ class TrashDragSource : public QObject {
     }
 
   private:
+    TrashWindows* trash_;
     QAbstractItemView* list_;
     QPointer<QWidget> owner_;
     QPointer<QWidget> beside_;
@@ -450,37 +465,37 @@ class TrashDragSource : public QObject {
 
 } // namespace
 
-void makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
-                         std::function<CollectedFile(int row)> fileOfRow,
-                         std::function<void(int row)> removeRow, QWidget* beside) {
-    new TrashDragSource(list, owner, std::move(fileOfRow), std::move(removeRow), beside);
+void TrashWindows::makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
+                                       std::function<CollectedFile(int row)> fileOfRow,
+                                       std::function<void(int row)> removeRow, QWidget* beside) {
+    new TrashDragSource(this, list, owner, std::move(fileOfRow), std::move(removeRow), beside);
 }
 
-void setTrashDragRunner(std::function<void(QDrag*)> runner) {
-    dragRunner = std::move(runner);
+void TrashWindows::setTrashDragRunner(std::function<void(QDrag*)> runner) {
+    d->dragRunner = std::move(runner);
 }
 
-void trashDropped(const QString& path, FileTrashWindow* window) {
+void TrashWindows::trashDropped(const QString& path, FileTrashWindow* window) {
     // Only the drag this program started removes a row and brings the file as its list
     // found it; a path dropped from elsewhere is collected alone, as it is now.
     std::function<void()> removeRow;
     CollectedFile file;
-    if (!pendingDrag.file.path.isEmpty() && pendingDrag.file.path == path) {
-        removeRow = std::move(pendingDrag.removeRow);
-        file = pendingDrag.file;
+    if (!d->pendingDrag.file.path.isEmpty() && d->pendingDrag.file.path == path) {
+        removeRow = std::move(d->pendingDrag.removeRow);
+        file = d->pendingDrag.file;
     } else {
         file = collectedFileOf(path);
     }
-    pendingDrag = {};
+    d->pendingDrag = {};
     // The questions wait until the drop is over: a message box inside a drop would run
     // while the pointer is still held by the drag.
     QPointer<FileTrashWindow> guard(window);
-    QTimer::singleShot(0, window, [file, removeRow, guard] {
+    QTimer::singleShot(0, window, [this, file, removeRow, guard] {
         if (collectForDeletion(file, guard) && removeRow) removeRow();
     });
 }
 
-void applyTrashLanguage() {
-    if (theTrashBox) theTrashBox->applyLanguage();
-    if (theFileTrash) theFileTrash->applyLanguage();
+void TrashWindows::applyLanguage() {
+    if (d->box) d->box->applyLanguage();
+    if (d->fileTrash) d->fileTrash->applyLanguage();
 }

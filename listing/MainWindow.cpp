@@ -298,6 +298,7 @@ struct MainWindow::Private {
     int dragRow = -1;
     QPoint dragPress;
 
+    TrashWindows trash;
     ListingEngine engine;
     ListingResult result; // without its facts: kept holds what the window needs of them
     KeptFiles kept;
@@ -558,7 +559,7 @@ void MainWindow::deleteSelectedFile() {
 }
 
 void MainWindow::openTrashBox() {
-    showTrashBox(this);
+    d->trash.showTrashBox(this);
 }
 
 void MainWindow::updateList() {
@@ -920,7 +921,7 @@ void MainWindow::applyLanguage() {
     // The open tool windows and Qt's own dialog texts follow the switch too.
     applySearchDialogLanguage();
     applyDetailsWindowLanguage();
-    applyTrashLanguage();
+    d->trash.applyLanguage();
     syncQtTranslation();
 
     d->header = headerLine();
@@ -1022,7 +1023,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    closeFileTrashWindow();
+    d->trash.closeFileTrashWindow();
     if (DetailsWindow* details = detailsWindow()) {
         // A running search for copies keeps the details window, and so the program, open.
         details->close();
@@ -1033,7 +1034,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     closeSearchDialog();
     // Files still collected: M3; Cancel keeps the program running and shows the trash box.
-    if (!askAboutCollectedFiles(this)) {
+    if (!d->trash.askAboutCollectedFiles(this)) {
         event->ignore();
         return;
     }
@@ -1059,9 +1060,10 @@ void MainWindow::dragLineToTrash(int row) {
     const QString line = d->list->line(row);
     QPointer<MainWindow> self(this);
     // The file as the listing found it: its bytes and its identity of that moment.
-    startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity}, [self, row, line] {
-        if (self) self->removeCollectedLine(row, line);
-    });
+    d->trash.startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity},
+                            [self, row, line] {
+                                if (self) self->removeCollectedLine(row, line);
+                            });
 }
 
 int MainWindow::selectedRow() const {
@@ -1070,6 +1072,10 @@ int MainWindow::selectedRow() const {
 
 QString MainWindow::lineAt(int row) const {
     return d->list->line(row);
+}
+
+TrashWindows& MainWindow::trashWindows() {
+    return d->trash;
 }
 
 void MainWindow::setListBusy(bool busy) {

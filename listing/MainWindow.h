@@ -95,6 +95,7 @@ class MainWindow : public QMainWindow, public ListOwner {
     int selectedRow() const override;
     QString lineAt(int row) const override;
     void setListBusy(bool busy) override;
+    TrashWindows& trashWindows() override;
 
   Q_SIGNALS:
     void exchangeTextChanged(const QString& text);

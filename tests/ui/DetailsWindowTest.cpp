@@ -1094,9 +1094,9 @@ class DetailsWindowTest : public QObject {
         auto* list = w->findChild<TabListBox*>("copiesList");
         QCOMPARE(list->count(), 3);
         QStringList dragged;
-        setTrashDragRunner([&](QDrag* drag) {
+        main->trashWindows().setTrashDragRunner([&](QDrag* drag) {
             dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
-            FileTrashWindow* trash = fileTrashWindow(w);
+            FileTrashWindow* trash = main->trashWindows().fileTrashWindow(w);
             QVERIFY(trash && trash->isVisible());
             const QPoint at = trash->rect().center();
             QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
@@ -1121,8 +1121,8 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(1));
         // Closing the search part hides the File-Trash window.
         buttonOf(w, "expandButton")->click();
-        QVERIFY(!fileTrashWindow(w)->isVisible());
-        setTrashDragRunner({});
+        QVERIFY(!main->trashWindows().fileTrashWindow(w)->isVisible());
+        main->trashWindows().setTrashDragRunner({});
         trashList().clear();
     }
 
@@ -1133,21 +1133,23 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w);
         searchToTheEnd(w, QStringLiteral("C:\\+"));
         auto* list = w->findChild<TabListBox*>("copiesList");
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
-            trashBoxWindow()->reject();
+        QTimer::singleShot(0, [this] {
+            QTRY_VERIFY(main->trashWindows().trashBoxWindow() &&
+                        main->trashWindows().trashBoxWindow()->isVisible());
+            main->trashWindows().trashBoxWindow()->reject();
         });
         Q_EMIT list->lineActivated(1);
-        QVERIFY(trashBoxWindow());
-        QVERIFY(!trashBoxWindow()->isVisible());
+        QVERIFY(main->trashWindows().trashBoxWindow());
+        QVERIFY(!main->trashWindows().trashBoxWindow()->isVisible());
         // The Delete button with the header row chosen opens it too.
         list->setSelectedIndex(0);
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
-            trashBoxWindow()->reject();
+        QTimer::singleShot(0, [this] {
+            QTRY_VERIFY(main->trashWindows().trashBoxWindow() &&
+                        main->trashWindows().trashBoxWindow()->isVisible());
+            main->trashWindows().trashBoxWindow()->reject();
         });
         buttonOf(w, "deleteCopyButton")->click();
-        QVERIFY(!trashBoxWindow()->isVisible());
+        QVERIFY(!main->trashWindows().trashBoxWindow()->isVisible());
         QVERIFY(trashList().isEmpty());
     }
 

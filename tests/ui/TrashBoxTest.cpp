@@ -99,6 +99,8 @@ class TrashBoxTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
+    // The trash windows of the tests without a main window.
+    std::unique_ptr<TrashWindows> trashWindows;
 
     QString host(const QString& name) const { return prefix->driveC() + "/TRASH/" + name; }
     // C:\TRASH\<name>, a real file; returns its DOS path.
@@ -110,7 +112,7 @@ class TrashBoxTest : public QObject {
     void collect(const QStringList& paths) {
         for (const QString& p : paths) {
             seam->answers.push_back(IDOK);
-            QVERIFY(collectForDeletion(p, nullptr));
+            QVERIFY(trashWindows->collectForDeletion(p, nullptr));
         }
         seam->clearRecords();
     }
@@ -128,12 +130,12 @@ class TrashBoxTest : public QObject {
         twipsPerPixelX = twipsPerPixelY = 15.0;
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
+        trashWindows = std::make_unique<TrashWindows>();
     }
 
     void cleanup() {
-        setTrashDragRunner({});
         trashList().clear();
-        delete trashBoxWindow();
+        trashWindows.reset();
         seam.reset();
         prefix.reset();
         noBus.reset();
@@ -144,7 +146,7 @@ class TrashBoxTest : public QObject {
         const QString path = file("Old.dll");
         // Cancel on M1 changes nothing.
         seam->answers = {IDCANCEL};
-        QVERIFY(!collectForDeletion(path, nullptr));
+        QVERIFY(!trashWindows->collectForDeletion(path, nullptr));
         QVERIFY(trashList().isEmpty());
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].text, "The file\n\nC:\\TRASH\\OLD.DLL\n\nwill be moved to the trash bin.");
@@ -154,7 +156,7 @@ class TrashBoxTest : public QObject {
 
         seam->clearRecords();
         seam->answers = {IDOK};
-        QVERIFY(collectForDeletion(path, nullptr));
+        QVERIFY(trashWindows->collectForDeletion(path, nullptr));
         QCOMPARE(trashList().paths(), QStringList{path});
         QCOMPARE(trashList().selected(), 0);
 
@@ -163,7 +165,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK};
         setGermanLanguage(true);
-        QVERIFY(collectForDeletion("c:\\trash\\OLD.DLL", nullptr));
+        QVERIFY(trashWindows->collectForDeletion("c:\\trash\\OLD.DLL", nullptr));
         QCOMPARE(trashList().count(), 1);
         QCOMPARE(seam->boxes.size(), size_t(2));
         QCOMPARE(seam->boxes[0].title, QString::fromUtf8("Löschen"));
@@ -202,7 +204,7 @@ class TrashBoxTest : public QObject {
                               box->findChild<QWidget*>("okButton")->geometry().right() < box->width();
                 click(box, "cancelButton");
             });
-            showTrashBox(nullptr);
+            trashWindows->showTrashBox(nullptr);
             QCOMPARE(seen.entries, paths);
             QCOMPARE(seen.count, countText);
             QCOMPARE(seen.visible, (std::array<bool, 4>{true, manyOptions, true, manyOptions}));
@@ -223,7 +225,7 @@ class TrashBoxTest : public QObject {
             seen = stateOf(box);
             box->close();
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seen.visible, (std::array<bool, 4>{}));
         QVERIFY(!seen.okEnabled);
         QCOMPARE(seen.count, QString());
@@ -239,7 +241,7 @@ class TrashBoxTest : public QObject {
             after = stateOf(box);
             click(box, "cancelButton");
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seam->deletions,
                  (std::vector<QString>{host("ONE.DLL"), host("TWO.DLL"), host("THREE.DLL")}));
         for (const char* name : {"ONE.DLL", "TWO.DLL", "THREE.DLL"})
@@ -265,7 +267,7 @@ class TrashBoxTest : public QObject {
             after = stateOf(box);
             click(box, "cancelButton");
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seam->deletions.size(), size_t(3));
         QCOMPARE(trashList().paths(), QStringList{paths[1]});
         QCOMPARE(after.entries, QStringList{paths[1]});
@@ -301,7 +303,7 @@ class TrashBoxTest : public QObject {
                 click(box, "okButton"); // one entry: option 2, delete the selected file
                 click(box, "cancelButton");
             });
-            showTrashBox(nullptr);
+            trashWindows->showTrashBox(nullptr);
             QCOMPARE(seam->boxes.size(), size_t(1));
             QVERIFY(seam->boxes[0].text.contains(path));
             QCOMPARE(seam->boxes[0].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
@@ -323,7 +325,7 @@ class TrashBoxTest : public QObject {
             after = stateOf(box);
             box->close(); // closing from the title bar only hides it
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(after.entries, paths.mid(1));
         QCOMPARE(after.count, "[2]");
         QVERIFY(seam->deletions.empty());
@@ -333,7 +335,7 @@ class TrashBoxTest : public QObject {
             again = stateOf(box);
             box->close();
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(again.entries, paths.mid(1));
     }
 
@@ -342,9 +344,9 @@ class TrashBoxTest : public QObject {
         collect({path});
         // Cancel on M4, No on M5: nothing goes.
         seam->answers = {IDCANCEL};
-        QVERIFY(!deleteShownFile(path, true, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, true, nullptr));
         seam->answers = {IDOK, IDNO};
-        QVERIFY(!deleteShownFile(path, true, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, true, nullptr));
         QVERIFY(seam->deletions.empty());
         QCOMPARE(seam->boxes.size(), size_t(3));
         QCOMPARE(seam->boxes[0].text, "'" + path + "'");
@@ -355,7 +357,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK};
         seam->deleteAnswers = {EROFS};
-        QVERIFY(!deleteShownFile(path, false, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, false, nullptr));
         QCOMPARE(seam->boxes.size(), size_t(2));
         QVERIFY(seam->boxes[1].text.contains(path + "\nThe medium is read-only."));
         QCOMPARE(trashList().count(), 1);
@@ -363,7 +365,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK, IDYES};
         seam->deleteForReal = true;
-        QVERIFY(deleteShownFile(path, true, nullptr));
+        QVERIFY(trashWindows->deleteShownFile(path, true, nullptr));
         QVERIFY(!QFileInfo::exists(host("SHOWN.DLL")));
         QVERIFY(trashList().isEmpty());
     }
@@ -466,11 +468,12 @@ class TrashBoxTest : public QObject {
         // The runner stands for the user: over the File-Trash window, then the drop.
         bool openWhileOver = false, closedAfterDrop = false, trashShown = false;
         int drags = 0;
-        setTrashDragRunner([&](QDrag* drag) {
+        w->trashWindows().setTrashDragRunner([&](QDrag* drag) {
             ++drags;
             FileTrashWindow* trash = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QLatin1String("fileTrash")) trash = static_cast<FileTrashWindow*>(top);
+                if (top->objectName() == QLatin1String("fileTrash"))
+                    trash = static_cast<FileTrashWindow*>(top);
             QVERIFY(trash);
             trashShown = trash->isVisible();
             QCOMPARE(QString::fromUtf8(drag->mimeData()->data(trashPathMimeType)), expectedPath);
@@ -546,21 +549,21 @@ class TrashBoxTest : public QObject {
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         std::vector<int> removed;
-        makeTrashDragSource(
+        trashWindows->makeTrashDragSource(
             list, &owner,
             [list](int row) {
                 return CollectedFile{list->item(row)->text() + "COPY.DLL", {}, {}};
             },
             [&](int row) { removed.push_back(row); });
         QStringList dragged;
-        setTrashDragRunner([&](QDrag* drag) {
+        trashWindows->setTrashDragRunner([&](QDrag* drag) {
             dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
             // Over the list itself the drop is refused.
             QDragEnterEvent over(QPoint(5, 5), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             over.setAccepted(true);
             QApplication::sendEvent(list->viewport(), &over);
             QVERIFY(!over.isAccepted());
-            FileTrashWindow* trash = fileTrashWindow(&owner);
+            FileTrashWindow* trash = trashWindows->fileTrashWindow(&owner);
             QVERIFY(trash->isVisible());
             // Then over the File-Trash window, which takes it.
             QDragEnterEvent enter(trash->rect().center(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
@@ -587,8 +590,8 @@ class TrashBoxTest : public QObject {
         QCOMPARE(dragged, QStringList{"c:\\two\\COPY.DLL"});
         QTRY_COMPARE(removed, std::vector<int>{2});
         QCOMPARE(trashList().paths(), QStringList{"c:\\two\\COPY.DLL"});
-        closeFileTrashWindow();
-        QVERIFY(!fileTrashWindow(&owner)->isVisible());
+        trashWindows->closeFileTrashWindow();
+        QVERIFY(!trashWindows->fileTrashWindow(&owner)->isVisible());
     }
 
     // The can's window is small; its caption must still fit beside the title bar's
@@ -597,7 +600,7 @@ class TrashBoxTest : public QObject {
         QWidget owner;
         for (bool german : {true, false, true}) {
             setGermanLanguage(german);
-            FileTrashWindow* trash = fileTrashWindow(&owner);
+            FileTrashWindow* trash = trashWindows->fileTrashWindow(&owner);
             trash->applyLanguage();
             const QString title = german ? QStringLiteral("Datei-Abfall") : QStringLiteral("File-Trash");
             QCOMPARE(trash->windowTitle(), title);
@@ -605,7 +608,7 @@ class TrashBoxTest : public QObject {
             QVERIFY(trash->pictureRect().left() >= 0);
         }
         setGermanLanguage(false);
-        closeFileTrashWindow();
+        trashWindows->closeFileTrashWindow();
     }
 };
 
