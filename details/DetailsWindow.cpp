@@ -40,8 +40,6 @@
 
 namespace {
 
-QPointer<DetailsWindow> openWindow;
-
 // The classic window sizes count the title bar and the borders; the window manager draws
 // those today, so the client area is smaller by what they took.
 constexpr int frameTwipsX = 120;
@@ -88,10 +86,6 @@ IconSource& iconSource() {
         [](const QString& path) { return ExtractIcon(path, -1).count; },
         [](const QString& path, int index) { return iconImage(ExtractIcon(path, index).picture); }};
     return source;
-}
-
-DetailsWindow* detailsWindow() {
-    return openWindow.data();
 }
 
 DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request)
@@ -252,12 +246,10 @@ DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request
     // The search part's controls work only while it is open.
     for (QWidget* w : std::initializer_list<QWidget*>{driveChoice_, deleteCopy_, copyList_, copies_})
         w->setEnabled(false);
-    openWindow = this;
 }
 
 DetailsWindow::~DetailsWindow() {
     if (waitCursor_) QApplication::restoreOverrideCursor();
-    if (openWindow == this) openWindow = nullptr;
 }
 
 void DetailsWindow::applyCaptions() {
@@ -588,7 +580,7 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
     setSearchDialogHidden(false);
     bringBackStartedProgram(startedWindow_);
     // Closed is gone for everyone else, even before the deferred delete.
-    if (openWindow == this) openWindow = nullptr;
+    closed_ = true;
     event->accept();
 }
 
@@ -793,17 +785,13 @@ void DetailsWindow::deleteThisFile() {
     if (trash_->deleteShownFile(shown, unload_->isVisible(), this)) close();
 }
 
-DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request) {
-    if (DetailsWindow* old = detailsWindow()) {
-        old->close();
-        if (detailsWindow()) return detailsWindow();
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request, DetailsWindow* open) {
+    if (open && !open->closed()) {
+        open->close();
+        if (!open->closed()) return open;
     }
     setSearchDialogHidden(true);
     auto* window = new DetailsWindow(owner, request);
     window->show();
     return window;
-}
-
-void applyDetailsWindowLanguage() {
-    if (DetailsWindow* w = detailsWindow()) w->applyCaptions();
 }

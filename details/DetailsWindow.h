@@ -45,6 +45,8 @@ class DetailsWindow : public QDialog {
     QString path() const { return request_.path; }
     const DetailsFields& fields() const { return request_.fields; }
     bool deleteMode() const { return request_.deleteMode; }
+    // Closed, also before the deferred delete: gone for everyone else.
+    bool closed() const { return closed_; }
 
     // Every caption in the language of the moment; the language switch calls it again.
     void applyCaptions();
@@ -127,6 +129,7 @@ class DetailsWindow : public QDialog {
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;
+    bool closed_ = false;
     int iconCount_ = 0;
     QString startRemembered_; // the start button's remembered text
     CopiesSearchRunner* runner_;
@@ -184,10 +187,9 @@ class DetailsWindow : public QDialog {
     QPushButton* copyList_;
 };
 
-// The open details window, or nullptr.
-DetailsWindow* detailsWindow();
 // Builds the window for the request and shows it (not modally). The window disables the
-// owner while it is open and enables it again when it closes.
-DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request);
-// The open window's captions in the language of the moment.
-void applyDetailsWindowLanguage();
+// owner while it is open and enables it again when it closes. open, the owner's window
+// still open, is closed first; when it stays open (its search runs), it is returned and
+// no new window is made.
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request,
+                                 DetailsWindow* open = nullptr);

@@ -299,6 +299,7 @@ struct MainWindow::Private {
     QPoint dragPress;
 
     TrashWindows trash;
+    QPointer<DetailsWindow> detailsWindow; // the one the window opened last
     ListingEngine engine;
     ListingResult result; // without its facts: kept holds what the window needs of them
     KeptFiles kept;
@@ -451,7 +452,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 }
 
 MainWindow::~MainWindow() {
-    delete detailsWindow();
+    delete d->detailsWindow.data();
     removeEditorFiles();
     if (d->exchangeStarted) stopDataExchange();
     menuBar()->setStyle(nullptr);
@@ -920,7 +921,7 @@ void MainWindow::applyLanguage() {
 
     // The open tool windows and Qt's own dialog texts follow the switch too.
     applySearchDialogLanguage();
-    applyDetailsWindowLanguage();
+    if (DetailsWindow* details = detailsWindow()) details->applyCaptions();
     d->trash.applyLanguage();
     syncQtTranslation();
 
@@ -953,8 +954,17 @@ void MainWindow::showDetails(bool deleteRequest) {
     }
     if (deleteMode) alertBeep(MB_ICONEXCLAMATION);
     d->detailsOpening = true;
-    showDetailsWindow(this, *request);
+    openDetailsWindow(*request);
     d->detailsOpening = false;
+}
+
+DetailsWindow* MainWindow::openDetailsWindow(const DetailsRequest& request) {
+    d->detailsWindow = showDetailsWindow(this, request, detailsWindow());
+    return d->detailsWindow;
+}
+
+DetailsWindow* MainWindow::detailsWindow() const {
+    return d->detailsWindow && !d->detailsWindow->closed() ? d->detailsWindow.data() : nullptr;
 }
 
 bool MainWindow::detailsOpening() const {

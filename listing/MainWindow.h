@@ -7,6 +7,8 @@
 
 #include <QMainWindow>
 
+class DetailsWindow;
+struct DetailsRequest;
 class TabListBox;
 class QAction;
 class QKeySequence;
@@ -65,6 +67,10 @@ class MainWindow : public QMainWindow, public ListOwner {
     void showDetails(bool deleteRequest);
     // True only while the details window is being loaded and shown.
     bool detailsOpening() const;
+    // The details window of a request (the open one instead while its search runs), and
+    // the open one, or nullptr.
+    DetailsWindow* openDetailsWindow(const DetailsRequest& request);
+    DetailsWindow* detailsWindow() const;
 
     // The start dialog (F5), then the listing it asks for.
     void showStartDialog();

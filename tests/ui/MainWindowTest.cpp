@@ -822,8 +822,8 @@ class MainWindowTest : public QObject {
             QTest::keyClick(list, Qt::Key_Return);
             QVERIFY2(activated.count() == 1 && activated[0][0].toInt() == c.current, c.name);
             // Enter opened the details window of that line, which keeps the list disabled.
-            QVERIFY2(detailsWindow(), c.name);
-            detailsWindow()->close();
+            QVERIFY2(w->detailsWindow(), c.name);
+            w->detailsWindow()->close();
             QVERIFY2(w->isEnabled(), c.name);
         }
         // F3 searches on after the current line, not after the first selected one.

@@ -108,6 +108,7 @@ class PictureViewTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
+    QPointer<DetailsWindow> opened; // the details window the test opened last
 
     QString write(const QString& name, const Bytes& bytes) {
         const QString path = prefix->driveC() + "/" + name;
@@ -118,8 +119,8 @@ class PictureViewTest : public QObject {
         DetailsRequest request;
         request.path = path;
         request.fields.version = QStringLiteral("--");
-        DetailsWindow* w = showDetailsWindow(nullptr, request);
-        return w;
+        opened = showDetailsWindow(nullptr, request, opened);
+        return opened;
     }
 
   private Q_SLOTS:
@@ -132,7 +133,7 @@ class PictureViewTest : public QObject {
         seam = std::make_unique<RecordingSeam>();
     }
     void cleanup() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = opened && !opened->closed() ? opened.data() : nullptr) {
             w->close();
             delete w;
         }

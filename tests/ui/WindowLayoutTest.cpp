@@ -170,12 +170,12 @@ class WindowLayoutTest : public QObject {
                 main->list()->setSelectedIndex(row);
                 main->showDetails(deleteMode);
                 QTest::qWait(20);
-                return detailsWindow();
+                return main->detailsWindow();
             }
         return nullptr;
     }
     void closeDetails() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
             w->close();
             delete w;
         }
