@@ -454,7 +454,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 MainWindow::~MainWindow() {
     delete d->detailsWindow.data();
     removeEditorFiles();
-    if (d->exchangeStarted) stopDataExchange();
+    if (d->exchangeStarted) stopDataExchange(this);
     menuBar()->setStyle(nullptr);
     delete d->menuBarStyle.data();
     delete d;
@@ -1053,7 +1053,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     writeShutdownSettings(applicationDirectory(), QDateTime::currentDateTime());
     unregister3dLook();
     if (d->exchangeStarted) {
-        stopDataExchange();
+        stopDataExchange(this);
         d->exchangeStarted = false;
     }
     removeEditorFiles();
