@@ -299,6 +299,7 @@ struct MainWindow::Private {
     QPoint dragPress;
 
     TrashWindows trash;
+    EditorFiles editorFiles;
     QPointer<DetailsWindow> detailsWindow; // the one the window opened last
     ListingEngine engine;
     ListingResult result; // without its facts: kept holds what the window needs of them
@@ -453,7 +454,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 
 MainWindow::~MainWindow() {
     delete d->detailsWindow.data();
-    removeEditorFiles();
+    d->editorFiles.removeAll();
     if (d->exchangeStarted) stopDataExchange(this);
     menuBar()->setStyle(nullptr);
     delete d->menuBarStyle.data();
@@ -1056,7 +1057,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         stopDataExchange(this);
         d->exchangeStarted = false;
     }
-    removeEditorFiles();
+    d->editorFiles.removeAll();
     d->shutDown = true;
     event->accept();
 }
@@ -1082,6 +1083,10 @@ int MainWindow::selectedRow() const {
 
 QString MainWindow::lineAt(int row) const {
     return d->list->line(row);
+}
+
+EditorFiles& MainWindow::editorFiles() {
+    return d->editorFiles;
 }
 
 TrashWindows& MainWindow::trashWindows() {

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 class DetailsWindow;
+class EditorFiles;
 struct DetailsRequest;
 class TabListBox;
 class QAction;
@@ -86,6 +87,9 @@ class MainWindow : public QMainWindow, public ListOwner {
     // there is none. Tests point it elsewhere with setHelpFileOverride.
     static QString helpFile();
     static void setHelpFileOverride(const QString& path);
+
+    // The files Paste to Notepad handed to the text editor; they go when the window ends.
+    EditorFiles& editorFiles();
 
     // Data exchange: a client linked / unlinked.
     void setExchangeLinked(bool linked);
