@@ -14,7 +14,6 @@
 #include "details/PictureActions.h"
 #include "details/ProgramStart.h"
 #include "details/TrashBox.h"
-#include "listing/MainWindow.h"
 #include "platform/HostNames.h"
 #include "platform/IconImage.h"
 #include "platform/Seam.h"
@@ -41,8 +40,6 @@
 #include <algorithm>
 
 namespace {
-
-QPointer<DetailsWindow> openWindow;
 
 // The classic window sizes count the title bar and the borders; the window manager draws
 // those today, so the client area is smaller by what they took.
@@ -94,12 +91,10 @@ IconSource& iconSource() {
     return source;
 }
 
-DetailsWindow* detailsWindow() {
-    return openWindow.data();
-}
-
-DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
-    : QDialog(nullptr), main_(main), request_(request) {
+DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request)
+    : QDialog(nullptr), owner_(listOwner), ownerWindow_(listOwner ? listOwner->listWindow() : nullptr),
+      ownTrash_(listOwner ? nullptr : std::make_unique<TrashWindows>()),
+      trash_(listOwner ? &listOwner->trashWindows() : ownTrash_.get()), request_(request) {
     // No parent: the main window is disabled while this window is open, and a disabled
     // parent would disable its child windows too. The owner relation is the transient
     // parent set when the window shows.
@@ -207,32 +202,27 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(expand_, &QPushButton::clicked, this, &DetailsWindow::toggleExpanded);
     connect(iconScroller_, &QScrollBar::valueChanged, this, &DetailsWindow::showIcon);
     connect(unload_, &QPushButton::clicked, this, &DetailsWindow::unloadThisModule);
-    connect(version_, &QPushButton::clicked, this,
-            [this] { showVersionInfo(this, path(), main_ ? main_->windowTitle() : applicationTitle()); });
+    connect(version_, &QPushButton::clicked, this, &DetailsWindow::showThisVersionInfo);
     connect(deleteOk_, &QPushButton::clicked, this, &DetailsWindow::deleteThisFile);
     connect(start_, &QPushButton::clicked, this, &DetailsWindow::startOrStopSearch);
     connect(deleteCopy_, &QPushButton::clicked, this, &DetailsWindow::deleteSelectedCopy);
     connect(copyList_, &QPushButton::clicked, this, &DetailsWindow::copyListToClipboard);
-    connect(trueType_, &QPushButton::clicked, this, [this] { showTrueType(this, trueType_); });
-    connect(fontCheck_, &QPushButton::clicked, this, [this] { checkFontValidity(this); });
-    connect(play_, &QPushButton::clicked, this, [this] { playSound(path(), 0); });
-    connect(stop_, &QPushButton::clicked, this, [this] { playSound(path(), 1); });
-    connect(bitmap_, &QPushButton::clicked, this, [this] { showBitmap(this, path()); });
-    connect(metafile_, &QPushButton::clicked, this, [this] { showMetafile(this, path()); });
-    connect(text_, &QPushButton::clicked, this, [this] { showAsText(this, path()); });
-    connect(html_, &QPushButton::clicked, this, [this] { showHtml(this, path()); });
+    connect(trueType_, &QPushButton::clicked, this, &DetailsWindow::showThisTrueType);
+    connect(fontCheck_, &QPushButton::clicked, this, &DetailsWindow::checkThisFont);
+    connect(play_, &QPushButton::clicked, this, &DetailsWindow::playThisSound);
+    connect(stop_, &QPushButton::clicked, this, &DetailsWindow::stopThisSound);
+    connect(bitmap_, &QPushButton::clicked, this, &DetailsWindow::showThisBitmap);
+    connect(metafile_, &QPushButton::clicked, this, &DetailsWindow::showThisMetafile);
+    connect(text_, &QPushButton::clicked, this, &DetailsWindow::showThisAsText);
+    connect(html_, &QPushButton::clicked, this, &DetailsWindow::showThisHtml);
     connect(group_, &QPushButton::clicked, this, &DetailsWindow::showThisGroup);
-    connect(run_, &QPushButton::clicked, this, [this] { runThisProgram(0); });
-    connect(settings_, &QPushButton::clicked, this, [this] { runThisProgram(1); });
-    connect(copies_, &TabListBox::lineActivated, this, [this] { showTrashBox(this); });
+    connect(run_, &QPushButton::clicked, this, &DetailsWindow::runThisProgramItself);
+    connect(settings_, &QPushButton::clicked, this, &DetailsWindow::runThisProgramsSettings);
+    connect(copies_, &TabListBox::lineActivated, this, &DetailsWindow::openTrashBox);
     // A copy dragged to the File-Trash window is collected there; its row then goes.
-    makeTrashDragSource(
-        copies_, this,
-        [this](int row) {
-            dragLine_ = copies_->line(row);
-            return copyFile(row);
-        },
-        [this](int row) { removeCopyRow(row, dragLine_); });
+    trash_->makeTrashDragSource(copies_, this, std::bind_front(&DetailsWindow::dragCopyFile, this),
+                                std::bind_front(&DetailsWindow::removeDraggedCopy, this),
+                                ownerWindow_.data());
 
     runner_ = new CopiesSearchRunner(this);
     connect(runner_, &CopiesSearchRunner::volumeChanged, this, &DetailsWindow::showVolume);
@@ -240,9 +230,9 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     connect(runner_, &CopiesSearchRunner::copyFound, this, &DetailsWindow::addCopy);
     connect(runner_, &CopiesSearchRunner::finished, this, &DetailsWindow::searchFinished);
 
-    if (main_) {
-        mainRow_ = main_->list()->selectedIndex();
-        if (mainRow_ >= 0) mainLine_ = main_->list()->line(mainRow_);
+    if (owner()) {
+        mainRow_ = owner()->selectedRow();
+        if (mainRow_ >= 0) mainLine_ = owner()->lineAt(mainRow_);
     }
 
     // Only the File-Trash window takes the rows dragged from the copies list.
@@ -259,12 +249,10 @@ DetailsWindow::DetailsWindow(MainWindow* main, const DetailsRequest& request)
     // The search part's controls work only while it is open.
     for (QWidget* w : std::initializer_list<QWidget*>{driveChoice_, deleteCopy_, copyList_, copies_})
         w->setEnabled(false);
-    openWindow = this;
 }
 
 DetailsWindow::~DetailsWindow() {
     if (waitCursor_) QApplication::restoreOverrideCursor();
-    if (openWindow == this) openWindow = nullptr;
 }
 
 void DetailsWindow::applyCaptions() {
@@ -468,7 +456,7 @@ bool DetailsWindow::searchRunning() const {
 }
 
 void DetailsWindow::activate() {
-    if (main_) main_->setEnabled(false);
+    if (owner()) owner()->setListBusy(true);
     copiesHeading_->setText(copiesHeadingText(path()));
     unload_->setVisible(unloadButtonShown(request_.fields, request_.loadedByProcess) && !unloaded_);
     if (request_.deleteMode) {
@@ -535,7 +523,7 @@ void DetailsWindow::toggleExpanded() {
         expand_->setText(QStringLiteral("&<<<"));
         start_->setDefault(true);
     } else {
-        closeFileTrashWindow();
+        trash_->closeFileTrashWindow();
         expanded_ = false;
         setFixedSize(width(), collapsedHeight());
         expand_->setText(QStringLiteral("&>>>"));
@@ -549,8 +537,8 @@ void DetailsWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        if (main_ && windowHandle() && main_->windowHandle())
-            windowHandle()->setTransientParent(main_->windowHandle());
+        if (owner() && windowHandle() && ownerWindow_->windowHandle())
+            windowHandle()->setTransientParent(ownerWindow_->windowHandle());
         layOut();
         placeOnScreen(this, 2.5);
     }
@@ -591,15 +579,12 @@ void DetailsWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    closeFileTrashWindow();
-    if (main_) {
-        main_->setEnabled(true);
-        main_->list()->setFocus();
-    }
+    trash_->closeFileTrashWindow();
+    if (owner()) owner()->setListBusy(false);
     setSearchDialogHidden(false);
     bringBackStartedProgram(startedWindow_);
     // Closed is gone for everyone else, even before the deferred delete.
-    if (openWindow == this) openWindow = nullptr;
+    closed_ = true;
     event->accept();
 }
 
@@ -722,15 +707,28 @@ void DetailsWindow::removeCopyRow(int listRow, const QString& line) {
     copies_->setSelectedIndex(copies_->count() - 1);
 }
 
+CollectedFile DetailsWindow::dragCopyFile(int listRow) {
+    dragLine_ = copies_->line(listRow);
+    return copyFile(listRow);
+}
+
+void DetailsWindow::removeDraggedCopy(int listRow) {
+    removeCopyRow(listRow, dragLine_);
+}
+
+void DetailsWindow::openTrashBox() {
+    trash_->showTrashBox(this);
+}
+
 void DetailsWindow::deleteSelectedCopy() {
     const int row = copies_->selectedIndex();
     const CollectedFile copy = copyFile(row);
     if (copy.path.isEmpty()) {
-        showTrashBox(this);
+        trash_->showTrashBox(this);
         return;
     }
     const QString line = copies_->line(row);
-    if (collectForDeletion(copy, this)) removeCopyRow(row, line);
+    if (trash_->collectForDeletion(copy, this)) removeCopyRow(row, line);
 }
 
 void DetailsWindow::copyListToClipboard() {
@@ -740,11 +738,55 @@ void DetailsWindow::copyListToClipboard() {
 
 void DetailsWindow::unloadThisModule() {
     const UnloadOutcome outcome = unloadModule(values_[0]->text(), path());
-    if (outcome.removeRow && main_) main_->removeCollectedLine(mainRow_, mainLine_);
+    if (outcome.removeRow && owner()) owner()->removeCollectedLine(mainRow_, mainLine_);
     if (outcome.hideUnloadButton) {
         unloaded_ = true;
         unload_->hide();
     }
+}
+
+void DetailsWindow::showThisVersionInfo() {
+    showVersionInfo(this, path(), owner() ? owner()->listTitle() : applicationTitle());
+}
+
+void DetailsWindow::showThisTrueType() {
+    showTrueType(this, trueType_);
+}
+
+void DetailsWindow::checkThisFont() {
+    checkFontValidity(this);
+}
+
+void DetailsWindow::playThisSound() {
+    playSound(path(), 0);
+}
+
+void DetailsWindow::stopThisSound() {
+    playSound(path(), 1);
+}
+
+void DetailsWindow::showThisBitmap() {
+    showBitmap(this, path());
+}
+
+void DetailsWindow::showThisMetafile() {
+    showMetafile(this, path());
+}
+
+void DetailsWindow::showThisAsText() {
+    showAsText(this, path());
+}
+
+void DetailsWindow::showThisHtml() {
+    showHtml(this, path());
+}
+
+void DetailsWindow::runThisProgramItself() {
+    runThisProgram(0);
+}
+
+void DetailsWindow::runThisProgramsSettings() {
+    runThisProgram(1);
 }
 
 void DetailsWindow::deleteThisFile() {
@@ -753,20 +795,16 @@ void DetailsWindow::deleteThisFile() {
     const CollectedFile shown = request_.hostBytes.isEmpty()
                                     ? collectedFileOf(path())
                                     : CollectedFile{path(), request_.hostBytes, request_.identity};
-    if (deleteShownFile(shown, unload_->isVisible(), this)) close();
+    if (trash_->deleteShownFile(shown, unload_->isVisible(), this)) close();
 }
 
-DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request) {
-    if (DetailsWindow* old = detailsWindow()) {
-        old->close();
-        if (detailsWindow()) return detailsWindow();
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request, DetailsWindow* open) {
+    if (open && !open->closed()) {
+        open->close();
+        if (!open->closed()) return open;
     }
     setSearchDialogHidden(true);
-    auto* window = new DetailsWindow(main, request);
+    auto* window = new DetailsWindow(owner, request);
     window->show();
     return window;
-}
-
-void applyDetailsWindowLanguage() {
-    if (DetailsWindow* w = detailsWindow()) w->applyCaptions();
 }

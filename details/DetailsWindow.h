@@ -6,6 +6,8 @@
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
 #include "details/DetailsRules.h"
+#include "details/ListOwner.h"
+#include "details/TrashBox.h"
 #include "platform/Programs.h"
 
 #include <QDialog>
@@ -13,9 +15,9 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class MainWindow;
 class QLabel;
 class QPushButton;
 class QScrollBar;
@@ -35,13 +37,16 @@ IconSource& iconSource();
 class DetailsWindow : public QDialog {
     Q_OBJECT
   public:
-    DetailsWindow(MainWindow* main, const DetailsRequest& request);
+    // owner: the window whose list the file came from (nullptr for none).
+    DetailsWindow(ListOwner* listOwner, const DetailsRequest& request);
     ~DetailsWindow() override;
 
     // The file every command works on: the caption.
     QString path() const { return request_.path; }
     const DetailsFields& fields() const { return request_.fields; }
     bool deleteMode() const { return request_.deleteMode; }
+    // Closed, also before the deferred delete: gone for everyone else.
+    bool closed() const { return closed_; }
 
     // Every caption in the language of the moment; the language switch calls it again.
     void applyCaptions();
@@ -90,6 +95,11 @@ class DetailsWindow : public QDialog {
     // header row or no row.
     CollectedFile copyFile(int listRow) const;
     void removeCopyRow(int listRow, const QString& line);
+    // A row dragged to the File-Trash window: its file, and its removal once collected.
+    CollectedFile dragCopyFile(int listRow);
+    void removeDraggedCopy(int listRow);
+    // A double click on the copies list.
+    void openTrashBox();
     void deleteSelectedCopy();
     void copyListToClipboard();
     void unloadThisModule();
@@ -97,11 +107,30 @@ class DetailsWindow : public QDialog {
     // "&Run" (0) and "S&ettings" (1), and "Show &Group-Data..." (DetailsActionsRun.cpp).
     void runThisProgram(int index);
     void showThisGroup();
+    // The buttons of the file's kind.
+    void showThisVersionInfo();
+    void showThisTrueType();
+    void checkThisFont();
+    void playThisSound();
+    void stopThisSound();
+    void showThisBitmap();
+    void showThisMetafile();
+    void showThisAsText();
+    void showThisHtml();
+    void runThisProgramItself();
+    void runThisProgramsSettings();
 
-    QPointer<MainWindow> main_;
+    // The owner while its window is there.
+    ListOwner* owner() const { return ownerWindow_ ? owner_ : nullptr; }
+    ListOwner* owner_;
+    QPointer<QWidget> ownerWindow_;
+    // The owner's trash windows; a window without an owner has its own.
+    std::unique_ptr<TrashWindows> ownTrash_;
+    TrashWindows* trash_;
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;
+    bool closed_ = false;
     int iconCount_ = 0;
     QString startRemembered_; // the start button's remembered text
     CopiesSearchRunner* runner_;
@@ -159,10 +188,9 @@ class DetailsWindow : public QDialog {
     QPushButton* copyList_;
 };
 
-// The open details window, or nullptr.
-DetailsWindow* detailsWindow();
 // Builds the window for the request and shows it (not modally). The window disables the
-// main window while it is open and enables it again when it closes.
-DetailsWindow* showDetailsWindow(MainWindow* main, const DetailsRequest& request);
-// The open window's captions in the language of the moment.
-void applyDetailsWindowLanguage();
+// owner while it is open and enables it again when it closes. open, the owner's window
+// still open, is closed first; when it stays open (its search runs), it is returned and
+// no new window is made.
+DetailsWindow* showDetailsWindow(ListOwner* owner, const DetailsRequest& request,
+                                 DetailsWindow* open = nullptr);

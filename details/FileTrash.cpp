@@ -28,7 +28,8 @@ QPixmap trashCanPicture(bool open) {
     return QPixmap(open ? QStringLiteral(":/trash-open.xpm") : QStringLiteral(":/trash-closed.xpm"));
 }
 
-FileTrashWindow::FileTrashWindow(QWidget* owner) : QWidget(owner, Qt::Tool) {
+FileTrashWindow::FileTrashWindow(QWidget* owner, TrashWindows* trash)
+    : QWidget(owner, Qt::Tool), trash_(trash) {
     setObjectName(QStringLiteral("fileTrash"));
     setAcceptDrops(true);
     closedCan_ = trashCanPicture(false);
@@ -93,7 +94,7 @@ void FileTrashWindow::dropEvent(QDropEvent* event) {
     const QString path = droppedPath(event->mimeData());
     if (path.isEmpty()) return event->ignore();
     event->acceptProposedAction();
-    trashDropped(path, this);
+    trash_->trashDropped(path, this);
 }
 
 void FileTrashWindow::mousePressEvent(QMouseEvent* event) {
@@ -109,5 +110,5 @@ void FileTrashWindow::mousePressEvent(QMouseEvent* event) {
 void FileTrashWindow::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     event->accept();
-    showTrashBox(this);
+    trash_->showTrashBox(this);
 }

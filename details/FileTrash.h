@@ -5,10 +5,13 @@
 #include <QPixmap>
 #include <QWidget>
 
+class TrashWindows;
+
 class FileTrashWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit FileTrashWindow(QWidget* owner);
+    // trash takes the drops and opens the trash box; it outlives the window.
+    FileTrashWindow(QWidget* owner, TrashWindows* trash);
 
     void applyLanguage();
     // Left = main window width - 1200 twips, top = main window top + 250 twips, then
@@ -29,12 +32,10 @@ class FileTrashWindow : public QWidget {
 
   private:
     void setOpen(bool open);
+    TrashWindows* trash_;
     QPixmap closedCan_, openCan_;
     bool open_ = false;
 };
 
 // The two pictures of the can.
 QPixmap trashCanPicture(bool open);
-
-// Called by the window for a drop it took: the collection runs once the drop is over.
-void trashDropped(const QString& path, FileTrashWindow* window);

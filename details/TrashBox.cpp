@@ -3,12 +3,10 @@
 // that bring rows to the File-Trash window.
 #include "details/TrashBox.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/WindowServices.h"
 #include "details/Deletion.h"
 #include "details/FileTrash.h"
-#include "listing/MainWindow.h"
 #include "platform/Seam.h"
 #include "platform/WidgetSeam.h"
 
@@ -35,18 +33,21 @@
 
 namespace {
 
-// Asked for each file that changed since it was collected or shown.
-bool confirmChangedFile(const QString& path) {
-    alertBeep(MB_ICONEXCLAMATION);
-    const BoxText box = changedQuestion(path);
-    return MessageBox(box.text, box.type, box.title) == IDYES;
+// Asked for each file that changed since it was collected or shown, over the window that
+// deletes it.
+std::function<bool(const QString&)> changedFileQuestion(QWidget* owner) {
+    return [owner](const QString& path) {
+        alertBeep(MB_ICONEXCLAMATION);
+        const BoxText box = changedQuestion(path);
+        return MessageBox(owner, box.text, box.type, box.title) == IDYES;
+    };
 }
 
-void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash) {
+void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, QWidget* owner) {
     if (failures.empty()) return;
     alertBeep(MB_ICONEXCLAMATION);
     const BoxText box = failureReport(failures, keptInTrash);
-    MessageBox(box.text, box.type, box.title);
+    MessageBox(owner, box.text, box.type, box.title);
 }
 
 class TrashBoxDialog : public QDialog {
@@ -66,6 +67,8 @@ class TrashBoxDialog : public QDialog {
     void layOut();
     void becomeActive();
     void performSelectedOption();
+    // The entry chosen in the list is the trash list's selected one.
+    void selectEntry(int row);
 
     QListWidget* list_;
     QLabel* count_;
@@ -103,7 +106,7 @@ TrashBoxDialog::TrashBoxDialog(QWidget* parent) : QDialog(parent) {
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     connect(ok_, &QPushButton::clicked, this, &TrashBoxDialog::performSelectedOption);
     connect(cancel_, &QPushButton::clicked, this, &TrashBoxDialog::reject);
-    connect(list_, &QListWidget::currentRowChanged, this, [](int row) { trashList().setSelected(row); });
+    connect(list_, &QListWidget::currentRowChanged, this, &TrashBoxDialog::selectEntry);
 
     prepareWindowFonts(this);
     applyDialogLook(this);
@@ -177,6 +180,9 @@ void TrashBoxDialog::becomeActive() {
     TrashList& trash = trashList();
     if (!trash.isEmpty()) trash.setSelected(0);
     showEntries();
+    // The count field takes the height of the count it shows now, also in a box shown for
+    // the first time.
+    layOut();
     const TrashBoxView view = trashBoxViewOnShow(trash.count());
     for (size_t i = 0; i < options_.size(); ++i)
         options_[i]->setVisible(view.optionVisible[i]);
@@ -210,144 +216,157 @@ bool TrashBoxDialog::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+void TrashBoxDialog::selectEntry(int row) {
+    trashList().setSelected(row);
+}
+
 void TrashBoxDialog::performSelectedOption() {
     TrashList& trash = trashList();
     std::vector<DeletionFailure> failures;
     for (size_t i = 0; i < options_.size(); ++i)
-        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), &confirmChangedFile);
+        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), changedFileQuestion(this));
     showEntries();
     if (trash.isEmpty()) ok_->setEnabled(false);
-    reportFailures(failures, true);
+    reportFailures(failures, true, this);
 }
 
-QPointer<TrashBoxDialog> theTrashBox;
-QPointer<FileTrashWindow> theFileTrash;
-std::function<void(QDrag*)> dragRunner;
+} // namespace
 
 // The drag in progress: its path and what takes its row out of the source list.
 struct PendingDrag {
     CollectedFile file;
     std::function<void()> removeRow;
 };
-PendingDrag pendingDrag;
 
-TrashBoxDialog* trashBox(QWidget* parent) {
-    QWidget* owner = parent ? parent->window() : nullptr;
-    if (!theTrashBox) {
-        theTrashBox = new TrashBoxDialog(owner);
-    } else if (theTrashBox->parentWidget() != owner && !theTrashBox->isVisible()) {
-        // Modal over the window that opens it; the entries live in the trash list.
-        theTrashBox->setParent(owner, theTrashBox->windowFlags());
+struct TrashWindows::Private {
+    QPointer<TrashBoxDialog> box;
+    QPointer<FileTrashWindow> fileTrash;
+    std::function<void(QDrag*)> dragRunner;
+    PendingDrag pendingDrag;
+
+    TrashBoxDialog* trashBox(QWidget* parent) {
+        QWidget* owner = parent ? parent->window() : nullptr;
+        if (!box) {
+            box = new TrashBoxDialog(owner);
+        } else if (box->parentWidget() != owner && !box->isVisible()) {
+            // Modal over the window that opens it; the entries live in the trash list.
+            box->setParent(owner, box->windowFlags());
+        }
+        return box;
     }
-    return theTrashBox;
+};
+
+TrashWindows::TrashWindows() : d(new Private) {}
+
+TrashWindows::~TrashWindows() {
+    delete d->box.data();
+    delete d->fileTrash.data();
+    delete d;
 }
 
-} // namespace
-
-QDialog* trashBoxWindow() {
-    return theTrashBox;
+QDialog* TrashWindows::trashBoxWindow() const {
+    return d->box;
 }
 
 QPixmap trashDragPicture() {
     return trashCanPicture(false);
 }
 
-bool collectForDeletion(const CollectedFile& file, QWidget*) {
+bool TrashWindows::collectForDeletion(const CollectedFile& file, QWidget* parent) {
     alertBeep(MB_ICONQUESTION);
     const BoxText ask = collectQuestion(file.path);
-    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    if (MessageBox(parent, ask.text, ask.type, ask.title) != IDOK) return false;
     TrashList& trash = trashList();
     if (trash.find(file) >= 0) {
         alertBeep(MB_ICONINFORMATION);
         const BoxText note = alreadyCollectedNote(file.path);
-        MessageBox(note.text, note.type, note.title);
+        MessageBox(parent, note.text, note.type, note.title);
     } else {
         trash.setSelected(trash.add(file));
     }
-    if (theTrashBox) theTrashBox->showEntries();
+    if (d->box) d->box->showEntries();
     return true;
 }
 
-bool collectForDeletion(const QString& path, QWidget* parent) {
+bool TrashWindows::collectForDeletion(const QString& path, QWidget* parent) {
     return collectForDeletion(collectedFileOf(path), parent);
 }
 
-void showTrashBox(QWidget* parent) {
-    TrashBoxDialog* box = trashBox(parent);
+void TrashWindows::showTrashBox(QWidget* parent) {
+    TrashBoxDialog* box = d->trashBox(parent);
     box->applyLanguage();
     box->exec();
 }
 
-FileTrashWindow* fileTrashWindow(QWidget* owner) {
-    if (theFileTrash && theFileTrash->parentWidget() != owner) delete theFileTrash.data();
-    if (!theFileTrash) {
-        theFileTrash = new FileTrashWindow(owner);
-        theFileTrash->placeBeside(mainWindow() ? static_cast<QWidget*>(mainWindow()) : owner);
+FileTrashWindow* TrashWindows::fileTrashWindow(QWidget* owner, QWidget* beside) {
+    if (d->fileTrash && d->fileTrash->parentWidget() != owner) delete d->fileTrash.data();
+    if (!d->fileTrash) {
+        d->fileTrash = new FileTrashWindow(owner, this);
+        d->fileTrash->placeBeside(beside ? beside : owner);
     }
-    theFileTrash->applyLanguage();
-    return theFileTrash;
+    d->fileTrash->applyLanguage();
+    return d->fileTrash;
 }
 
-void closeFileTrashWindow() {
-    if (theFileTrash) theFileTrash->hide();
+void TrashWindows::closeFileTrashWindow() {
+    if (d->fileTrash) d->fileTrash->hide();
 }
 
-bool deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
+bool TrashWindows::deleteShownFile(const QString& path, bool moduleLoaded, QWidget* parent) {
     return deleteShownFile(collectedFileOf(path), moduleLoaded, parent);
 }
 
-bool deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget*) {
+bool TrashWindows::deleteShownFile(const CollectedFile& file, bool moduleLoaded, QWidget* parent) {
     // The file as the list found it, so that a file replaced since, or while the questions
     // wait, is noticed.
     const QString& path = file.path;
     alertBeep(MB_ICONSTOP);
     const BoxText ask = deleteQuestion(path);
-    if (MessageBox(ask.text, ask.type, ask.title) != IDOK) return false;
+    if (MessageBox(parent, ask.text, ask.type, ask.title) != IDOK) return false;
     if (moduleLoaded) {
         alertBeep(MB_ICONSTOP);
         const BoxText warn = moduleLoadedWarning();
-        if (MessageBox(warn.text, warn.type, warn.title) != IDYES) return false;
+        if (MessageBox(parent, warn.text, warn.type, warn.title) != IDYES) return false;
     }
-    const DeleteResult r = deleteCheckedFile(file, &confirmChangedFile);
-    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false);
+    const DeleteResult r = deleteCheckedFile(file, changedFileQuestion(parent));
+    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false, parent);
     if (r.outcome != DeleteOutcome::Deleted) return false;
     // A collected entry of the same file would only fail later.
     TrashList& trash = trashList();
     const int listed = trash.find(file);
     if (listed >= 0) trash.removeAt(listed);
-    if (theTrashBox) theTrashBox->showEntries();
+    if (d->box) d->box->showEntries();
     return true;
 }
 
-bool askAboutCollectedFiles(QWidget* parent) {
+bool TrashWindows::askAboutCollectedFiles(QWidget* parent) {
     // The end closes the trash box first; Cancel brings it back.
-    if (theTrashBox && theTrashBox->isVisible()) theTrashBox->reject();
+    if (d->box && d->box->isVisible()) d->box->reject();
     TrashList& trash = trashList();
     if (trash.isEmpty()) return true;
     alertBeep(MB_ICONQUESTION);
     const BoxText ask = endQuestion();
-    const int answer = MessageBox(ask.text, ask.type, ask.title);
+    const int answer = MessageBox(parent, ask.text, ask.type, ask.title);
     if (answer == IDYES) {
-        reportFailures(performTrashOption(trash, 3, &confirmChangedFile), true);
+        reportFailures(performTrashOption(trash, 3, changedFileQuestion(parent)), true, parent);
         return true;
     }
     if (answer == IDNO) {
         trash.clear();
         return true;
     }
-    endCancelled = true;
     // Shown once the close has been refused, so that the main window stays as it was.
     QPointer<QWidget> owner(parent);
-    QTimer::singleShot(0, parent, [owner] { showTrashBox(owner); });
+    QTimer::singleShot(0, parent, [this, owner] { showTrashBox(owner); });
     return false;
 }
 
-void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
-                    std::function<void()> removeRow) {
-    FileTrashWindow* trash = fileTrashWindow(owner);
+void TrashWindows::startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
+                                  std::function<void()> removeRow, QWidget* beside) {
+    FileTrashWindow* trash = fileTrashWindow(owner, beside);
     trash->show();
     trash->raise();
-    pendingDrag = {file, std::move(removeRow)};
+    d->pendingDrag = {file, std::move(removeRow)};
     auto* data = new QMimeData;
     data->setData(QLatin1String(trashPathMimeType), file.path.toUtf8());
     data->setText(file.path);
@@ -356,13 +375,13 @@ void startTrashDrag(QWidget* source, QWidget* owner, const CollectedFile& file,
     const QPixmap picture = trashDragPicture();
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2));
-    if (dragRunner) {
-        dragRunner(drag);
+    if (d->dragRunner) {
+        d->dragRunner(drag);
         drag->deleteLater();
     } else {
         drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     }
-    pendingDrag = {};
+    d->pendingDrag = {};
 }
 
 bool movedFarForTrashDrag(const QPoint& pressed, const QPoint& now) {
@@ -374,10 +393,11 @@ namespace {
 
 class TrashDragSource : public QObject {
   public:
-    TrashDragSource(QAbstractItemView* list, QWidget* owner, std::function<CollectedFile(int)> fileOfRow,
-                    std::function<void(int)> removeRow)
-        : QObject(list), list_(list), owner_(owner), fileOfRow_(std::move(fileOfRow)),
-          removeRow_(std::move(removeRow)) {
+    TrashDragSource(TrashWindows* trash, QAbstractItemView* list, QWidget* owner,
+                    std::function<CollectedFile(int)> fileOfRow, std::function<void(int)> removeRow,
+                    QWidget* beside)
+        : QObject(list), trash_(trash), list_(list), owner_(owner), beside_(beside),
+          fileOfRow_(std::move(fileOfRow)), removeRow_(std::move(removeRow)) {
         list->viewport()->installEventFilter(this);
         // Drags over the list are refused, so that the pointer shows that no drop is taken.
         list->viewport()->setAcceptDrops(true);
@@ -410,9 +430,12 @@ class TrashDragSource : public QObject {
             if (file.path.isEmpty()) return true;
             QPointer<QAbstractItemView> list(list_);
             auto remove = removeRow_;
-            startTrashDrag(list_, owner_ ? owner_.data() : list_->window(), file, [list, remove, row] {
-                if (list && remove) remove(row);
-            });
+            trash_->startTrashDrag(
+                list_, owner_ ? owner_.data() : list_->window(), file,
+                [list, remove, row] {
+                    if (list && remove) remove(row);
+                },
+                beside_.data());
             return true;
         }
         case QEvent::MouseButtonRelease:
@@ -429,8 +452,10 @@ class TrashDragSource : public QObject {
     }
 
   private:
+    TrashWindows* trash_;
     QAbstractItemView* list_;
     QPointer<QWidget> owner_;
+    QPointer<QWidget> beside_;
     std::function<CollectedFile(int)> fileOfRow_;
     std::function<void(int)> removeRow_;
     int row_ = -1;
@@ -439,37 +464,37 @@ class TrashDragSource : public QObject {
 
 } // namespace
 
-void makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
-                         std::function<CollectedFile(int row)> fileOfRow,
-                         std::function<void(int row)> removeRow) {
-    new TrashDragSource(list, owner, std::move(fileOfRow), std::move(removeRow));
+void TrashWindows::makeTrashDragSource(QAbstractItemView* list, QWidget* owner,
+                                       std::function<CollectedFile(int row)> fileOfRow,
+                                       std::function<void(int row)> removeRow, QWidget* beside) {
+    new TrashDragSource(this, list, owner, std::move(fileOfRow), std::move(removeRow), beside);
 }
 
-void setTrashDragRunner(std::function<void(QDrag*)> runner) {
-    dragRunner = std::move(runner);
+void TrashWindows::setTrashDragRunner(std::function<void(QDrag*)> runner) {
+    d->dragRunner = std::move(runner);
 }
 
-void trashDropped(const QString& path, FileTrashWindow* window) {
+void TrashWindows::trashDropped(const QString& path, FileTrashWindow* window) {
     // Only the drag this program started removes a row and brings the file as its list
     // found it; a path dropped from elsewhere is collected alone, as it is now.
     std::function<void()> removeRow;
     CollectedFile file;
-    if (!pendingDrag.file.path.isEmpty() && pendingDrag.file.path == path) {
-        removeRow = std::move(pendingDrag.removeRow);
-        file = pendingDrag.file;
+    if (!d->pendingDrag.file.path.isEmpty() && d->pendingDrag.file.path == path) {
+        removeRow = std::move(d->pendingDrag.removeRow);
+        file = d->pendingDrag.file;
     } else {
         file = collectedFileOf(path);
     }
-    pendingDrag = {};
+    d->pendingDrag = {};
     // The questions wait until the drop is over: a message box inside a drop would run
     // while the pointer is still held by the drag.
     QPointer<FileTrashWindow> guard(window);
-    QTimer::singleShot(0, window, [file, removeRow, guard] {
+    QTimer::singleShot(0, window, [this, file, removeRow, guard] {
         if (collectForDeletion(file, guard) && removeRow) removeRow();
     });
 }
 
-void applyTrashLanguage() {
-    if (theTrashBox) theTrashBox->applyLanguage();
-    if (theFileTrash) theFileTrash->applyLanguage();
+void TrashWindows::applyLanguage() {
+    if (d->box) d->box->applyLanguage();
+    if (d->fileTrash) d->fileTrash->applyLanguage();
 }

@@ -74,7 +74,9 @@ class ExchangeService : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.quillmar.Quillmar.DataExchange")
   public:
     // An empty busAddress means the session bus.
-    ExchangeService(MainWindow* main, const QString& busAddress) : main_(main), busAddress_(busAddress) {
+    // The service is a child of its main window and goes with it.
+    ExchangeService(MainWindow* main, const QString& busAddress)
+        : QObject(main), main_(main), busAddress_(busAddress) {
         const ListingResult& last = main->lastListing();
         setItem(last.exportText.isEmpty()
                     ? exchangeText(main->exchangeLinked(), main->locationLine(), main->list()->lines())
@@ -86,7 +88,7 @@ class ExchangeService : public QObject, protected QDBusContext {
 
     ~ExchangeService() override { closeConnection(); }
 
-    MainWindow* mainWindow() const { return main_; }
+    QString busAddress() const { return busAddress_; }
 
     // 0 when the name and the object are offered on a connection of their own, -1 when
     // no bus could be reached, else the error number to show.
@@ -219,8 +221,9 @@ class ExchangeService : public QObject, protected QDBusContext {
 
 namespace {
 
-ExchangeService* service = nullptr;
-QString serviceBusAddress;
+ExchangeService* serviceOf(MainWindow* main) {
+    return main ? main->findChild<ExchangeService*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
 
 void reportLinkError(int number) {
     alertBeep(MB_ICONEXCLAMATION);
@@ -232,25 +235,23 @@ void reportLinkError(int number) {
 
 bool startDataExchange(MainWindow* main, const QString& busAddress) {
     if (!main) return false;
-    if (service && service->mainWindow() == main && serviceBusAddress == busAddress) return true;
-    stopDataExchange();
-    serviceBusAddress = busAddress;
+    if (ExchangeService* running = serviceOf(main); running && running->busAddress() == busAddress)
+        return true;
+    stopDataExchange(main);
 
-    service = new ExchangeService(main, busAddress);
-    QObject::connect(main, &QObject::destroyed, service, [] { stopDataExchange(); });
+    auto* service = new ExchangeService(main, busAddress);
     const int error = service->open();
     if (error != 0) {
         // No bus: the program runs without the service, without a word.
-        stopDataExchange();
+        stopDataExchange(main);
         if (error > 0) reportLinkError(error);
         return false;
     }
     return true;
 }
 
-void stopDataExchange() {
-    delete service;
-    service = nullptr;
+void stopDataExchange(MainWindow* main) {
+    delete serviceOf(main);
 }
 
 #include "DataExchange.moc"

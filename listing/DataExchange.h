@@ -26,6 +26,7 @@ class MainWindow;
 // Registers the service when a session bus is there; quietly does nothing otherwise.
 // Returns false when no bus could be used or the service could not be offered. A
 // non-empty busAddress connects to that bus instead of the session bus. A second call
-// for the same window and bus keeps the running service.
+// for the same window and bus keeps the running service. The service belongs to the
+// window and ends with it, or with stopDataExchange.
 bool startDataExchange(MainWindow* main, const QString& busAddress = QString());
-void stopDataExchange();
+void stopDataExchange(MainWindow* main);

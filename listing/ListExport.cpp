@@ -87,16 +87,10 @@ void reportSaveFailure(const QString& path, WriteFailure failure) {
                MB_OK | MB_ICONEXCLAMATION, windowTitleText());
 }
 
-// The files handed to the text editor during this run; they go when the program ends.
-QStringList& editorFiles() {
-    static QStringList files;
-    return files;
-}
-
 // The editor cannot be sent a paste keystroke on Linux, so it gets the text as a file of
 // its own, with a name that no earlier paste has taken and a ".txt" that the editor
 // takes for text.
-QString writeEditorFile(const QString& text) {
+QString writeEditorFile(const QString& text, EditorFiles& files) {
     // Empty when $TMPDIR names no folder; the file must not land in the root instead.
     const QString folder = QDir::tempPath();
     if (folder.isEmpty()) return {};
@@ -108,13 +102,8 @@ QString writeEditorFile(const QString& text) {
         file.remove();
         return {};
     }
-    editorFiles() << file.fileName();
+    files.add(file.fileName());
     return file.fileName();
-}
-
-void forgetEditorFile(const QString& path) {
-    QFile::remove(path);
-    editorFiles().removeAll(path);
 }
 
 void reportEditorFailure(const QString& reason) {
@@ -124,10 +113,10 @@ void reportEditorFailure(const QString& reason) {
                MB_OK | MB_ICONEXCLAMATION, windowTitleText());
 }
 
-void putOnClipboard(const QString& text, bool pasteIntoEditor) {
+void putOnClipboard(const QString& text, bool pasteIntoEditor, EditorFiles& files) {
     QGuiApplication::clipboard()->setText(text);
     if (!pasteIntoEditor) return;
-    const QString path = writeEditorFile(text);
+    const QString path = writeEditorFile(text, files);
     if (path.isEmpty()) {
         const QString folder = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
         reportEditorFailure(pick("die Datei für den Texteditor ließ sich im Ordner '",
@@ -137,7 +126,7 @@ void putOnClipboard(const QString& text, bool pasteIntoEditor) {
     }
     const QString argument = path.contains(' ') ? '"' + path + '"' : path;
     if (WinExec(QStringLiteral("Notepad ") + argument, SW_SHOWNORMAL) >= 32) return;
-    forgetEditorFile(path);
+    files.remove(path);
     reportEditorFailure(pick("es ließ sich kein Texteditor starten, der sie zeigt",
                              "no text editor could be started to show it") +
                         QStringLiteral(" (xdg-open, $VISUAL, gedit, mousepad, kate, xed, pluma, leafpad)."));
@@ -181,16 +170,21 @@ void saveListToFile(MainWindow* main) {
     if (failure != WriteFailure::None) reportSaveFailure(path, failure);
 }
 
-void removeEditorFiles() {
-    for (const QString& path : std::as_const(editorFiles()))
+void EditorFiles::remove(const QString& path) {
+    QFile::remove(path);
+    files_.removeAll(path);
+}
+
+void EditorFiles::removeAll() {
+    for (const QString& path : std::as_const(files_))
         QFile::remove(path);
-    editorFiles().clear();
+    files_.clear();
 }
 
 void copyListToClipboard(MainWindow* main, bool pasteIntoEditor) {
     if (!main) return;
     putOnClipboard(clipboardText(windowTitleText(), main->locationLine(), main->list()->lines()),
-                   pasteIntoEditor);
+                   pasteIntoEditor, main->editorFiles());
 }
 
 void copySelectionToClipboard(MainWindow* main, bool pasteIntoEditor) {
@@ -202,5 +196,5 @@ void copySelectionToClipboard(MainWindow* main, bool pasteIntoEditor) {
     QStringList selected;
     for (int row : rows)
         if (row > 0 && row < list->count()) selected << list->line(row);
-    putOnClipboard(selectionText(main->currentHeaderLine(), selected), pasteIntoEditor);
+    putOnClipboard(selectionText(main->currentHeaderLine(), selected), pasteIntoEditor, main->editorFiles());
 }

@@ -2,7 +2,6 @@
 // runs the listings, exports the list, switches options and language, and opens the help.
 #include "listing/MainWindow.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/ProgramIcon.h"
@@ -54,7 +53,6 @@
 
 namespace {
 
-MainWindow* theMainWindow = nullptr;
 QString helpOverride;
 
 // Qt puts the menu-bar items after a separator at the right end when the style asks for
@@ -244,10 +242,6 @@ class KeptFiles {
 
 } // namespace
 
-MainWindow* mainWindow() {
-    return theMainWindow;
-}
-
 struct MainWindow::Private {
     QStringList arguments;
     FittedLine* location = nullptr;
@@ -303,6 +297,9 @@ struct MainWindow::Private {
     int dragRow = -1;
     QPoint dragPress;
 
+    TrashWindows trash;
+    EditorFiles editorFiles;
+    QPointer<DetailsWindow> detailsWindow; // the one the window opened last
     ListingEngine engine;
     ListingResult result; // without its facts: kept holds what the window needs of them
     KeptFiles kept;
@@ -334,7 +331,6 @@ static void initResources() {
 
 MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWindow(parent), d(new Private) {
     initResources();
-    theMainWindow = this;
     d->arguments = arguments;
     setObjectName(QStringLiteral("mainWindow"));
     d->checkIcon = QIcon(QStringLiteral(":/check.xpm"));
@@ -383,120 +379,57 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 
     QMenuBar* bar = menuBar();
     bar->setNativeMenuBar(false);
-    auto item = [this](QMenu* menu, const char* name, const QKeySequence& key, auto handler) {
-        QAction* a = menu->addAction(QString());
-        a->setObjectName(QString::fromLatin1(name));
-        if (!key.isEmpty()) {
-            a->setShortcut(key);
-            a->setShortcutContext(Qt::WindowShortcut);
-        }
-        QAction* top = menu->menuAction();
-        connect(a, &QAction::triggered, this, [this, top, handler] {
-            // Shortcuts reach the items of a disabled menu too; a running listing lets
-            // events through, so every command checks that it may run.
-            if (d->running || !top->isEnabled()) return;
-            handler();
-        });
-        return a;
-    };
-    auto menu = [this, bar](const char* name) {
-        QMenu* m = bar->addMenu(QString());
-        m->setObjectName(QString::fromLatin1(name));
-        m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
-        return m;
-    };
 
-    d->listMenu = menu("listMenu");
-    d->save =
-        item(d->listMenu, "saveAs", QKeySequence(Qt::CTRL | Qt::Key_S), [this] { saveListToFile(this); });
-    d->copy = item(d->listMenu, "copyToClipboard", {}, [this] { copyListToClipboard(this, false); });
-    d->paste = item(d->listMenu, "pasteToNotepad", {}, [this] { copyListToClipboard(this, true); });
+    d->listMenu = addMenu("listMenu");
+    d->save = addCommand(d->listMenu, "saveAs", QKeySequence(Qt::CTRL | Qt::Key_S), &MainWindow::saveList);
+    d->copy = addCommand(d->listMenu, "copyToClipboard", {}, &MainWindow::copyList);
+    d->paste = addCommand(d->listMenu, "pasteToNotepad", {}, &MainWindow::pasteList);
     d->listMenu->addSeparator();
-    d->grey = item(d->listMenu, "greyBackground", {}, [this] {
-        d->greyBackground = !d->greyBackground;
-        d->setCheck(d->grey, d->greyBackground);
-        QPalette p = d->list->palette();
-        p.setColor(QPalette::Base, d->greyBackground ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xFF, 0xFF, 0xFF));
-        d->list->setPalette(p);
-    });
+    d->grey = addCommand(d->listMenu, "greyBackground", {}, &MainWindow::toggleGreyBackground);
     d->listMenu->addSeparator();
-    d->graphical = item(d->listMenu, "graphicalFileLength", {}, [this] {
-        d->graphical_ = !d->graphical_;
-        d->setCheck(d->graphical, d->graphical_);
-        listFiles(modulesMode());
-    });
+    d->graphical = addCommand(d->listMenu, "graphicalFileLength", {}, &MainWindow::toggleGraphicalFileLength);
     d->listMenu->addSeparator();
-    d->exit = item(d->listMenu, "exit", QKeySequence(Qt::ALT | Qt::Key_F4), [this] { close(); });
+    d->exit = addCommand(d->listMenu, "exit", QKeySequence(Qt::ALT | Qt::Key_F4), &MainWindow::exitProgram);
 
-    d->directoryMenu = menu("directoryMenu");
-    d->directory1 = item(d->directoryMenu, "directory1", {}, [this] {
-        setCurrentPath(systemDirectory());
-        setDirectoryCheck(1);
-    });
-    d->directory2 = item(d->directoryMenu, "directory2", {}, [this] {
-        setCurrentPath(windowsDirectory());
-        setDirectoryCheck(2);
-    });
-    d->directory3 = item(d->directoryMenu, "directory3", QKeySequence(Qt::Key_F6), [this] {
-        const DirectoryHandOver choice = runDirectoryChooser(this, d->path);
-        if (!choice.confirmed()) return;
-        setCurrentPath(choice.ChosenDirectory);
-        setDirectoryCheck(3);
-        setThirdDirectory(choice.ChosenDirectory);
-        listFiles(false);
-    });
+    d->directoryMenu = addMenu("directoryMenu");
+    d->directory1 = addCommand(d->directoryMenu, "directory1", {}, &MainWindow::chooseSystemDirectory);
+    d->directory2 = addCommand(d->directoryMenu, "directory2", {}, &MainWindow::chooseWindowsDirectory);
+    d->directory3 = addCommand(d->directoryMenu, "directory3", QKeySequence(Qt::Key_F6),
+                               &MainWindow::chooseOtherDirectory);
     d->directoryMenu->addSeparator();
     d->selectPattern =
-        item(d->directoryMenu, "selectPattern", QKeySequence(Qt::Key_F5), [this] { showStartDialog(); });
+        addCommand(d->directoryMenu, "selectPattern", QKeySequence(Qt::Key_F5), &MainWindow::showStartDialog);
     d->directoryMenu->addSeparator();
-    d->modules =
-        item(d->directoryMenu, "loadedModules", QKeySequence(Qt::Key_F7), [this] { listFiles(true); });
+    d->modules = addCommand(d->directoryMenu, "loadedModules", QKeySequence(Qt::Key_F7),
+                            &MainWindow::listLoadedModules);
 
-    d->editMenu = menu("editMenu");
-    d->find = item(d->editMenu, "find", {}, [this] { openSearchDialog(this, &d->search); });
-    d->findNextItem = item(d->editMenu, "findNext", QKeySequence(Qt::Key_F3), [this] {
-        if (d->search.text.isEmpty())
-            openSearchDialog(this, &d->search);
-        else
-            findNext(d->list, d->search.text);
-    });
+    d->editMenu = addMenu("editMenu");
+    d->find = addCommand(d->editMenu, "find", {}, &MainWindow::openSearch);
+    d->findNextItem =
+        addCommand(d->editMenu, "findNext", QKeySequence(Qt::Key_F3), &MainWindow::findNextInList);
     d->editMenu->addSeparator();
-    d->deleteFile = item(d->editMenu, "deleteFile", {}, [this] { showDetails(true); });
+    d->deleteFile = addCommand(d->editMenu, "deleteFile", {}, &MainWindow::deleteSelectedFile);
     d->editMenu->addSeparator();
-    d->trashBox = item(d->editMenu, "trashBox", {}, [this] { showTrashBox(this); });
+    d->trashBox = addCommand(d->editMenu, "trashBox", {}, &MainWindow::openTrashBox);
 
     d->update = bar->addAction(QString());
     d->update->setObjectName(QStringLiteral("updateAction"));
-    connect(d->update, &QAction::triggered, this, [this] {
-        if (d->running || !d->update->isEnabled()) return;
-        listFiles(modulesMode());
-    });
+    connect(d->update, &QAction::triggered, this, &MainWindow::updateList);
 
-    d->languageMenu = menu("languageMenu");
-    d->english = item(d->languageMenu, "english", {}, [this] {
-        setGermanLanguage(false);
-        applyLanguage();
-    });
-    d->german = item(d->languageMenu, "german", {}, [this] {
-        setGermanLanguage(true);
-        applyLanguage();
-    });
+    d->languageMenu = addMenu("languageMenu");
+    d->english = addCommand(d->languageMenu, "english", {}, &MainWindow::switchToEnglish);
+    d->german = addCommand(d->languageMenu, "german", {}, &MainWindow::switchToGerman);
 
     d->details = bar->addAction(QString());
     d->details->setObjectName(QStringLiteral("detailsAction"));
-    connect(d->details, &QAction::triggered, this, [this] {
-        if (d->running || !d->details->isEnabled()) return;
-        showDetails(false);
-    });
-    connect(d->list, &TabListBox::lineActivated, this, [this] {
-        if (!d->running) showDetails(false);
-    });
+    connect(d->details, &QAction::triggered, this, &MainWindow::showSelectedDetails);
+    connect(d->list, &TabListBox::lineActivated, this, &MainWindow::showActivatedLine);
 
     bar->addSeparator();
-    d->helpMenu = menu("helpMenu");
-    d->help = item(d->helpMenu, "help", QKeySequence(Qt::Key_F1), [this] { showHelp(); });
+    d->helpMenu = addMenu("helpMenu");
+    d->help = addCommand(d->helpMenu, "help", QKeySequence(Qt::Key_F1), &MainWindow::showHelp);
     d->helpMenu->addSeparator();
-    d->about = item(d->helpMenu, "about", QKeySequence(Qt::Key_F2), [this] { showSystemInfoBox(this); });
+    d->about = addCommand(d->helpMenu, "about", QKeySequence(Qt::Key_F2), &MainWindow::showAbout);
 
     for (QAction* a :
          {d->grey, d->graphical, d->directory1, d->directory2, d->directory3, d->english, d->german})
@@ -505,27 +438,12 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     // The trash box is there while it holds files (the Edit menu checks when it opens).
     d->trashBox->setEnabled(false);
 
-    connect(d->listMenu, &QMenu::aboutToShow, this, [this] {
-        for (QAction* a : {d->save, d->copy, d->paste, d->graphical})
-            a->setEnabled(d->hasLines());
-    });
-    connect(d->editMenu, &QMenu::aboutToShow, this, [this] {
-        // Delete File needs a chosen line, the trash box collected files.
-        d->deleteFile->setEnabled(d->list->selectedIndex() >= 0);
-        d->trashBox->setEnabled(!trashList().isEmpty());
-    });
-    connect(d->helpMenu, &QMenu::aboutToShow, this, [this] { d->help->setEnabled(!helpFile().isEmpty()); });
+    connect(d->listMenu, &QMenu::aboutToShow, this, &MainWindow::prepareListMenu);
+    connect(d->editMenu, &QMenu::aboutToShow, this, &MainWindow::prepareEditMenu);
+    connect(d->helpMenu, &QMenu::aboutToShow, this, &MainWindow::prepareHelpMenu);
 
-    auto selectionKey = [this](const QKeySequence& key, bool paste) {
-        auto* s = new QShortcut(key, this);
-        s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, paste] {
-            if (d->running || d->list->count() < 2) return;
-            copySelectionToClipboard(this, paste);
-        });
-    };
-    selectionKey(QKeySequence(Qt::CTRL | Qt::Key_C), false);
-    selectionKey(QKeySequence(Qt::CTRL | Qt::Key_V), true);
+    addSelectionKey(QKeySequence(Qt::CTRL | Qt::Key_C), &MainWindow::copySelection);
+    addSelectionKey(QKeySequence(Qt::CTRL | Qt::Key_V), &MainWindow::pasteSelection);
 
     refreshMenuBarStyle();
     d->path = systemDirectory();
@@ -534,13 +452,168 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 }
 
 MainWindow::~MainWindow() {
-    delete detailsWindow();
-    removeEditorFiles();
-    if (d->exchangeStarted) stopDataExchange();
-    if (theMainWindow == this) theMainWindow = nullptr;
+    delete d->detailsWindow.data();
+    d->editorFiles.removeAll();
+    if (d->exchangeStarted) stopDataExchange(this);
     menuBar()->setStyle(nullptr);
     delete d->menuBarStyle.data();
     delete d;
+}
+
+QMenu* MainWindow::addMenu(const char* name) {
+    QMenu* m = menuBar()->addMenu(QString());
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name) + QStringLiteral("Action"));
+    return m;
+}
+
+QAction* MainWindow::addCommand(QMenu* menu, const char* name, const QKeySequence& key,
+                                void (MainWindow::*handler)()) {
+    QAction* a = menu->addAction(QString());
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    QAction* top = menu->menuAction();
+    connect(a, &QAction::triggered, this, [this, top, handler] {
+        // Shortcuts reach the items of a disabled menu too; a running listing lets
+        // events through, so every command checks that it may run.
+        if (d->running || !top->isEnabled()) return;
+        (this->*handler)();
+    });
+    return a;
+}
+
+void MainWindow::addSelectionKey(const QKeySequence& key, void (MainWindow::*handler)()) {
+    auto* s = new QShortcut(key, this);
+    s->setContext(Qt::WindowShortcut);
+    connect(s, &QShortcut::activated, this, handler);
+}
+
+void MainWindow::saveList() {
+    saveListToFile(this);
+}
+
+void MainWindow::copyList() {
+    copyListToClipboard(this, false);
+}
+
+void MainWindow::pasteList() {
+    copyListToClipboard(this, true);
+}
+
+void MainWindow::toggleGreyBackground() {
+    d->greyBackground = !d->greyBackground;
+    d->setCheck(d->grey, d->greyBackground);
+    QPalette p = d->list->palette();
+    p.setColor(QPalette::Base, d->greyBackground ? QColor(0xC0, 0xC0, 0xC0) : QColor(0xFF, 0xFF, 0xFF));
+    d->list->setPalette(p);
+}
+
+void MainWindow::toggleGraphicalFileLength() {
+    d->graphical_ = !d->graphical_;
+    d->setCheck(d->graphical, d->graphical_);
+    listFiles(modulesMode());
+}
+
+void MainWindow::exitProgram() {
+    close();
+}
+
+void MainWindow::chooseSystemDirectory() {
+    setCurrentPath(systemDirectory());
+    setDirectoryCheck(1);
+}
+
+void MainWindow::chooseWindowsDirectory() {
+    setCurrentPath(windowsDirectory());
+    setDirectoryCheck(2);
+}
+
+void MainWindow::chooseOtherDirectory() {
+    const DirectoryHandOver choice = runDirectoryChooser(this, d->path);
+    if (!choice.confirmed()) return;
+    setCurrentPath(choice.ChosenDirectory);
+    setDirectoryCheck(3);
+    setThirdDirectory(choice.ChosenDirectory);
+    listFiles(false);
+}
+
+void MainWindow::listLoadedModules() {
+    listFiles(true);
+}
+
+void MainWindow::openSearch() {
+    openSearchDialog(this, &d->search);
+}
+
+void MainWindow::findNextInList() {
+    if (d->search.text.isEmpty())
+        openSearchDialog(this, &d->search);
+    else
+        findNext(d->list, d->search.text);
+}
+
+void MainWindow::deleteSelectedFile() {
+    showDetails(true);
+}
+
+void MainWindow::openTrashBox() {
+    d->trash.showTrashBox(this);
+}
+
+void MainWindow::updateList() {
+    if (d->running || !d->update->isEnabled()) return;
+    listFiles(modulesMode());
+}
+
+void MainWindow::switchToEnglish() {
+    setGermanLanguage(false);
+    applyLanguage();
+}
+
+void MainWindow::switchToGerman() {
+    setGermanLanguage(true);
+    applyLanguage();
+}
+
+void MainWindow::showSelectedDetails() {
+    if (d->running || !d->details->isEnabled()) return;
+    showDetails(false);
+}
+
+void MainWindow::showActivatedLine() {
+    if (!d->running) showDetails(false);
+}
+
+void MainWindow::showAbout() {
+    showSystemInfoBox(this);
+}
+
+void MainWindow::prepareListMenu() {
+    for (QAction* a : {d->save, d->copy, d->paste, d->graphical})
+        a->setEnabled(d->hasLines());
+}
+
+void MainWindow::prepareEditMenu() {
+    // Delete File needs a chosen line, the trash box collected files.
+    d->deleteFile->setEnabled(d->list->selectedIndex() >= 0);
+    d->trashBox->setEnabled(!trashList().isEmpty());
+}
+
+void MainWindow::prepareHelpMenu() {
+    d->help->setEnabled(!helpFile().isEmpty());
+}
+
+void MainWindow::copySelection() {
+    if (d->running || d->list->count() < 2) return;
+    copySelectionToClipboard(this, false);
+}
+
+void MainWindow::pasteSelection() {
+    if (d->running || d->list->count() < 2) return;
+    copySelectionToClipboard(this, true);
 }
 
 void MainWindow::refreshMenuBarStyle() {
@@ -740,7 +813,7 @@ void MainWindow::listFiles(bool modules) {
 
     if (d->result.nothingFound) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
+        MessageBox(this, d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
     }
     d->running = false;
     enableCommands(true);
@@ -849,8 +922,8 @@ void MainWindow::applyLanguage() {
 
     // The open tool windows and Qt's own dialog texts follow the switch too.
     applySearchDialogLanguage();
-    applyDetailsWindowLanguage();
-    applyTrashLanguage();
+    if (DetailsWindow* details = detailsWindow()) details->applyCaptions();
+    d->trash.applyLanguage();
     syncQtTranslation();
 
     d->header = headerLine();
@@ -867,7 +940,7 @@ void MainWindow::showDetails(bool deleteRequest) {
     const int row = d->list->selectedIndex();
     if (row <= 0 || row > listedFileCount()) {
         alertBeep(MB_ICONINFORMATION);
-        MessageBox(pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
+        MessageBox(this, pick("Bitte wählen zuvor eine Datei aus!", "Please select a file first!"),
                    MB_OK | MB_ICONINFORMATION, pick("Details anzeigen", "Show Details"));
         return;
     }
@@ -882,8 +955,17 @@ void MainWindow::showDetails(bool deleteRequest) {
     }
     if (deleteMode) alertBeep(MB_ICONEXCLAMATION);
     d->detailsOpening = true;
-    showDetailsWindow(this, *request);
+    openDetailsWindow(*request);
     d->detailsOpening = false;
+}
+
+DetailsWindow* MainWindow::openDetailsWindow(const DetailsRequest& request) {
+    d->detailsWindow = showDetailsWindow(this, request, detailsWindow());
+    return d->detailsWindow;
+}
+
+DetailsWindow* MainWindow::detailsWindow() const {
+    return d->detailsWindow && !d->detailsWindow->closed() ? d->detailsWindow.data() : nullptr;
 }
 
 bool MainWindow::detailsOpening() const {
@@ -929,7 +1011,8 @@ void MainWindow::showHelp() {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(pick("Die Hilfeseite '", "The help page '") + file +
+    MessageBox(this,
+               pick("Die Hilfeseite '", "The help page '") + file +
                    pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, das sie "
                         "öffnet (xdg-open).",
                         "' cannot be shown: no program to open it could be started (xdg-open)."),
@@ -951,7 +1034,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
-    closeFileTrashWindow();
+    d->trash.closeFileTrashWindow();
     if (DetailsWindow* details = detailsWindow()) {
         // A running search for copies keeps the details window, and so the program, open.
         details->close();
@@ -961,10 +1044,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         }
     }
     closeSearchDialog();
-    // Files still collected: M3; Cancel sets endCancelled and shows the trash box.
-    askAboutCollectedFiles(this);
-    if (endCancelled) {
-        endCancelled = false;
+    // Files still collected: M3; Cancel keeps the program running and shows the trash box.
+    if (!d->trash.askAboutCollectedFiles(this)) {
         event->ignore();
         return;
     }
@@ -973,10 +1054,10 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     writeShutdownSettings(applicationDirectory(), QDateTime::currentDateTime());
     unregister3dLook();
     if (d->exchangeStarted) {
-        stopDataExchange();
+        stopDataExchange(this);
         d->exchangeStarted = false;
     }
-    removeEditorFiles();
+    d->editorFiles.removeAll();
     d->shutDown = true;
     event->accept();
 }
@@ -990,9 +1071,31 @@ void MainWindow::dragLineToTrash(int row) {
     const QString line = d->list->line(row);
     QPointer<MainWindow> self(this);
     // The file as the listing found it: its bytes and its identity of that moment.
-    startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity}, [self, row, line] {
-        if (self) self->removeCollectedLine(row, line);
-    });
+    d->trash.startTrashDrag(d->list, this, {facts.path, facts.hostFileBytes(), facts.identity},
+                            [self, row, line] {
+                                if (self) self->removeCollectedLine(row, line);
+                            });
+}
+
+int MainWindow::selectedRow() const {
+    return d->list->selectedIndex();
+}
+
+QString MainWindow::lineAt(int row) const {
+    return d->list->line(row);
+}
+
+EditorFiles& MainWindow::editorFiles() {
+    return d->editorFiles;
+}
+
+TrashWindows& MainWindow::trashWindows() {
+    return d->trash;
+}
+
+void MainWindow::setListBusy(bool busy) {
+    setEnabled(!busy);
+    if (!busy) d->list->setFocus();
 }
 
 void MainWindow::removeCollectedLine(int row, const QString& line) {

@@ -2,14 +2,21 @@
 // command of the program.
 #pragma once
 
+#include "details/ListOwner.h"
 #include "listing/Listing.h"
 
 #include <QMainWindow>
 
+class DetailsWindow;
+class EditorFiles;
+struct DetailsRequest;
 class TabListBox;
+class QAction;
+class QKeySequence;
 class QLabel;
+class QMenu;
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public ListOwner {
     Q_OBJECT
   public:
     explicit MainWindow(const QStringList& arguments, QWidget* parent = nullptr);
@@ -61,6 +68,10 @@ class MainWindow : public QMainWindow {
     void showDetails(bool deleteRequest);
     // True only while the details window is being loaded and shown.
     bool detailsOpening() const;
+    // The details window of a request (the open one instead while its search runs), and
+    // the open one, or nullptr.
+    DetailsWindow* openDetailsWindow(const DetailsRequest& request);
+    DetailsWindow* detailsWindow() const;
 
     // The start dialog (F5), then the listing it asks for.
     void showStartDialog();
@@ -77,13 +88,24 @@ class MainWindow : public QMainWindow {
     static QString helpFile();
     static void setHelpFileOverride(const QString& path);
 
+    // The files Paste to Notepad handed to the text editor; they go when the window ends.
+    EditorFiles& editorFiles();
+
     // Data exchange: a client linked / unlinked.
     void setExchangeLinked(bool linked);
     bool exchangeLinked() const;
 
     // Takes line row out of the list when it still holds that line: a file collected for
     // the trash, or a module unloaded from the details window.
-    void removeCollectedLine(int row, const QString& line);
+    void removeCollectedLine(int row, const QString& line) override;
+
+    // What the details window asks of the list it came from.
+    QWidget* listWindow() override { return this; }
+    QString listTitle() const override { return windowTitle(); }
+    int selectedRow() const override;
+    QString lineAt(int row) const override;
+    void setListBusy(bool busy) override;
+    TrashWindows& trashWindows() override;
 
   Q_SIGNALS:
     void exchangeTextChanged(const QString& text);
@@ -94,6 +116,40 @@ class MainWindow : public QMainWindow {
     void changeEvent(QEvent* event) override;
 
   private:
+    // The menu bar's menus and commands; a command runs only while no listing runs and
+    // its menu is enabled.
+    QMenu* addMenu(const char* name);
+    QAction* addCommand(QMenu* menu, const char* name, const QKeySequence& key,
+                        void (MainWindow::*handler)());
+    void addSelectionKey(const QKeySequence& key, void (MainWindow::*handler)());
+    // The commands of the menus, of Update!, Details... and of the selection keys.
+    void saveList();
+    void copyList();
+    void pasteList();
+    void toggleGreyBackground();
+    void toggleGraphicalFileLength();
+    void exitProgram();
+    void chooseSystemDirectory();
+    void chooseWindowsDirectory();
+    void chooseOtherDirectory();
+    void listLoadedModules();
+    void openSearch();
+    void findNextInList();
+    void deleteSelectedFile();
+    void openTrashBox();
+    void updateList();
+    void switchToEnglish();
+    void switchToGerman();
+    void showSelectedDetails();
+    void showActivatedLine();
+    void showAbout();
+    void copySelection();
+    void pasteSelection();
+    // The menus check what they offer when they open.
+    void prepareListMenu();
+    void prepareEditMenu();
+    void prepareHelpMenu();
+
     void refreshMenuBarStyle();
     // Drags line row of the list to the File-Trash window; a collected line leaves the list.
     void dragLineToTrash(int row);
@@ -105,6 +161,3 @@ class MainWindow : public QMainWindow {
     struct Private;
     Private* d;
 };
-
-// The program's main window, while there is one.
-MainWindow* mainWindow();

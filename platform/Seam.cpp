@@ -34,7 +34,9 @@ int defaultAnswer(unsigned type) {
 
 class QuietSeam : public Seam {
   public:
-    int messageBox(const QString&, unsigned type, const QString&) override { return defaultAnswer(type); }
+    int messageBox(QWidget*, const QString&, unsigned type, const QString&) override {
+        return defaultAnswer(type);
+    }
     void messageBeep(unsigned) override {}
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }
@@ -60,7 +62,11 @@ void setSeam(Seam* replacement) {
 }
 
 int MessageBox(const QString& text, unsigned type, const QString& title) {
-    return seam().messageBox(text, type, title);
+    return seam().messageBox(nullptr, text, type, title);
+}
+
+int MessageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) {
+    return seam().messageBox(owner, text, type, title);
 }
 
 void MessageBeep(unsigned type) {

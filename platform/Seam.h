@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // Message box types: the sum of buttons, icon and default button, as on Windows.
 enum : unsigned {
     MB_OK = 0,
@@ -55,8 +57,9 @@ struct FileDialogRequest {
 class Seam {
   public:
     virtual ~Seam() = default;
-    // Returns IDOK, IDCANCEL, IDYES, IDNO, ...
-    virtual int messageBox(const QString& text, unsigned type, const QString& title) = 0;
+    // Returns IDOK, IDCANCEL, IDYES, IDNO, ... The box belongs to the window of owner;
+    // without one, to the window active at the moment.
+    virtual int messageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) = 0;
     virtual void messageBeep(unsigned type) = 0;
     // Empty when the user cancels. The result is a host path.
     virtual QString saveFileName(const FileDialogRequest& request) = 0;
@@ -99,8 +102,9 @@ void setSeam(Seam* replacement);
 // (ENXIO when the drive is not mapped or its medium is missing, EISDIR for a folder).
 int removeFileEntry(const QString& path);
 
-// The services under their Windows names.
+// The services under their Windows names; a box that belongs to a window names it.
 int MessageBox(const QString& text, unsigned type, const QString& title);
+int MessageBox(QWidget* owner, const QString& text, unsigned type, const QString& title);
 void MessageBeep(unsigned type);
 
 // The answer of a message box of that type when the user just presses Enter: its default

@@ -35,7 +35,7 @@ QString hostPathForDialog(const QString& path) {
 
 class WidgetSeam : public Seam {
   public:
-    int messageBox(const QString& text, unsigned type, const QString& title) override {
+    int messageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) override {
         struct Button {
             QString caption;
             int answer;
@@ -71,7 +71,10 @@ class WidgetSeam : public Seam {
             break;
         }
 
-        QMessageBox box(QApplication::activeWindow());
+        // A box over a hidden or disabled window would be hidden or disabled with it.
+        QWidget* window = owner ? owner->window() : nullptr;
+        if (!window || !window->isVisible() || !window->isEnabled()) window = QApplication::activeWindow();
+        QMessageBox box(window);
         box.setWindowTitle(title);
         // Texts carry file names and file contents: never let them be read as markup.
         box.setTextFormat(Qt::PlainText);

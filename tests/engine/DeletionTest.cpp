@@ -36,7 +36,7 @@ struct DeleteSeam : Seam {
     std::map<QByteArray, int> refusals;
     DeleteSeam() { setSeam(this); }
     ~DeleteSeam() override { setSeam(nullptr); }
-    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
     void messageBeep(unsigned) override {}
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }

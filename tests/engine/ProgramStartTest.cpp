@@ -33,7 +33,7 @@ struct TrackingSeam : Seam {
 
     TrackingSeam() { setSeam(this); }
     ~TrackingSeam() override { setSeam(nullptr); }
-    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
     void messageBeep(unsigned) override {}
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }

@@ -191,7 +191,7 @@ class Output : public WaveOutput {
 class Beeps : public Seam {
   public:
     std::vector<unsigned> beeps;
-    int messageBox(const QString&, unsigned, const QString&) override { return IDOK; }
+    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
     void messageBeep(unsigned type) override { beeps.push_back(type); }
     QString saveFileName(const FileDialogRequest&) override { return {}; }
     QString openFileName(const FileDialogRequest&) override { return {}; }

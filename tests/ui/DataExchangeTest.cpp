@@ -110,8 +110,7 @@ void DataExchangeTest::cleanup() {
     for (const QString& name : clientNames)
         QDBusConnection::disconnectFromBus(name);
     clientNames.clear();
-    main.reset();
-    stopDataExchange();
+    main.reset(); // its service goes with it
     recorder.reset();
     prefix.reset();
 }
@@ -218,7 +217,7 @@ void DataExchangeTest::commandLineClientFetchesTheItem() {
 }
 
 void DataExchangeTest::refusedNameIsReported() {
-    stopDataExchange();
+    stopDataExchange(main.get());
     QDBusConnection other = client(QStringLiteral("other-owner"));
     QVERIFY(other.registerService(service));
 
@@ -234,7 +233,7 @@ void DataExchangeTest::refusedNameIsReported() {
 }
 
 void DataExchangeTest::noBusRunsQuietly() {
-    stopDataExchange();
+    stopDataExchange(main.get());
     QVERIFY(!startDataExchange(main.get(), QStringLiteral("unix:path=/nonexistent/quillmar-bus")));
     QVERIFY(recorder->boxes.empty());
     QVERIFY(recorder->beeps.empty());

@@ -142,7 +142,7 @@ class DetailsWindowTest : public QObject {
         }
         main->list()->setSelectedIndex(row);
         main->showDetails(deleteMode);
-        return detailsWindow();
+        return main->detailsWindow();
     }
     static bool shown(DetailsWindow* w, const char* name) {
         QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(name));
@@ -199,7 +199,7 @@ class DetailsWindowTest : public QObject {
     }
 
     void cleanup() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
             w->close();
             delete w;
         }
@@ -441,8 +441,8 @@ class DetailsWindowTest : public QObject {
         Q_EMIT main->findChild<QMenu*>("editMenu")->aboutToShow();
         QVERIFY(item->isEnabled());
         item->trigger();
-        QVERIFY(detailsWindow());
-        QVERIFY(detailsWindow()->deleteMode());
+        QVERIFY(main->detailsWindow());
+        QVERIFY(main->detailsWindow()->deleteMode());
     }
 
     void detailsItemEnterAndDoubleClickOpenTheWindow() {
@@ -455,7 +455,7 @@ class DetailsWindowTest : public QObject {
         // No file line chosen: the header line.
         main->list()->setSelectedIndex(0);
         details->trigger();
-        QVERIFY(!detailsWindow());
+        QVERIFY(!main->detailsWindow());
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].text, QStringLiteral("Please select a file first!"));
         QCOMPARE(seam->boxes[0].title, QStringLiteral("Show Details"));
@@ -464,21 +464,21 @@ class DetailsWindowTest : public QObject {
 
         main->list()->setSelectedIndex(row);
         details->trigger();
-        QVERIFY(detailsWindow());
-        QVERIFY(!detailsWindow()->deleteMode());
-        detailsWindow()->close();
-        QTRY_VERIFY(!detailsWindow());
+        QVERIFY(main->detailsWindow());
+        QVERIFY(!main->detailsWindow()->deleteMode());
+        main->detailsWindow()->close();
+        QTRY_VERIFY(!main->detailsWindow());
 
         main->list()->setFocus();
         QTest::keyClick(main->list(), Qt::Key_Return);
-        QVERIFY(detailsWindow());
-        detailsWindow()->close();
-        QTRY_VERIFY(!detailsWindow());
+        QVERIFY(main->detailsWindow());
+        main->detailsWindow()->close();
+        QTRY_VERIFY(!main->detailsWindow());
 
         const QRect line = main->list()->visualRect(main->list()->model()->index(row, 0));
         QTest::mouseDClick(main->list()->viewport(), Qt::LeftButton, {}, line.center());
-        QVERIFY(detailsWindow());
-        QCOMPARE(detailsWindow()->path(), systemDos("ALPHA.DLL"));
+        QVERIFY(main->detailsWindow());
+        QCOMPARE(main->detailsWindow()->path(), systemDos("ALPHA.DLL"));
     }
 
     void theFieldsComeFromTheLine() {
@@ -505,7 +505,7 @@ class DetailsWindowTest : public QObject {
         QVERIFY(main->list()->line(1).contains("A?B.TXT"));
         main->list()->setSelectedIndex(1);
         main->showDetails(false);
-        DetailsWindow* w = detailsWindow();
+        DetailsWindow* w = main->detailsWindow();
         QVERIFY(w);
         QCOMPARE(w->windowTitle(), main->listedFile(1).path);
         QVERIFY(!w->windowTitle().contains('?'));
@@ -532,13 +532,13 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w);
         QVERIFY(!shown(w, "unloadButton"));
         w->close();
-        QTRY_VERIFY(!detailsWindow());
+        QTRY_VERIFY(!main->detailsWindow());
 
         FileFacts facts = main->listedFile(rowOf("TOOL.EXE"));
         facts.marker = QString::fromUtf8("×");
         const std::optional<DetailsRequest> rq = detailsRequestFor(facts, false, false);
         QVERIFY(rq);
-        w = showDetailsWindow(main.get(), *rq);
+        w = main->openDetailsWindow(*rq);
         QCOMPARE(w->fields().module, QStringLiteral("TOOL <loaded>"));
         QVERIFY(shown(w, "unloadButton"));
         // A loaded 16-bit program is not offered for starting.
@@ -941,6 +941,8 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 33u);
         QVERIFY2(seam->boxes[0].text.contains("C:\\OLD\\ALPHA.DLL"), qPrintable(seam->boxes[0].text));
+        // The question belongs to the details window, whichever window is active.
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(w));
         QCOMPARE(trashList().count(), 1);
         QCOMPARE(trashList().at(0).path.toUpper(), QStringLiteral("C:\\OLD\\ALPHA.DLL"));
         QCOMPARE(list->count(), 2);
@@ -1007,6 +1009,9 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(2));
         QCOMPARE(seam->boxes[1].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
         QVERIFY(seam->boxes[1].text.contains("ALPHA.DLL"));
+        // Both questions belong to the details window, whichever window is active.
+        for (const RecordingSeam::Box& box : seam->boxes)
+            QCOMPARE(box.owner, static_cast<QWidget*>(w));
         QVERIFY(QFile::exists(systemHost() + "ALPHA.DLL"));
         QVERIFY(w->isVisible());
         // Yes deletes it after all.
@@ -1041,7 +1046,7 @@ class DetailsWindowTest : public QObject {
         FileFacts facts = main->listedFile(rowOf("ALPHA.DLL"));
         facts.marker = QString::fromUtf8("×");
         main->list()->setSelectedIndex(rowOf("ALPHA.DLL"));
-        DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));
+        DetailsWindow* w = main->openDetailsWindow(*detailsRequestFor(facts, false, false));
         QVERIFY(shown(w, "unloadButton"));
         QVERIFY(buttonOf(w, "unloadButton")->isEnabled());
         const int before = main->list()->count();
@@ -1132,9 +1137,9 @@ class DetailsWindowTest : public QObject {
         auto* list = w->findChild<TabListBox*>("copiesList");
         QCOMPARE(list->count(), 3);
         QStringList dragged;
-        setTrashDragRunner([&](QDrag* drag) {
+        main->trashWindows().setTrashDragRunner([&](QDrag* drag) {
             dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
-            FileTrashWindow* trash = fileTrashWindow(w);
+            FileTrashWindow* trash = main->trashWindows().fileTrashWindow(w);
             QVERIFY(trash && trash->isVisible());
             const QPoint at = trash->rect().center();
             QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, drag->mimeData(), Qt::LeftButton, {});
@@ -1159,8 +1164,8 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(seam->boxes.size(), size_t(1));
         // Closing the search part hides the File-Trash window.
         buttonOf(w, "expandButton")->click();
-        QVERIFY(!fileTrashWindow(w)->isVisible());
-        setTrashDragRunner({});
+        QVERIFY(!main->trashWindows().fileTrashWindow(w)->isVisible());
+        main->trashWindows().setTrashDragRunner({});
         trashList().clear();
     }
 
@@ -1171,21 +1176,23 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w);
         searchToTheEnd(w, QStringLiteral("C:\\+"));
         auto* list = w->findChild<TabListBox*>("copiesList");
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
-            trashBoxWindow()->reject();
+        QTimer::singleShot(0, [this] {
+            QTRY_VERIFY(main->trashWindows().trashBoxWindow() &&
+                        main->trashWindows().trashBoxWindow()->isVisible());
+            main->trashWindows().trashBoxWindow()->reject();
         });
         Q_EMIT list->lineActivated(1);
-        QVERIFY(trashBoxWindow());
-        QVERIFY(!trashBoxWindow()->isVisible());
+        QVERIFY(main->trashWindows().trashBoxWindow());
+        QVERIFY(!main->trashWindows().trashBoxWindow()->isVisible());
         // The Delete button with the header row chosen opens it too.
         list->setSelectedIndex(0);
-        QTimer::singleShot(0, [] {
-            QTRY_VERIFY(trashBoxWindow() && trashBoxWindow()->isVisible());
-            trashBoxWindow()->reject();
+        QTimer::singleShot(0, [this] {
+            QTRY_VERIFY(main->trashWindows().trashBoxWindow() &&
+                        main->trashWindows().trashBoxWindow()->isVisible());
+            main->trashWindows().trashBoxWindow()->reject();
         });
         buttonOf(w, "deleteCopyButton")->click();
-        QVERIFY(!trashBoxWindow()->isVisible());
+        QVERIFY(!main->trashWindows().trashBoxWindow()->isVisible());
         QVERIFY(trashList().isEmpty());
     }
 
@@ -1206,7 +1213,7 @@ class DetailsWindowTest : public QObject {
         FileFacts facts = main->listedFile(row);
         facts.marker = QString::fromUtf8("×");
         main->list()->setSelectedIndex(row);
-        DetailsWindow* w = showDetailsWindow(main.get(), *detailsRequestFor(facts, false, false));
+        DetailsWindow* w = main->openDetailsWindow(*detailsRequestFor(facts, false, false));
         QVERIFY(shown(w, "unloadButton"));
         seam->clearRecords();
         seam->answers.push_back(IDYES);

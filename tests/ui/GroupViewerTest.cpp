@@ -77,7 +77,7 @@ class GroupViewerTest : public QObject {
         for (int row = 1; row <= main->listedFileCount(); ++row)
             if (fileNamePart(main->listedFile(row).path) == relative) main->list()->setSelectedIndex(row);
         main->showDetails(false);
-        return detailsWindow();
+        return main->detailsWindow();
     }
     static QPushButton* buttonOf(QWidget* w, const char* name) {
         return w->findChild<QPushButton*>(QString::fromLatin1(name));
@@ -129,7 +129,7 @@ class GroupViewerTest : public QObject {
     }
 
     void cleanup() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
             w->close();
             delete w;
         }

@@ -5,7 +5,6 @@
 #include "listing/MainWindow.h"
 #include "details/Deletion.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -186,7 +185,6 @@ class MainWindowTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        endCancelled = false;
         setScreenMeasures({15.0, 15.0});
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();
@@ -823,8 +821,8 @@ class MainWindowTest : public QObject {
             QTest::keyClick(list, Qt::Key_Return);
             QVERIFY2(activated.count() == 1 && activated[0][0].toInt() == c.current, c.name);
             // Enter opened the details window of that line, which keeps the list disabled.
-            QVERIFY2(detailsWindow(), c.name);
-            detailsWindow()->close();
+            QVERIFY2(w->detailsWindow(), c.name);
+            w->detailsWindow()->close();
             QVERIFY2(w->isEnabled(), c.name);
         }
         // F3 searches on after the current line, not after the first selected one.

@@ -217,6 +217,7 @@ class PictureViewTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
+    QPointer<DetailsWindow> opened; // the details window the test opened last
 
     QString write(const QString& name, const Bytes& bytes) {
         const QString path = prefix->driveC() + "/" + name;
@@ -227,8 +228,8 @@ class PictureViewTest : public QObject {
         DetailsRequest request;
         request.path = path;
         request.fields.version = QStringLiteral("--");
-        DetailsWindow* w = showDetailsWindow(nullptr, request);
-        return w;
+        opened = showDetailsWindow(nullptr, request, opened);
+        return opened;
     }
 
   private Q_SLOTS:
@@ -241,7 +242,7 @@ class PictureViewTest : public QObject {
         seam = std::make_unique<RecordingSeam>();
     }
     void cleanup() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = opened && !opened->closed() ? opened.data() : nullptr) {
             w->close();
             delete w;
         }

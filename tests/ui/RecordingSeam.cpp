@@ -21,8 +21,8 @@ void RecordingSeam::clearRecords() {
     windowSwitches.clear();
 }
 
-int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
-    boxes.push_back({text, type, title});
+int RecordingSeam::messageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) {
+    boxes.push_back({text, type, title, owner});
     if (onMessageBox) onMessageBox(boxes.back());
     if (answers.empty()) return quietMessageBoxAnswer(type);
     const int answer = answers.front();

@@ -19,6 +19,7 @@ class RecordingSeam : public Seam {
         QString text;
         unsigned type = 0;
         QString title;
+        QWidget* owner = nullptr; // the window the box was given (compared, never used)
     };
     struct Dialog {
         bool save = false; // save dialog, else open dialog
@@ -72,7 +73,7 @@ class RecordingSeam : public Seam {
     // Forgets everything recorded (the queues stay).
     void clearRecords();
 
-    int messageBox(const QString& text, unsigned type, const QString& title) override;
+    int messageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) override;
     void messageBeep(unsigned type) override;
     QString saveFileName(const FileDialogRequest& request) override;
     QString openFileName(const FileDialogRequest& request) override;

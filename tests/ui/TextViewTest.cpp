@@ -72,7 +72,7 @@ class TextViewTest : public QObject {
             if (fileNamePart(main->listedFile(row).path) != name) continue;
             main->list()->setSelectedIndex(row);
             main->showDetails(false);
-            return detailsWindow();
+            return main->detailsWindow();
         }
         qWarning("no line for %s", qPrintable(name));
         return nullptr;
@@ -143,7 +143,7 @@ class TextViewTest : public QObject {
 
     void cleanup() {
         closeSearchDialog();
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
             w->close();
             delete w;
         }
@@ -188,7 +188,7 @@ class TextViewTest : public QObject {
         });
         QVERIFY(seam->boxes.empty());
         // The details window is still there when the view closes.
-        QVERIFY(detailsWindow() && detailsWindow()->isVisible());
+        QVERIFY(main->detailsWindow() && main->detailsWindow()->isVisible());
     }
 
     void viewHtmlShowsTheConvertedPage() {

@@ -6,7 +6,6 @@
 #include "details/FileTrash.h"
 #include "details/TrashBox.h"
 
-#include "common/Globals.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -99,6 +98,8 @@ class TrashBoxTest : public QObject {
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<fixture::ScopedEnv> noBus;
+    // The trash windows of the tests without a main window.
+    std::unique_ptr<TrashWindows> trashWindows;
 
     QString host(const QString& name) const { return prefix->driveC() + "/TRASH/" + name; }
     // C:\TRASH\<name>, a real file; returns its DOS path.
@@ -110,7 +111,7 @@ class TrashBoxTest : public QObject {
     void collect(const QStringList& paths) {
         for (const QString& p : paths) {
             seam->answers.push_back(IDOK);
-            QVERIFY(collectForDeletion(p, nullptr));
+            QVERIFY(trashWindows->collectForDeletion(p, nullptr));
         }
         seam->clearRecords();
     }
@@ -125,16 +126,15 @@ class TrashBoxTest : public QObject {
         buildSettingsPath();
         setSingleInstanceName(prefix->root() + "/instance");
         setGermanLanguage(false);
-        endCancelled = false;
         setScreenMeasures({15.0, 15.0});
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
+        trashWindows = std::make_unique<TrashWindows>();
     }
 
     void cleanup() {
-        setTrashDragRunner({});
         trashList().clear();
-        delete trashBoxWindow();
+        trashWindows.reset();
         seam.reset();
         prefix.reset();
         noBus.reset();
@@ -145,7 +145,7 @@ class TrashBoxTest : public QObject {
         const QString path = file("Old.dll");
         // Cancel on M1 changes nothing.
         seam->answers = {IDCANCEL};
-        QVERIFY(!collectForDeletion(path, nullptr));
+        QVERIFY(!trashWindows->collectForDeletion(path, nullptr));
         QVERIFY(trashList().isEmpty());
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].text, "The file\n\nC:\\TRASH\\OLD.DLL\n\nwill be moved to the trash bin.");
@@ -155,7 +155,7 @@ class TrashBoxTest : public QObject {
 
         seam->clearRecords();
         seam->answers = {IDOK};
-        QVERIFY(collectForDeletion(path, nullptr));
+        QVERIFY(trashWindows->collectForDeletion(path, nullptr));
         QCOMPARE(trashList().paths(), QStringList{path});
         QCOMPARE(trashList().selected(), 0);
 
@@ -164,7 +164,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK};
         setGermanLanguage(true);
-        QVERIFY(collectForDeletion("c:\\trash\\OLD.DLL", nullptr));
+        QVERIFY(trashWindows->collectForDeletion("c:\\trash\\OLD.DLL", nullptr));
         QCOMPARE(trashList().count(), 1);
         QCOMPARE(seam->boxes.size(), size_t(2));
         QCOMPARE(seam->boxes[0].title, QString::fromUtf8("Löschen"));
@@ -203,7 +203,7 @@ class TrashBoxTest : public QObject {
                               box->findChild<QWidget*>("okButton")->geometry().right() < box->width();
                 click(box, "cancelButton");
             });
-            showTrashBox(nullptr);
+            trashWindows->showTrashBox(nullptr);
             QCOMPARE(seen.entries, paths);
             QCOMPARE(seen.count, countText);
             QCOMPARE(seen.visible, (std::array<bool, 4>{true, manyOptions, true, manyOptions}));
@@ -224,7 +224,7 @@ class TrashBoxTest : public QObject {
             seen = stateOf(box);
             box->close();
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seen.visible, (std::array<bool, 4>{}));
         QVERIFY(!seen.okEnabled);
         QCOMPARE(seen.count, QString());
@@ -240,7 +240,7 @@ class TrashBoxTest : public QObject {
             after = stateOf(box);
             click(box, "cancelButton");
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seam->deletions,
                  (std::vector<QString>{host("ONE.DLL"), host("TWO.DLL"), host("THREE.DLL")}));
         for (const char* name : {"ONE.DLL", "TWO.DLL", "THREE.DLL"})
@@ -259,12 +259,14 @@ class TrashBoxTest : public QObject {
         seam->deleteAnswers = {0, EACCES}; // ONE answered as deleted, TWO refused, THREE real
         setGermanLanguage(true);
         BoxState after;
+        QDialog* shown = nullptr;
         whenTrashBoxShown([&](QDialog* box) {
+            shown = box;
             click(box, "okButton");
             after = stateOf(box);
             click(box, "cancelButton");
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(seam->deletions.size(), size_t(3));
         QCOMPARE(trashList().paths(), QStringList{paths[1]});
         QCOMPARE(after.entries, QStringList{paths[1]});
@@ -274,6 +276,9 @@ class TrashBoxTest : public QObject {
         QVERIFY(!QFileInfo::exists(host("THREE.DLL")));
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 48u);
+        // The report belongs to the trash box it comes from.
+        QVERIFY(shown);
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(shown));
         QVERIFY2(seam->boxes[0].text.contains(
                      "C:\\TRASH\\TWO.DLL\nDer Zugriff wurde verweigert (keine Berechtigung)."),
                  qPrintable(seam->boxes[0].text));
@@ -297,7 +302,7 @@ class TrashBoxTest : public QObject {
                 click(box, "okButton"); // one entry: option 2, delete the selected file
                 click(box, "cancelButton");
             });
-            showTrashBox(nullptr);
+            trashWindows->showTrashBox(nullptr);
             QCOMPARE(seam->boxes.size(), size_t(1));
             QVERIFY(seam->boxes[0].text.contains(path));
             QCOMPARE(seam->boxes[0].type, unsigned(MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2));
@@ -319,7 +324,7 @@ class TrashBoxTest : public QObject {
             after = stateOf(box);
             box->close(); // closing from the title bar only hides it
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(after.entries, paths.mid(1));
         QCOMPARE(after.count, "[2]");
         QVERIFY(seam->deletions.empty());
@@ -329,7 +334,7 @@ class TrashBoxTest : public QObject {
             again = stateOf(box);
             box->close();
         });
-        showTrashBox(nullptr);
+        trashWindows->showTrashBox(nullptr);
         QCOMPARE(again.entries, paths.mid(1));
     }
 
@@ -338,9 +343,9 @@ class TrashBoxTest : public QObject {
         collect({path});
         // Cancel on M4, No on M5: nothing goes.
         seam->answers = {IDCANCEL};
-        QVERIFY(!deleteShownFile(path, true, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, true, nullptr));
         seam->answers = {IDOK, IDNO};
-        QVERIFY(!deleteShownFile(path, true, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, true, nullptr));
         QVERIFY(seam->deletions.empty());
         QCOMPARE(seam->boxes.size(), size_t(3));
         QCOMPARE(seam->boxes[0].text, "'" + path + "'");
@@ -351,7 +356,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK};
         seam->deleteAnswers = {EROFS};
-        QVERIFY(!deleteShownFile(path, false, nullptr));
+        QVERIFY(!trashWindows->deleteShownFile(path, false, nullptr));
         QCOMPARE(seam->boxes.size(), size_t(2));
         QVERIFY(seam->boxes[1].text.contains(path + "\nThe medium is read-only."));
         QCOMPARE(trashList().count(), 1);
@@ -359,7 +364,7 @@ class TrashBoxTest : public QObject {
         seam->clearRecords();
         seam->answers = {IDOK, IDYES};
         seam->deleteForReal = true;
-        QVERIFY(deleteShownFile(path, true, nullptr));
+        QVERIFY(trashWindows->deleteShownFile(path, true, nullptr));
         QVERIFY(!QFileInfo::exists(host("SHOWN.DLL")));
         QVERIFY(trashList().isEmpty());
     }
@@ -388,14 +393,15 @@ class TrashBoxTest : public QObject {
                 seen = stateOf(box);
                 click(box, "cancelButton");
             });
-        w->close();
+        const bool closed = w->close();
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 547u);
         QCOMPARE(seam->boxes[0].title, "TrashBox");
+        QCOMPARE(seam->boxes[0].owner, static_cast<QWidget*>(w.get()));
         if (answer == IDCANCEL) {
-            // The program keeps running, the flag is cleared, the trash box shows its files.
+            // The program keeps running, the close is refused, the trash box shows its files.
             QVERIFY(w->isVisible());
-            QVERIFY(!endCancelled);
+            QVERIFY(!closed);
             QTRY_VERIFY(boxShown);
             QCOMPARE(seen.entries, paths);
             QCOMPARE(trashList().count(), 3);
@@ -461,11 +467,12 @@ class TrashBoxTest : public QObject {
         // The runner stands for the user: over the File-Trash window, then the drop.
         bool openWhileOver = false, closedAfterDrop = false, trashShown = false;
         int drags = 0;
-        setTrashDragRunner([&](QDrag* drag) {
+        w->trashWindows().setTrashDragRunner([&](QDrag* drag) {
             ++drags;
             FileTrashWindow* trash = nullptr;
             for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == QLatin1String("fileTrash")) trash = static_cast<FileTrashWindow*>(top);
+                if (top->objectName() == QLatin1String("fileTrash"))
+                    trash = static_cast<FileTrashWindow*>(top);
             QVERIFY(trash);
             trashShown = trash->isVisible();
             QCOMPARE(QString::fromUtf8(drag->mimeData()->data(trashPathMimeType)), expectedPath);
@@ -541,21 +548,21 @@ class TrashBoxTest : public QObject {
         owner.show();
         QVERIFY(QTest::qWaitForWindowExposed(&owner));
         std::vector<int> removed;
-        makeTrashDragSource(
+        trashWindows->makeTrashDragSource(
             list, &owner,
             [list](int row) {
                 return CollectedFile{list->item(row)->text() + "COPY.DLL", {}, {}};
             },
             [&](int row) { removed.push_back(row); });
         QStringList dragged;
-        setTrashDragRunner([&](QDrag* drag) {
+        trashWindows->setTrashDragRunner([&](QDrag* drag) {
             dragged << QString::fromUtf8(drag->mimeData()->data(trashPathMimeType));
             // Over the list itself the drop is refused.
             QDragEnterEvent over(QPoint(5, 5), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
             over.setAccepted(true);
             QApplication::sendEvent(list->viewport(), &over);
             QVERIFY(!over.isAccepted());
-            FileTrashWindow* trash = fileTrashWindow(&owner);
+            FileTrashWindow* trash = trashWindows->fileTrashWindow(&owner);
             QVERIFY(trash->isVisible());
             // Then over the File-Trash window, which takes it.
             QDragEnterEvent enter(trash->rect().center(), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
@@ -582,8 +589,8 @@ class TrashBoxTest : public QObject {
         QCOMPARE(dragged, QStringList{"c:\\two\\COPY.DLL"});
         QTRY_COMPARE(removed, std::vector<int>{2});
         QCOMPARE(trashList().paths(), QStringList{"c:\\two\\COPY.DLL"});
-        closeFileTrashWindow();
-        QVERIFY(!fileTrashWindow(&owner)->isVisible());
+        trashWindows->closeFileTrashWindow();
+        QVERIFY(!trashWindows->fileTrashWindow(&owner)->isVisible());
     }
 
     // The can's window is small; its caption must still fit beside the title bar's
@@ -592,7 +599,7 @@ class TrashBoxTest : public QObject {
         QWidget owner;
         for (bool german : {true, false, true}) {
             setGermanLanguage(german);
-            FileTrashWindow* trash = fileTrashWindow(&owner);
+            FileTrashWindow* trash = trashWindows->fileTrashWindow(&owner);
             trash->applyLanguage();
             const QString title = german ? QStringLiteral("Datei-Abfall") : QStringLiteral("File-Trash");
             QCOMPARE(trash->windowTitle(), title);
@@ -600,7 +607,7 @@ class TrashBoxTest : public QObject {
             QVERIFY(trash->pictureRect().left() >= 0);
         }
         setGermanLanguage(false);
-        closeFileTrashWindow();
+        trashWindows->closeFileTrashWindow();
     }
 };
 

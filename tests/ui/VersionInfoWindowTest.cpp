@@ -107,7 +107,7 @@ class VersionInfoWindowTest : public QObject {
         QVERIFY(row > 0);
         main.list()->setSelectedIndex(row);
         main.showDetails(false);
-        DetailsWindow* details = detailsWindow();
+        DetailsWindow* details = main.detailsWindow();
         QVERIFY(details);
         QPushButton* version = details->findChild<QPushButton*>("versionButton");
         QVERIFY(version->isVisibleTo(details) && version->isEnabled());

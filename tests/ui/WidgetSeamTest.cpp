@@ -30,11 +30,13 @@ struct BoxSeen {
     QString text;
     QString title;
     Qt::TextFormat format = Qt::AutoText;
+    QWidget* parent = nullptr;
 };
 
 // Shows a box through the seam, records it and presses the button with caption press
 // (empty: Enter on the default button, "<esc>": Escape). Returns the answer.
-int showAndAnswer(const QString& text, unsigned type, BoxSeen& seen, const QString& press = {}) {
+int showAndAnswer(const QString& text, unsigned type, BoxSeen& seen, const QString& press = {},
+                  QWidget* owner = nullptr) {
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -46,6 +48,7 @@ int showAndAnswer(const QString& text, unsigned type, BoxSeen& seen, const QStri
         seen.title = box->windowTitle();
         seen.icon = box->icon();
         seen.format = box->textFormat();
+        seen.parent = box->parentWidget();
         QAbstractButton* target = nullptr;
         for (QAbstractButton* button : box->buttons()) {
             seen.buttons << button->text();
@@ -60,7 +63,8 @@ int showAndAnswer(const QString& text, unsigned type, BoxSeen& seen, const QStri
             QTest::keyClick(box, Qt::Key_Return);
     });
     timer.start();
-    return MessageBox(text, type, QStringLiteral("Title"));
+    return owner ? MessageBox(owner, text, type, QStringLiteral("Title"))
+                 : MessageBox(text, type, QStringLiteral("Title"));
 }
 
 } // namespace
@@ -74,6 +78,8 @@ class WidgetSeamTest : public QObject {
     void pressedButtonsAnswer_data();
     void pressedButtonsAnswer();
     void textIsShownAsPlainText();
+    void theBoxBelongsToItsOwnersWindow_data();
+    void theBoxBelongsToItsOwnersWindow();
     void nameFilters_data();
     void nameFilters();
     void boxIsWideEnoughForItsTitle_data();
@@ -161,6 +167,40 @@ void WidgetSeamTest::textIsShownAsPlainText() {
     showAndAnswer("'<b>C:\\A&B.TXT</b>'\n\ncould not be found.\rAgain", MB_OK, seen);
     QCOMPARE(seen.format, Qt::PlainText);
     QCOMPARE(seen.text, QStringLiteral("'<b>C:\\A&B.TXT</b>'\n\ncould not be found.\nAgain"));
+}
+
+void WidgetSeamTest::theBoxBelongsToItsOwnersWindow_data() {
+    QTest::addColumn<bool>("withOwner");
+    QTest::addColumn<bool>("ownerEnabled");
+    QTest::addColumn<bool>("ownerShown");
+    QTest::addColumn<bool>("overOwner"); // else over the active window
+    QTest::newRow("the owner's window, though another is active") << true << true << true << true;
+    QTest::newRow("no owner: the active window") << false << true << true << false;
+    // A box over a disabled or hidden window would be disabled or hidden with it.
+    QTest::newRow("a disabled owner: the active window") << true << false << true << false;
+    QTest::newRow("a hidden owner: the active window") << true << true << false << false;
+}
+
+void WidgetSeamTest::theBoxBelongsToItsOwnersWindow() {
+    QFETCH(bool, withOwner);
+    QFETCH(bool, ownerEnabled);
+    QFETCH(bool, ownerShown);
+    QFETCH(bool, overOwner);
+    QWidget ownerWindow;
+    auto* control = new QPushButton(QStringLiteral("Delete"), &ownerWindow);
+    if (ownerShown) {
+        ownerWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&ownerWindow));
+    }
+    ownerWindow.setEnabled(ownerEnabled);
+    QWidget active;
+    active.show();
+    active.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&active));
+    BoxSeen seen;
+    showAndAnswer("Sure?", MB_OK, seen, {}, withOwner ? control : nullptr);
+    QVERIFY(seen.opened);
+    QCOMPARE(seen.parent, overOwner ? &ownerWindow : &active);
 }
 
 void WidgetSeamTest::nameFilters_data() {

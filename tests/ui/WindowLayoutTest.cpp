@@ -170,12 +170,12 @@ class WindowLayoutTest : public QObject {
                 main->list()->setSelectedIndex(row);
                 main->showDetails(deleteMode);
                 QTest::qWait(20);
-                return detailsWindow();
+                return main->detailsWindow();
             }
         return nullptr;
     }
     void closeDetails() {
-        if (DetailsWindow* w = detailsWindow()) {
+        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
             w->close();
             delete w;
         }
@@ -306,17 +306,17 @@ class WindowLayoutTest : public QObject {
     void trashBoxAndFileTrash() {
         if (!useRow()) return;
         listSystem();
-        QVERIFY(collectForDeletion(systemDirectory() + "README.TXT", nullptr));
-        Seen seen = checkNewWindow([] { showTrashBox(nullptr); });
+        QVERIFY(main->trashWindows().collectForDeletion(systemDirectory() + "README.TXT", nullptr));
+        Seen seen = checkNewWindow([this] { main->trashWindows().showTrashBox(nullptr); });
         QVERIFY(!seen.name.isEmpty());
         QVERIFY2(seen.faults.isEmpty(), qPrintable(describe(seen.name, seen.faults)));
-        FileTrashWindow* trash = fileTrashWindow(main.get());
+        FileTrashWindow* trash = main->trashWindows().fileTrashWindow(main.get());
         QVERIFY(trash);
         trash->show();
         QTest::qWait(20);
         const QStringList faults = layout::faults(trash);
         QVERIFY2(faults.isEmpty(), qPrintable(describe("File-Trash", faults)));
-        closeFileTrashWindow();
+        main->trashWindows().closeFileTrashWindow();
     }
 
     void directoryChooser_data() { rows(); }

@@ -132,7 +132,7 @@ class WineUnloadTest : public QObject {
     void unloadRow(int row) {
         main->list()->setSelectedIndex(row);
         main->showDetails(false);
-        DetailsWindow* w = detailsWindow();
+        DetailsWindow* w = main->detailsWindow();
         QVERIFY(w);
         auto* unload = w->findChild<QPushButton*>(QStringLiteral("unloadButton"));
         QVERIFY(unload);
@@ -142,7 +142,7 @@ class WineUnloadTest : public QObject {
         seam->answers = {IDYES};
         unload->click();
         w->close();
-        QTRY_VERIFY(!detailsWindow());
+        QTRY_VERIFY(!main->detailsWindow());
     }
 
     // Runs a program of Wine (the server, to end a prefix) with the prefix's environment.
