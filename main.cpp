@@ -1,6 +1,6 @@
 // Quillmar's start: the command line on QtCore and the engine alone, or the main window,
 // whose library (with Qt's GUI, D-Bus, network and sound libraries) is loaded only then.
-#include "listing/CommandLine.h"
+#include "CommandLine.h"
 #include "platform/DisplayCheck.h"
 #include "platform/HostNames.h"
 

@@ -2,7 +2,7 @@
 // polygons, text, object changes and small bitmaps) into an 800 x 600 image, and
 // reports the peak memory. build/bench/metafile_bench [RECORDS]
 #include "tests/fixtures/MediaBuilder.h"
-#include "viewers/MetafileRenderer.h"
+#include "viewers/paint/MetafileRenderer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

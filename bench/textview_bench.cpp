@@ -4,7 +4,7 @@
 //   textview_bench [SIZE]
 #include "inspect/HtmlText.h"
 #include "tests/fixtures/TextBuilder.h"
-#include "viewers/TextView.h"
+#include "viewers/window/TextView.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -5,7 +5,7 @@
 #include "platform/Version.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "viewers/VersionInfoData.h"
-#include "viewers/VersionInfoWindow.h"
+#include "viewers/window/VersionInfoWindow.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

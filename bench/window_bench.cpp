@@ -5,9 +5,9 @@
 // under 120 MB).
 //   window_bench [FILES] [--keep DIR]
 #include "bench/BenchFiles.h"
-#include "common/TabListBox.h"
+#include "common/window/TabListBox.h"
 #include "listing/Listing.h"
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 // record. Every decoded pixel is touched and checked against the picture's size.
 #include "viewers/BitmapFile.h"
 #include "viewers/Metafile.h"
-#include "viewers/MetafileRenderer.h"
+#include "viewers/paint/MetafileRenderer.h"
 
 #include <QGuiApplication>
 

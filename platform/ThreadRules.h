@@ -42,15 +42,15 @@
 // - setGermanLanguage / germanLanguage() and pick() (common/Language.h): a worker takes its
 //   language as an argument instead.
 // - setVersionInterfaceGerman (platform/Version.h), through setGermanLanguage.
-// - platform/Seam.h and platform/WidgetSeam.h: message boxes, beeps, file dialogs,
+// - platform/Seam.h and platform/window/WidgetSeam.h: message boxes, beeps, file dialogs,
 //   program starts, deletions; everything a user sees or answers.
 // - platform/Programs.h (it starts programs through the seam; GetActiveWindow is the
-//   last start's process), platform/WindowSwitch.h (it talks to the desktop through
+//   last start's process), platform/window/WindowSwitch.h (it talks to the desktop through
 //   the application's own X11 connection), the program-wide values of
-//   common/Globals.h, and what the windows share through common/WindowServices.h (the
+//   common/Globals.h, and what the windows share through common/window/WindowServices.h (the
 //   look, the screen's measures, the application title).
 //
-// - listing/MainWindow.h: the window keeps the last listing's lines and, per file, only
+// - listing/window/MainWindow.h: the window keeps the last listing's lines and, per file, only
 //   its paths (listedFile); both belong to the interface thread. After a listing it hands
 //   the C library's free pages back (malloc_trim), once the run and its helpers are done.
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is

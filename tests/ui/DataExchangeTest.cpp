@@ -1,8 +1,8 @@
 // Tests of the list's text item on a private D-Bus bus: real clients fetch it, link to
 // it, hear about new listings and leave; a refused bus name is reported.
-#include "listing/DataExchange.h"
+#include "listing/window/DataExchange.h"
 #include "common/Language.h"
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"

@@ -1,19 +1,19 @@
 // Tests of the details window opened from the main list: which buttons a file of each kind
 // shows, delete mode, the icon browser, the caption taken from the listing's own path,
 // the two heights, Escape, and the main window kept disabled while the window is open.
-#include "details/DetailsWindow.h"
+#include "details/window/DetailsWindow.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
 #include "details/CopiesSearch.h"
 #include "details/Deletion.h"
-#include "details/FileTrash.h"
 #include "details/SoundActions.h"
-#include "details/TrashBox.h"
-#include "listing/MainWindow.h"
+#include "details/window/FileTrash.h"
+#include "details/window/TrashBox.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Icons.h"
 #include "platform/Modules.h"
 #include "platform/Sound.h"

@@ -1,10 +1,10 @@
 // Tests of the directory chooser: the bracket entries, walking up, down and across drives,
 // a drive without its medium, the two jump buttons, OK, Cancel and the captions.
-#include "viewers/DirectoryChooser.h"
+#include "viewers/window/DirectoryChooser.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
-#include "common/WindowServices.h"
+#include "common/window/WindowServices.h"
 #include "platform/Drives.h"
 #include "platform/Kernel.h"
 #include "tests/fixtures/TestPrefix.h"

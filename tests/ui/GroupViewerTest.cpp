@@ -2,16 +2,16 @@
 // seam: a group with items opened from its button, a damaged group, a file that is no
 // group, starting items by double-click and Enter, a failed start, Run and Settings, and
 // the started program's window brought back when the details window closes.
-#include "viewers/GroupViewer.h"
+#include "viewers/window/GroupViewer.h"
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
-#include "listing/MainWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Sound.h"
-#include "platform/WidgetSeam.h"
+#include "platform/window/WidgetSeam.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"

@@ -1,5 +1,5 @@
 // The icon browser's pictures: decoded DIBs and PNG entries of real files as QImages.
-#include "platform/IconImage.h"
+#include "platform/window/IconImage.h"
 
 #include "tests/fixtures/IconBuilder.h"
 

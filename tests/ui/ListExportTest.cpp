@@ -1,11 +1,11 @@
 // Tests of the list export: the saved text file byte for byte, names and attributes of
 // the target, failures that end quietly, the clipboard texts, the text editor hand-over
 // and the selection keys.
-#include "listing/ListExport.h"
+#include "listing/window/ListExport.h"
 #include "common/Language.h"
-#include "common/TabListBox.h"
+#include "common/window/TabListBox.h"
 #include "listing/ExportText.h"
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
 #include "platform/Seam.h"

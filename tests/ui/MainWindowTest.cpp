@@ -2,16 +2,16 @@
 // not-found message), the language switch, the menu commands and their enabling, the
 // list's mouse and keys, start-up with each start-dialog answer, shut-down and the hand-over
 // of a second start to the first.
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 #include "details/Deletion.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
-#include "listing/ProgressWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
+#include "listing/window/ProgressWindow.h"
 #include "platform/Modules.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ProcTree.h"
@@ -26,11 +26,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 

@@ -1,9 +1,9 @@
 // The unload flow over a fixture module list: the questions by usage count, the ending
 // of every process that runs a program, the processes that are never signalled, the
 // kernel's refusal, libraries that stay loaded, and one real child process ended.
-#include "details/ModuleUnload.h"
+#include "details/window/ModuleUnload.h"
 #include "common/Language.h"
-#include "common/WindowServices.h"
+#include "common/window/WindowServices.h"
 #include "platform/Kernel.h"
 #include "platform/Modules.h"
 #include "tests/fixtures/ProcTree.h"

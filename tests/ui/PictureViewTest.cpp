@@ -2,18 +2,18 @@
 // picture (pixels probed inside and outside each shape), and the bitmap preview and the
 // picture view opened from the details window through their buttons, with their sizes,
 // their pixels, closing, and the messages for pictures that cannot be shown.
-#include "viewers/PictureView.h"
+#include "viewers/window/PictureView.h"
 #include "common/Language.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
-#include "platform/WidgetSeam.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
+#include "platform/window/WidgetSeam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
-#include "viewers/BitmapPreview.h"
-#include "viewers/MetafileRenderer.h"
+#include "viewers/paint/MetafileRenderer.h"
+#include "viewers/window/BitmapPreview.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // Tests of find-next over the main list (wrap-around, the header line, the not-found
 // message) and of the text search window (OK button, keys, window menu, layout).
-#include "viewers/SearchDialog.h"
+#include "viewers/window/SearchDialog.h"
 #include "common/Language.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "listing/MainWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "listing/window/MainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // Tests of the start dialog and the pattern pop-up menus: the answers, the two messages,
 // what a choice changes in the main window, and the menus of the list and the free field.
-#include "listing/StartDialog.h"
+#include "listing/window/StartDialog.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Drives.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"

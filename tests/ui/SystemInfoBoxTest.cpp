@@ -1,11 +1,11 @@
 // The information box on the offscreen platform: its lines from fixture /proc files in
 // both languages, the opening animation, and Info starting the system-information
 // program through the seam.
-#include "common/SystemInfoBox.h"
+#include "common/window/SystemInfoBox.h"
 #include "common/Language.h"
 #include "common/Settings.h"
 #include "common/SystemInfo.h"
-#include "common/WindowServices.h"
+#include "common/window/WindowServices.h"
 #include "platform/SystemFacts.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"

@@ -1,6 +1,6 @@
 // Tests of the tab-stop list box: field layout at the stops, the horizontal extent, line
 // activation, selection and scrolling, and a list of many thousands of lines.
-#include "common/TabListBox.h"
+#include "common/window/TabListBox.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>

@@ -2,16 +2,16 @@
 // (the 10,240-byte cut, the converted page, files that cannot be read), the corner square
 // that starts the desktop's text editor, find and find next through the search window,
 // and the keys.
-#include "viewers/TextView.h"
+#include "viewers/window/TextView.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
 #include "inspect/TextFile.h"
-#include "listing/MainWindow.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Sound.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"

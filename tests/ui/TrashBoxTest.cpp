@@ -2,21 +2,21 @@
 // options for one and three entries, its buttons and double-clicks, deleting with files
 // that cannot go or changed, the delete mode's questions, the end of the program with
 // Yes, No and Cancel, and a main-list line dragged onto the File-Trash window.
+#include "details/window/TrashBox.h"
 #include "details/Deletion.h"
-#include "details/FileTrash.h"
-#include "details/TrashBox.h"
+#include "details/window/FileTrash.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "listing/MainWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "listing/window/MainWindow.h"
 #include "platform/Codepages.h"
+#include "platform/window/WidgetSeam.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
-#include "platform/WidgetSeam.h"
 #include "tests/ui/RecordingSeam.h"
 
 #include <QAbstractButton>

@@ -3,18 +3,18 @@
 // close, an installed font, a font Qt refuses (button disabled), the samples, styles and
 // sizes, the user's text offered again, the German captions, and the four outcomes of
 // "&Check Font Validity".
-#include "viewers/TrueTypeViewer.h"
+#include "viewers/window/TrueTypeViewer.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
 #include "inspect/FontResource.h"
-#include "inspect/TemporaryFont.h"
+#include "inspect/window/TemporaryFont.h"
 #include "platform/Codepages.h"
-#include "platform/Fonts.h"
 #include "platform/Profile.h"
+#include "platform/window/Fonts.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"

@@ -1,15 +1,15 @@
 // Tests of the version information window: opened from the details window's button, its
 // lists, switching translations, the forced search for an undeclared translation, lines
 // shown in full through the seam, the Copy report, a file without version data, German.
-#include "viewers/VersionInfoWindow.h"
+#include "viewers/window/VersionInfoWindow.h"
 
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
-#include "common/WindowServices.h"
-#include "details/DetailsWindow.h"
-#include "listing/MainWindow.h"
+#include "common/window/TabListBox.h"
+#include "common/window/WindowServices.h"
+#include "details/window/DetailsWindow.h"
+#include "listing/window/MainWindow.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"

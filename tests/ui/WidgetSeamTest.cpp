@@ -1,8 +1,8 @@
 // Tests of the widget seam: message boxes get the Windows buttons, captions, icon and
 // default button and answer with the Windows codes; Windows file filters become Qt's.
-#include "platform/WidgetSeam.h"
+#include "platform/window/WidgetSeam.h"
 #include "common/Language.h"
-#include "common/WindowServices.h"
+#include "common/window/WindowServices.h"
 #include "platform/Seam.h"
 
 #include <QApplication>

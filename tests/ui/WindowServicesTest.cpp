@@ -1,10 +1,10 @@
 // Tests of the shared window services: system texts and their fallbacks, the beeps and
 // the drive message, the 3-D look and dialog steps, screen and list helpers, the edit
 // context menu and the single-instance check.
-#include "common/WindowServices.h"
+#include "common/window/WindowServices.h"
 #include "common/Language.h"
 #include "common/Settings.h"
-#include "common/TabListBox.h"
+#include "common/window/TabListBox.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
 

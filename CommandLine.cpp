@@ -1,0 +1,523 @@
+// quillmar --list: one listing with the same engine as the main window, printed on
+// standard output as the clipboard text (LF line ends, UTF-8) or as JSON Lines (one
+// object per file); quillmar --copies: the search for other copies of the details window,
+// printed as its Copy List report or as one JSON object per copy and line.
+#include "CommandLine.h"
+
+#include "common/JsonLines.h"
+#include "common/Language.h"
+#include "common/Paths.h"
+#include "details/CopiesSearch.h"
+#include "listing/ExportText.h"
+#include "listing/Listing.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/HostNames.h"
+#include "platform/Regional.h"
+#include "platform/ShownText.h"
+#include "viewers/VersionInfoData.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Options {
+    bool modules = false;
+    bool json = false;
+    QString lang; // "de", "en" or empty
+    QString prefix;
+    QStringList positional;
+    bool list = false;
+    bool copies = false;
+    QString copiesName;
+    bool copiesNameGiven = false; // --copies=NAME
+    QString drives;               // --drives, empty for the default
+    bool drivesGiven = false;
+    bool versionInfo = false;
+    QString versionFile;
+    bool versionFileGiven = false; // --version-info=FILE
+};
+
+// The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
+// a later flush no longer knows.
+int firstWriteError = 0;
+
+void print(FILE* stream, const QString& text) {
+    const QByteArray bytes = text.toUtf8();
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) &&
+        firstWriteError == 0)
+        firstWriteError = errno;
+}
+
+// The exit code, unless what went to `out` did not reach it: a listing that was lost on
+// the way (a full disk, a closed pipe) is no success.
+int finish(FILE* out, FILE* err, int code) {
+    errno = 0;
+    if (std::fflush(out) == 0 && !std::ferror(out)) return code;
+    const int error = firstWriteError != 0 ? firstWriteError : errno;
+    print(err, pick("quillmar: die Liste kann nicht geschrieben werden: ",
+                    "quillmar: cannot write the listing: ") +
+                   QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)) + "\n");
+    return 2;
+}
+
+QString usageText() {
+    return pick("Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
+                "[VERZEICHNIS] [MUSTER]",
+                "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] "
+                "[PATTERN]") +
+           pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
+                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]") +
+           pick(" oder quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
+                " or quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]");
+}
+
+// What --help prints: every form of the command with a line on what it does.
+QString helpText() {
+    return pick(
+        "Aufruf: quillmar [/NO3D] [--prefix ORDNER]\n"
+        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] "
+        "[MUSTER]\n"
+        "       quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]\n"
+        "       quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]\n"
+        "       quillmar --help | --version\n"
+        "\n"
+        "Ohne Option öffnet quillmar das Hauptfenster (dazu braucht es eine Anzeige).\n"
+        "  --list          listet die Dateien von VERZEICHNIS, die zu MUSTER passen (Vorgabe: das\n"
+        "                  Systemverzeichnis und *.dll), oder mit --modules die geladenen Module\n"
+        "  --copies        sucht auf den Laufwerken von --drives (Vorgabe: fixed) nach Kopien von NAME\n"
+        "  --version-info  gibt die Versionsinformation von DATEI aus\n"
+        "  --json          JSON Lines statt Text: ein Objekt je Zeile (je Datei, je Kopie)\n"
+        "  --lang          Sprache der Ausgabe: de oder en\n"
+        "  --prefix        der Präfix-Ordner mit den Laufwerken in dosdevices/\n"
+        "  /NO3D           das Fenster ohne erhabene und vertiefte Rahmen\n"
+        "  --help          diese Hilfe;  --version  die Version\n"
+        "Rückgabewert: 0 gefunden, 1 nichts gefunden, 2 falsche Option oder nicht lesbar.\n",
+        "usage: quillmar [/NO3D] [--prefix DIR]\n"
+        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]\n"
+        "       quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]\n"
+        "       quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]\n"
+        "       quillmar --help | --version\n"
+        "\n"
+        "Without an option quillmar opens the main window (a display is needed for it).\n"
+        "  --list          lists the files of DIR that match PATTERN (default: the system\n"
+        "                  directory and *.dll), or with --modules the loaded modules\n"
+        "  --copies        searches the drives of --drives (default: fixed) for copies of NAME\n"
+        "  --version-info  prints the version information of FILE\n"
+        "  --json          JSON Lines instead of text: one object a line (a file, a copy)\n"
+        "  --lang          the language of the output: de or en\n"
+        "  --prefix        the prefix folder with the drives in dosdevices/\n"
+        "  /NO3D           the window without raised and sunken frames\n"
+        "  --help          this help;  --version  the version\n"
+        "Exit status: 0 found, 1 nothing found, 2 bad option or not readable.\n");
+}
+
+// True when `word` stands before "--" in the arguments.
+bool hasSwitch(const QStringList& args, QLatin1String word) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--")) return false;
+        if (args[i] == word) return true;
+    }
+    return false;
+}
+
+// A valid --lang before "--", wherever it stands; empty when there is none.
+QString languageArgument(const QStringList& args) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) break;
+        QString value;
+        if (a.startsWith(QLatin1String("--lang=")))
+            value = a.mid(7);
+        else if (a == QLatin1String("--lang") && i + 1 < args.size())
+            value = args[i + 1];
+        if (value == QLatin1String("de") || value == QLatin1String("en")) return value;
+    }
+    return QString();
+}
+
+// The language of the messages about the command line itself: --lang, else the host
+// locale. The prefix's settings are not read for them, since the prefix is still unchecked
+// and reading the default one would create it.
+void useCommandLineLanguage(const QStringList& args) {
+    const QString lang = languageArgument(args);
+    if (!lang.isEmpty()) {
+        setGermanLanguage(lang == QLatin1String("de"));
+        return;
+    }
+    const RegionalSettings host = hostRegionalSettings(
+        qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
+        qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
+    setGermanLanguage(host.sLanguage == QLatin1String("deu"));
+}
+
+// Parses the words after the program name; an error text when they are off. A word
+// that looks like an option but is none is refused rather than taken for a directory,
+// so that a mistyped switch never lists the wrong place; "--" lets a directory or
+// pattern that starts with "-" through.
+QString parse(const QStringList& args, Options& o) {
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (optionsEnded) {
+            o.positional.append(a);
+            continue;
+        }
+        auto value = [&](QString& into) -> bool {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (a == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == "--list") {
+            o.list = true;
+            continue;
+        }
+        // The two modes take their operand from the words that are no options, wherever
+        // they stand, or as --copies=NAME and --version-info=FILE.
+        if (a == "--copies" || a.startsWith("--copies=")) {
+            o.copies = true;
+            if (a.startsWith("--copies=")) {
+                o.copiesName = a.mid(9);
+                o.copiesNameGiven = true;
+                if (o.copiesName.isEmpty())
+                    return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+            }
+            continue;
+        }
+        if (a == "--version-info" || a.startsWith("--version-info=")) {
+            o.versionInfo = true;
+            if (a.startsWith("--version-info=")) {
+                o.versionFile = a.mid(15);
+                o.versionFileGiven = true;
+                if (o.versionFile.isEmpty())
+                    return pick("--version-info braucht eine Datei", "--version-info needs a file");
+            }
+            continue;
+        }
+        if (a == "--drives" || a.startsWith("--drives=")) {
+            o.drivesGiven = true;
+            if (a.startsWith("--drives="))
+                o.drives = a.mid(9);
+            else if (!value(o.drives))
+                return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+            continue;
+        }
+        if (a == "--modules")
+            o.modules = true;
+        else if (a == "--json")
+            o.json = true;
+        else if (a == "--lang" || a.startsWith("--lang=")) {
+            if (a.startsWith("--lang="))
+                o.lang = a.mid(7);
+            else if (!value(o.lang))
+                return pick("--lang braucht de oder en", "--lang needs de or en");
+            if (o.lang != "de" && o.lang != "en")
+                return pick("unbekannte Sprache '", "unknown language '") + o.lang +
+                       pick("' (de oder en)", "' (de or en)");
+        } else if (a == "--prefix" || a.startsWith("--prefix=")) {
+            if (a.startsWith("--prefix="))
+                o.prefix = a.mid(9);
+            else if (!value(o.prefix))
+                return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
+            if (o.prefix.isEmpty()) return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
+        } else if (a.startsWith('-')) {
+            return pick("unbekannte Option ", "unknown option ") + a;
+        } else {
+            o.positional.append(a);
+        }
+    }
+    if (o.versionInfo) {
+        if (o.list || o.copies || o.modules)
+            return pick("--version-info steht allein, ohne --list, --copies und --modules",
+                        "--version-info goes alone, without --list, --copies and --modules");
+        if (!o.versionFileGiven) {
+            if (o.positional.isEmpty())
+                return pick("--version-info braucht eine Datei", "--version-info needs a file");
+            o.versionFile = o.positional.takeFirst();
+        }
+        if (!o.positional.isEmpty())
+            return pick("--version-info nimmt nur eine Datei: ", "--version-info takes one file only: ") +
+                   o.positional.join(' ');
+    }
+    if (o.copies && !o.copiesNameGiven && !o.list && !o.modules) {
+        if (o.positional.isEmpty())
+            return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
+        o.copiesName = o.positional.takeFirst();
+    }
+    if (o.copies) {
+        if (o.list)
+            return pick("--copies und --list schließen einander aus",
+                        "--copies and --list exclude each other");
+        if (o.modules)
+            return pick("--copies und --modules schließen einander aus",
+                        "--copies and --modules exclude each other");
+        if (!o.positional.isEmpty())
+            return pick("--copies nimmt kein Verzeichnis und kein Muster: ",
+                        "--copies takes no directory or pattern: ") +
+                   o.positional.join(' ');
+        if (o.copiesName.isEmpty() || o.copiesName.contains('\\') || o.copiesName.contains('/') ||
+            o.copiesName.contains(':'))
+            return pick("--copies braucht einen Dateinamen ohne Verzeichnis: '",
+                        "--copies needs a file name without a directory: '") +
+                   o.copiesName + "'";
+        for (const QChar ch : o.copiesName)
+            if (ch.unicode() < 0x20)
+                return pick("Steuerzeichen im Dateinamen", "a control character in the file name");
+    } else if (o.drivesGiven) {
+        return pick("--drives gilt nur mit --copies", "--drives goes with --copies only");
+    }
+    // The loaded modules are one list of their own: a directory or pattern beside them
+    // would be silently ignored.
+    if (o.modules && !o.positional.isEmpty())
+        return pick("--modules nimmt kein Verzeichnis und kein Muster: ",
+                    "--modules takes no directory or pattern: ") +
+               o.positional.join(' ');
+    if (o.positional.size() > 2)
+        return pick("zu viele Argumente: ", "too many arguments: ") + o.positional.mid(2).join(' ');
+    return QString();
+}
+
+QString directoryMissing(const QString& dir) {
+    return pick("quillmar: das Verzeichnis '", "quillmar: the directory '") + dir +
+           pick("' existiert nicht\n", "' does not exist\n");
+}
+
+// One listed file. Name, module name, version and description are the list line's own
+// texts, which hold no control character already.
+QJsonObject factsObject(const FileFacts& f) {
+    QJsonObject o;
+    o["number"] = f.number;
+    o["marker"] = f.marker;
+    o["sizeText"] = f.sizeText;
+    o["name"] = f.name;
+    o["version"] = f.version;
+    o["moduleName"] = f.moduleName;
+    o["description"] = f.description;
+    o["path"] = withoutControls(f.path);
+    hostPathJson(o, f.hostPath, f.hostFileBytes());
+    o["kind"] = kindWord(f.kind);
+    o["size"] = double(f.size);
+    return o;
+}
+
+// The drive choice entries --drives names: drive letters ("C", "c:", "C:\\"), or the
+// group words all, net, local, removable, fixed; separated by "," or blanks. An error text
+// when a word is none of them or names a letter without a drive.
+QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) {
+    static const struct {
+        const char* word;
+        int code;
+    } groups[] = {{"all", 1}, {"net", 2}, {"local", 3}, {"removable", 4}, {"fixed", 5}};
+    const QStringList words = QString(list).replace(',', ' ').split(' ', Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+    for (const QString& w : words) {
+        bool group = false;
+        for (const auto& g : groups) {
+            if (w.compare(QLatin1String(g.word), Qt::CaseInsensitive) == 0) {
+                out.push_back({QString(), g.code});
+                group = true;
+            }
+        }
+        if (group) continue;
+        const QString d = w.toUpper();
+        const bool letter =
+            d[0] >= 'A' && d[0] <= 'Z' &&
+            (d.size() == 1 || d.mid(1) == QLatin1String(":") || d.mid(1) == QLatin1String(":\\"));
+        if (!letter)
+            return pick("unbekanntes Laufwerk '", "unknown drive '") + w +
+                   pick("' (Buchstabe, all, net, local, removable, fixed)",
+                        "' (a letter, all, net, local, removable, fixed)");
+        if (GetDriveType(d[0].unicode() - 'A') == DRIVE_UNKNOWN_TYPE)
+            return pick("Laufwerk ", "drive ") + d.left(1) + pick(": gibt es nicht", ": does not exist");
+        if (driveNotReady(d[0]))
+            return pick("Laufwerk ", "drive ") + d.left(1) + pick(": ist nicht bereit", ": is not ready");
+        out.push_back({d.left(1) + QStringLiteral(":\\+"), 0});
+    }
+    return QString();
+}
+
+QJsonObject copyObject(const CopyRow& r) {
+    QJsonObject o;
+    o["directory"] = withoutControls(r.directory);
+    o["name"] = withoutControls(r.hostPath.section('/', -1)); // as the folder spells it
+    hostPathJson(o, r.hostPath, r.hostBytes);
+    o["attributes"] = r.attributes;
+    o["size"] = double(r.sizeBytes);
+    o["sizeText"] = r.size;
+    o["dateTime"] = r.dateTime;
+    o["modified"] = isoDateTime(r.modified);
+    o["version"] = textWithoutControls(r.version);
+    return o;
+}
+
+int runCopies(const Options& o, FILE* out, FILE* err) {
+    std::vector<DriveChoiceEntry> entries;
+    const QString error = drivesFromList(o.drivesGiven ? o.drives : QStringLiteral("fixed"), entries);
+    if (!error.isEmpty()) {
+        print(err, "quillmar: " + error + "\n");
+        return 2;
+    }
+    const bool german = germanLanguage();
+    std::vector<CopyRow> rows;
+    // A drive named twice gives its copies once; two names that read as one text are
+    // two copies.
+    QSet<QByteArray> seen;
+    CopiesCallbacks cb;
+    cb.copy = [&](const CopyRow& row) {
+        if (seen.contains(row.hostBytes)) return;
+        seen.insert(row.hostBytes);
+        rows.push_back(row);
+        if (o.json) print(out, jsonLine(copyObject(row)));
+    };
+    const std::atomic<bool> stop{false};
+    for (const DriveChoiceEntry& entry : entries)
+        searchCopies(o.copiesName, entry, german, cb, stop);
+    if (rows.empty()) {
+        print(err, noFileFoundRow(german) + "\n");
+        return finish(out, err, 1);
+    }
+    if (!o.json) {
+        QStringList lines{copiesHeaderRow(german)};
+        for (const CopyRow& r : rows)
+            lines << r.text();
+        QString text = copyListReport(o.copiesName, lines, german);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        print(out, text);
+    }
+    return finish(out, err, 0);
+}
+
+} // namespace
+
+bool isCommandLineMode(const QStringList& arguments) {
+    // After "--" a word "--list" is a directory or pattern, not the switch.
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--")) return false;
+        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h") ||
+            arguments[i] == QLatin1String("--version") || arguments[i] == QLatin1String("--list") ||
+            arguments[i] == QLatin1String("--copies") ||
+            arguments[i].startsWith(QLatin1String("--copies=")) ||
+            arguments[i] == QLatin1String("--version-info") ||
+            arguments[i].startsWith(QLatin1String("--version-info=")))
+            return true;
+    }
+    return false;
+}
+
+int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
+    useCommandLineLanguage(arguments);
+    // Asked for help or the version, the program answers that alone, whatever else the
+    // words say, as command-line programs do.
+    if (hasSwitch(arguments, QLatin1String("--help")) || hasSwitch(arguments, QLatin1String("-h"))) {
+        print(out, helpText());
+        return finish(out, err, 0);
+    }
+    if (hasSwitch(arguments, QLatin1String("--version"))) {
+        print(out, QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+        return finish(out, err, 0);
+    }
+    Options o;
+    const QString error = parse(arguments, o);
+    if (!error.isEmpty()) {
+        print(err, "quillmar: " + error + "; " + usageText() + "\n");
+        return 2;
+    }
+    if (!o.prefix.isEmpty()) {
+        if (!statPath(absoluteHostPath(o.prefix)).isDirectory) {
+            print(err, pick("quillmar: der Präfix-Ordner '", "quillmar: the prefix folder '") + o.prefix +
+                           pick("' existiert nicht\n", "' does not exist\n"));
+            return 2;
+        }
+        setPrefixOverride(absoluteHostPath(o.prefix));
+    }
+    // The listing speaks the language the window would: the settings, WIN.INI, the host.
+    setGermanLanguage(false);
+    detectLanguage();
+    if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
+    if (o.copies) return runCopies(o, out, err);
+    if (o.versionInfo) {
+        const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
+    }
+
+    ListingRequest rq;
+    rq.modulesMode = o.modules;
+    if (!o.modules) {
+        QString dir = o.positional.value(0);
+        if (dir.isEmpty()) {
+            dir = systemDirectory();
+        } else if (!isDosPath(dir)) {
+            // Host paths keep their bytes: a folder named in Latin-1 is found as it is.
+            const QString host = absoluteHostPath(dir);
+            if (!statPath(host).isDirectory) {
+                print(err, directoryMissing(dir));
+                return 2;
+            }
+            dir = dosPathOf(host);
+            if (dir.isEmpty()) {
+                print(err,
+                      pick("quillmar: das Verzeichnis '", "quillmar: the directory '") + host +
+                          pick("' liegt auf keinem Laufwerk\n", "' cannot be reached through a drive\n"));
+                return 2;
+            }
+        }
+        if (isDosPath(dir) && driveNotReady(dir[0].toUpper())) {
+            print(err, pick("quillmar: Laufwerk ", "quillmar: drive ") + dir.left(2).toUpper() +
+                           pick(" ist nicht bereit\n", " is not ready\n"));
+            return 2;
+        }
+        if (!directoryExists(dir)) {
+            print(err, directoryMissing(dir));
+            return 2;
+        }
+        rq.directory = dir;
+        if (o.positional.size() > 1) rq.pattern = o.positional[1];
+    }
+
+    ListingEngine engine;
+    const ListingResult r = engine.run(rq);
+    if (r.directoryUnreadable && r.entryCount() == 0) {
+        print(err, "quillmar: " + r.notFoundMessage + "\n");
+        return 2;
+    }
+    if (r.nothingFound || r.entryCount() == 0) {
+        print(err,
+              r.nothingFound
+                  ? r.notFoundMessage + "\n"
+                  : QString(o.modules ? pick("Keine geladenen Module gefunden.", "No loaded modules found.")
+                                      : pick("Keine Datei mehr vorhanden.", "No file is left.")) +
+                        "\n");
+        return finish(out, err, 1);
+    }
+    if (o.json) {
+        for (const FileFacts& f : r.facts)
+            print(out, jsonLine(factsObject(f)));
+    } else {
+        QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        print(out, text);
+    }
+    return finish(out, err, 0);
+}
+
+int reportNoDisplay(const QStringList& arguments, FILE* err) {
+    useCommandLineLanguage(arguments);
+    print(err, pick("quillmar: keine Anzeige für das Fenster (DISPLAY oder WAYLAND_DISPLAY); "
+                    "quillmar --list gibt die Liste ohne Anzeige aus\n",
+                    "quillmar: no display to open the window on (DISPLAY or WAYLAND_DISPLAY); "
+                    "quillmar --list prints the listing without one\n"));
+    std::fflush(err);
+    return 2;
+}

@@ -1,0 +1,32 @@
+// The font commands of the details window.
+#include "details/window/DetailsActionsFont.h"
+
+#include "details/window/DetailsWindow.h"
+#include "inspect/FontResource.h"
+#include "inspect/window/TemporaryFont.h"
+#include "platform/Seam.h"
+#include "viewers/window/TrueTypeViewer.h"
+
+#include <QPushButton>
+
+namespace {
+
+// The user's sample text goes from one viewer to the next for the run, whichever details
+// window opens them; only this command opens viewers.
+TrueTypeSamples& samplesOfTheRun() {
+    static TrueTypeSamples samples;
+    return samples;
+}
+
+} // namespace
+
+void showTrueType(DetailsWindow* window, QPushButton* button) {
+    // The font is registered for as long as its viewer is open.
+    TemporaryFont font;
+    if (!showTrueTypeViewer(window, window->path(), font, samplesOfTheRun())) button->setEnabled(false);
+}
+
+void checkFontValidity(DetailsWindow* window) {
+    const FontCheck check = checkFontResource(window->path(), window->fields().description);
+    MessageBox(check.text, MB_OK, check.title);
+}

@@ -1,0 +1,55 @@
+// The window mode of quillmar: the main window with its single-instance check, data
+// exchange and sound output. Built as the window library that the quillmar program loads
+// only when it opens the window, so that the command line never loads the GUI libraries.
+#include "common/Language.h"
+#include "listing/window/MainWindow.h"
+#include "platform/Drives.h"
+#include "platform/Files.h"
+#include "platform/HostNames.h"
+#include "platform/window/QtWaveOutput.h"
+#include "platform/window/WidgetSeam.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// "--prefix DIR" or "--prefix=DIR"; empty when not given.
+QString prefixArgument(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a.startsWith(QStringLiteral("--prefix="))) return a.mid(9);
+        if (a == QStringLiteral("--prefix") && i + 1 < arguments.size()) return arguments[i + 1];
+    }
+    return QString();
+}
+
+} // namespace
+
+// The one name the library exports; quillmar calls it with its own argc and argv.
+extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeHostPath(QByteArray(argv[i]));
+    QApplication app(argc, argv);
+    const QString prefix = prefixArgument(arguments);
+    if (!prefix.isEmpty()) {
+        if (!statPath(absoluteHostPath(prefix)).isDirectory) {
+            std::fprintf(stderr, "quillmar: the prefix folder '%s' does not exist\n", qPrintable(prefix));
+            return 2;
+        }
+        setPrefixOverride(absoluteHostPath(prefix));
+    }
+    detectLanguage();
+    installWidgetSeam();
+    QtWaveOutput sound;
+    setWaveOutput(&sound);
+    MainWindow window(arguments);
+    if (!window.start()) return 0;
+    // The start dialog's Exit! has already closed the window.
+    if (!window.isVisible()) return 0;
+    const int status = app.exec();
+    setWaveOutput(nullptr);
+    return status;
+}
