@@ -20,3 +20,9 @@ inline QString pick(bool inGerman, const char* german, const char* english) {
 // Settings key "sLanguage", else WIN.INI [intl] sLanguage: "deu" (any case, leading
 // blanks ignored) selects German; anything else leaves English.
 void detectLanguage();
+
+// The product phrase of the language of the moment, the main window's title and the first
+// line of every list and report: "Tessaly für Windows" / "Tessaly for Windows".
+inline QString windowTitleText() {
+    return pick("Tessaly für Windows", "Tessaly for Windows");
+}

@@ -23,10 +23,6 @@ QString linesWithoutFirstColumn(const QStringList& lines) {
 
 } // namespace
 
-QString windowTitleText() {
-    return pick("Tessaly für Windows", "Tessaly for Windows");
-}
-
 QString withoutFirstColumn(const QString& line) {
     const qsizetype tab = line.indexOf('\t');
     return tab < 0 ? QString() : line.mid(tab + 1);

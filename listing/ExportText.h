@@ -1,12 +1,11 @@
 // The plain-text forms of the list: text file, clipboard, selection and data exchange.
 #pragma once
 
+#include "common/Language.h" // windowTitleText, which every export starts with
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
-// "Tessaly für Windows" / "Tessaly for Windows".
-QString windowTitleText();
 // The text after the first tab of a line.
 QString withoutFirstColumn(const QString& line);
 // Title, CR LF, empty line, the location line without leading blanks (or the loaded

@@ -4,7 +4,6 @@
 
 #include "common/JsonLines.h"
 #include "common/Language.h"
-#include "listing/ExportText.h"
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"

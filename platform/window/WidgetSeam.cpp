@@ -3,7 +3,7 @@
 #include "platform/window/WidgetSeam.h"
 
 #include "common/Language.h"
-#include "common/window/WindowServices.h"
+#include "common/SystemTexts.h"
 #include "platform/Drives.h"
 #include "platform/Seam.h"
 #include "platform/window/WindowSwitch.h"
