@@ -942,6 +942,7 @@ class PictureViewTest : public QObject {
             QVERIFY(ground != white && ground != red && ground != blue);
             // The picture keeps its own size, centred, with the ground on either side.
             const int left = (width - 96) / 2;
+            QVERIFY(view->waitUntilDrawn(30000));
             QImage picture = view->grab().toImage();
             QCOMPARE(inkedArea(picture, ground), QRect(left, 0, 96, 48));
             QCOMPARE(view->pictureArea(), QRect(left, 0, 96, 48));
@@ -960,6 +961,7 @@ class PictureViewTest : public QObject {
             for (const auto& c : sizes) {
                 view->resize(c.window);
                 QCOMPARE(view->pictureControl()->geometry(), QRect(QPoint(0, 0), c.window));
+                QVERIFY(view->waitUntilDrawn(30000));
                 picture = view->grab().toImage();
                 QCOMPARE(inkedArea(picture, ground), c.picture);
                 const QPoint middle = c.picture.center();
