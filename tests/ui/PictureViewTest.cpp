@@ -1148,8 +1148,8 @@ class PictureViewTest : public QObject {
         const struct {
             const char* name;
             Bytes file;
-        } cases[] = {{"wide pens", fixture::wideLineMetafile(2 << 20, 32000)},
-                     {"polygons", fixture::polygonMetafile(6400 << 10, 16000)}};
+        } cases[] = {{"wide pens", fixture::wideLineMetafile(2'000'000, 32000)},
+                     {"polygons", fixture::polygonMetafile(6'400'000, 16000)}};
         for (const auto& c : cases) {
             const auto m = metafileOf(c.file);
             QVERIFY2(m, c.name);
