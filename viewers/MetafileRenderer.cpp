@@ -244,17 +244,22 @@ class Player {
         const int style = lp.style & 0x0F;
         if (style == PS_NULL) return QPen(Qt::NoPen);
         double width = lp.width;
+        bool capped = false;
         const double smallerScale = std::min(std::abs(scaleX_), std::abs(scaleY_));
         if (bounded_ && width > 0 && smallerScale > 0) {
             // Wide enough to cover the target from every point of the shape: any wider
-            // draws the same pixels at more cost.
+            // draws the same pixels at more cost. Its dashes, four times as long, would
+            // cover the shape's length too, so it is drawn solid.
             const QPointF centre = target_.center();
             double farthest = 0;
             for (const QPointF& corner : {deviceBounds.topLeft(), deviceBounds.topRight(),
                                           deviceBounds.bottomLeft(), deviceBounds.bottomRight()})
                 farthest = std::max(farthest, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
             const double covering = std::hypot(target_.width(), target_.height()) + 2 * farthest + 2;
-            if (width * smallerScale > covering) width = covering / smallerScale;
+            if (width * smallerScale > covering) {
+                width = covering / smallerScale;
+                capped = true;
+            }
         }
         const double devWidth = std::abs(width * scaleX_);
         if (devWidth > maxPenPixels) return QPen(Qt::NoPen);
@@ -267,7 +272,7 @@ class Player {
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
         }
-        if (deviceBounds.width() > 16384 || deviceBounds.height() > 16384) return pen;
+        if (capped || deviceBounds.width() > 16384 || deviceBounds.height() > 16384) return pen;
         switch (style) {
         case PS_DASH: pen.setStyle(Qt::DashLine); break;
         case PS_DOT: pen.setStyle(Qt::DotLine); break;

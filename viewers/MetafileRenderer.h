@@ -82,7 +82,7 @@ enum class DrawingEnd { Whole, WorkSpent, Stopped };
 // The bounds on the work of one drawing, so that no file draws for seconds:
 // - a pen wider than the picture needs to cover all of it from every point of the shape
 //   (the picture's diagonal and twice the farthest distance of the shape from its
-//   centre) is drawn at that width, which gives the same pixels;
+//   centre) is drawn solid at that width, which gives the same pixels;
 // - a polyline or polygon of more points than the target's width and height in pixels
 //   together (at least 1,024: maxShapePoints) drops the points that fall on the pixel of
 //   the point kept before them, and if it still has too many, keeps every n-th point;
