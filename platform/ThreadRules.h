@@ -34,6 +34,12 @@
 //   holds for the thread that opened it; a worker opens its own, with the values its
 //   caller read for it, so that it never reads WIN.INI while the interface changes it.
 // - platform/Profile.h: the readers and writers (one lock over the kept files).
+// - viewers/MetafileRenderer.h: playMetafile and drawMetafile, on a painter of an image
+//   that belongs to the calling thread (never a widget's). The Metafile is shared
+//   read-only, never changed once read; the stop flag of DrawingControl is the one thing
+//   another thread sets. The picture view (viewers/PictureView.h) draws on the global
+//   thread pool and hands each image to the interface thread through a queued call; a
+//   drawing for a size left behind is stopped and never shown.
 // - platform/HostNames.h, platform/Codepages.h, platform/PseudoFiles.h,
 //   platform/ByteReader.h, platform/DisplayCheck.h: no shared state. One ByteReader (or copies of it) belongs
 //   to one thread at a time.

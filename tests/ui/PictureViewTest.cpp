@@ -20,7 +20,9 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -187,6 +189,31 @@ void paintText(QPainter& p, const QFont& f, QPointF device, double x, double bas
     p.drawText(QPointF(x, baseline), text);
     p.restore();
 }
+
+// 1440 x 720 units at 1000 per inch, 96 x 48 pixels: the left half red, the right half blue.
+Bytes halves() {
+    return fixture::placeableMetafileWith(0, 0, 1440, 720, 1000,
+                                          {brush(refRed), brush(refBlue), nullPen(), select(2), select(0),
+                                           metaRecord(META_RECTANGLE, words({720, 720, 0, 0})), select(1),
+                                           metaRecord(META_RECTANGLE, words({720, 1440, 0, 720}))});
+}
+
+// A drawing gate that holds the drawings for one size until it is opened; a test that
+// ends early opens it, so that no drawing waits for ever.
+struct HeldSize {
+    QSize size;
+    std::shared_ptr<QSemaphore> opened = std::make_shared<QSemaphore>();
+    std::function<void(QSize)> gate() const {
+        return [size = size, opened = opened](QSize drawn) {
+            if (drawn == size) opened->acquire();
+        };
+    }
+    void open() const { opened->release(1000); }
+};
+struct Opener {
+    const HeldSize& held;
+    ~Opener() { held.open(); }
+};
 
 // The pixels where two images differ, with the first of them.
 QString differences(const QImage& a, const QImage& b) {
@@ -943,6 +970,7 @@ class PictureViewTest : public QObject {
             QVERIFY(ground != white && ground != red && ground != blue);
             // The picture keeps its own size, centred, with the ground on either side.
             const int left = (width - 96) / 2;
+            QVERIFY(view->waitUntilDrawn(30000));
             QImage picture = view->grab().toImage();
             QCOMPARE(inkedArea(picture, ground), QRect(left, 0, 96, 48));
             QCOMPARE(view->pictureArea(), QRect(left, 0, 96, 48));
@@ -961,6 +989,7 @@ class PictureViewTest : public QObject {
             for (const auto& c : sizes) {
                 view->resize(c.window);
                 QCOMPARE(view->pictureControl()->geometry(), QRect(QPoint(0, 0), c.window));
+                QVERIFY(view->waitUntilDrawn(30000));
                 picture = view->grab().toImage();
                 QCOMPARE(inkedArea(picture, ground), c.picture);
                 const QPoint middle = c.picture.center();
@@ -981,6 +1010,167 @@ class PictureViewTest : public QObject {
         });
         button->click();
         QVERIFY(seen);
+    }
+
+    // The renderer's bounds: a pen wider than the picture still covers it, a shape of
+    // more points than pixels keeps its outline, and a drawing ends once its work is
+    // spent or it is stopped. Drawn into 100 x 100 pixels.
+    void theWorkOfADrawingIsBounded() {
+        const auto rect = [](int l, int t, int r, int b) {
+            return metaRecord(META_RECTANGLE, words({b, r, t, l}));
+        };
+        Bytes circle = Bytes().u16le(20000);
+        for (int i = 0; i < 20000; ++i) {
+            const double a = 2 * M_PI * i / 20000;
+            circle.u16le(uint16_t(int16_t(std::lround(50 + 40 * std::cos(a)))))
+                .u16le(uint16_t(int16_t(std::lround(50 + 40 * std::sin(a)))));
+        }
+        std::vector<Bytes> spent = redFill();
+        for (int i = 0; i < 80000; ++i)
+            spent.push_back(rect(0, 0, 100, 100));
+        spent.push_back(brush(refBlue));
+        spent.push_back(select(2));
+        spent.push_back(rect(0, 0, 100, 100));
+        struct Case {
+            const char* name;
+            int16_t box; // the bounding box is 0,0 - box,box
+            std::vector<Bytes> records;
+            Probes probes;
+            DrawingEnd end;
+            bool bounded = true, stopped = false;
+        };
+        const std::vector<Case> cases{
+            // 30,000 units of a box of 10 are 300,000 pixels.
+            {"a pen far wider than the picture",
+             10,
+             {pen(refBlue, 30000), select(0), metaRecord(META_MOVETO, words({5, 2})),
+              metaRecord(META_LINETO, words({5, 8}))},
+             {{0, 0, blue}, {99, 99, blue}, {50, 50, blue}, {0, 99, blue}},
+             DrawingEnd::Whole},
+            {"a pen far wider than the picture, the line outside it",
+             10,
+             {pen(refBlue, 30000), select(0), metaRecord(META_MOVETO, words({5, -1000})),
+              metaRecord(META_LINETO, words({5, -990}))},
+             {{0, 0, blue}, {99, 99, blue}, {50, 50, blue}, {0, 99, blue}},
+             DrawingEnd::Whole},
+            {"a dashed pen far wider than the picture",
+             10,
+             {pen(refBlue, 30000, 1), select(0), metaRecord(META_POLYLINE, words({3, 1, 1, 9, 1, 9, 9}))},
+             {{0, 0, blue}, {99, 99, blue}, {50, 50, blue}, {0, 99, blue}},
+             DrawingEnd::Whole},
+            {"a polygon of more points than pixels",
+             100,
+             with(redFill(), {metaRecord(META_POLYGON, circle)}),
+             {{50, 50, red}, {50, 13, red}, {87, 50, red}, {50, 7, white}, {8, 50, white}, {15, 15, white}},
+             DrawingEnd::Whole},
+            {"the work spent", 100, spent, {{50, 50, red}, {0, 0, red}}, DrawingEnd::WorkSpent},
+            {"the same without bounds", 100, spent, {{50, 50, blue}, {0, 0, blue}}, DrawingEnd::Whole, false},
+            {"stopped",
+             100,
+             with(redFill(), {rect(0, 0, 100, 100)}),
+             {{50, 50, white}},
+             DrawingEnd::Stopped,
+             true,
+             true},
+        };
+        for (const Case& c : cases) {
+            const auto m = metafileOf(fixture::placeableMetafileWith(0, 0, c.box, c.box, 1440, c.records, 8));
+            QVERIFY2(m, c.name);
+            QImage image(100, 100, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            std::atomic<bool> stop{c.stopped};
+            DrawingControl control;
+            control.stop = &stop;
+            control.bounded = c.bounded;
+            QPainter painter(&image);
+            const DrawingEnd end = playMetafile(painter, *m, QRectF(0, 0, 100, 100), control);
+            painter.end();
+            QVERIFY2(end == c.end, c.name);
+            for (const Probe& p : c.probes)
+                QVERIFY2(image.pixel(p.x, p.y) == p.expected,
+                         qPrintable(QStringLiteral("%1 at %2,%3: %4")
+                                        .arg(c.name)
+                                        .arg(p.x)
+                                        .arg(p.y)
+                                        .arg(image.pixel(p.x, p.y), 8, 16)));
+        }
+    }
+
+    // The view keeps the last drawing on show, scaled into place, while the one for a new
+    // size is made, and shows the new one once it arrives.
+    void aResizeKeepsTheLastDrawingUntilTheNewOneArrives() {
+        PictureView view(nullptr, QStringLiteral("CHART.WMF"), metafileOf(halves()));
+        view.resize(96, 48);
+        view.show();
+        QVERIFY(view.waitUntilDrawn(30000));
+        const QImage first = view.shownPicture();
+        QCOMPARE(first.size(), QSize(96, 48));
+        const HeldSize held{QSize(192, 96)};
+        const Opener opener{held};
+        view.setDrawingGate(held.gate());
+        view.resize(192, 96);
+        QVERIFY(!view.waitUntilDrawn(100));
+        QCOMPARE(view.shownPicture(), first);
+        QImage meanwhile = view.grab().toImage();
+        QCOMPARE(meanwhile.pixel(20, 48), red);
+        QCOMPARE(meanwhile.pixel(92, 48), red);
+        QCOMPARE(meanwhile.pixel(100, 48), blue);
+        QCOMPARE(meanwhile.pixel(170, 48), blue);
+        held.open();
+        QVERIFY(view.waitUntilDrawn(30000));
+        QCOMPARE(view.shownPicture().size(), QSize(192, 96));
+        const QImage now = view.grab().toImage();
+        QCOMPARE(now.pixel(95, 48), red);
+        QCOMPARE(now.pixel(96, 48), blue);
+        QCOMPARE(inkedArea(now, view.palette().color(QPalette::Window).rgb()), QRect(0, 0, 192, 96));
+    }
+
+    // A drawing for a size the window has left behind, finished after the drawing of the
+    // newer size, never takes its place.
+    void aDrawingLeftBehindNeverReplacesANewerOne() {
+        PictureView view(nullptr, QStringLiteral("CHART.WMF"), metafileOf(halves()));
+        view.resize(96, 48);
+        view.show();
+        QVERIFY(view.waitUntilDrawn(30000));
+        const HeldSize held{QSize(192, 96)};
+        const Opener opener{held};
+        view.setDrawingGate(held.gate());
+        view.resize(192, 96);
+        view.resize(300, 150);
+        QVERIFY(view.waitUntilDrawn(30000));
+        QCOMPARE(view.shownPicture().size(), QSize(300, 150));
+        held.open();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCoreApplication::processEvents();
+        QVERIFY(view.waitUntilDrawn(0));
+        QCOMPARE(view.shownPicture().size(), QSize(300, 150));
+        QCOMPARE(view.grab().toImage().pixel(250, 75), blue);
+    }
+
+    // Files that once drew for many seconds: 2 MB of lines with pens wider than the picture
+    // and 6.4 MB of polygons of 16,000 points. Their drawing ends, also when the window
+    // is resized while it draws.
+    void anAbsurdPictureEndsItsDrawing() {
+        const struct {
+            const char* name;
+            Bytes file;
+        } cases[] = {{"wide pens", fixture::wideLineMetafile(2'000'000, 32000)},
+                     {"polygons", fixture::polygonMetafile(6'400'000, 16000)}};
+        for (const auto& c : cases) {
+            const auto m = metafileOf(c.file);
+            QVERIFY2(m, c.name);
+            PictureView view(nullptr, QString::fromLatin1(c.name), m);
+            view.resize(800, 600);
+            view.show();
+            view.resize(640, 480);
+            QVERIFY2(view.waitUntilDrawn(30000), c.name);
+            const QImage shown = view.shownPicture();
+            QCOMPARE(shown.size(), QSize(640, 480));
+            // The picture fills the window (it has the window's aspect) and is drawn.
+            QVERIFY2(count(shown, shown.rect(), view.palette().color(QPalette::Window).rgb()) < 640 * 480 / 2,
+                     c.name);
+            QVERIFY2(count(shown, shown.rect(), white) < 640 * 480 / 2, c.name);
+        }
     }
 
     void aMetafileCutShortGetsAMessageInBothLanguages() {

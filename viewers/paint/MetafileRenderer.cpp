@@ -85,7 +85,8 @@ QImage imageOf(const DibPicture& p) {
 
 class Player {
   public:
-    Player(QPainter& painter, const Metafile& m, const QRectF& target) : p_(painter), m_(m), target_(target) {
+    Player(QPainter& painter, const Metafile& m, const QRectF& target, const DrawingControl& control)
+        : p_(painter), m_(m), target_(target), stop_(control.stop), bounded_(control.bounded) {
         const PlaceableHeader& h = m.placeable;
         bbox_ = QRectF(QPointF(h.left, h.top), QPointF(h.right, h.bottom)).normalized();
         if (bbox_.width() <= 0) bbox_.setWidth(1);
@@ -98,24 +99,39 @@ class Player {
         objects_.resize(std::max<size_t>(m.header.mtNoObjects, 1));
     }
 
-    void run() {
+    DrawingEnd run() {
         p_.save();
         p_.setClipRect(target_);
         p_.setRenderHint(QPainter::Antialiasing, false);
         updateTransform();
-        for (const MetaRecord& r : m_.records)
+        DrawingEnd end = DrawingEnd::Whole;
+        for (const MetaRecord& r : m_.records) {
+            if (stop_ && stop_->load(std::memory_order_relaxed)) {
+                end = DrawingEnd::Stopped;
+                break;
+            }
             play(r.rdFunction, m_.parameters(r));
+            if (spent_) {
+                end = DrawingEnd::WorkSpent;
+                break;
+            }
+        }
         while (!saved_.empty()) {
             saved_.pop_back();
             p_.restore();
         }
         p_.restore();
+        return end;
     }
 
   private:
     QPainter& p_;
     const Metafile& m_;
     QRectF target_;
+    const std::atomic<bool>* stop_;
+    bool bounded_;
+    uint64_t work_ = 0;
+    bool spent_ = false; // the budget is spent: nothing more is drawn
     QRectF bbox_;
     double inch_ = 1440;
     DrawingState s_;
@@ -166,6 +182,60 @@ class Player {
                std::isfinite(d.bottom()) && d.left() > -lim && d.right() < lim && d.top() > -lim && d.bottom() < lim;
     }
 
+    // ---- the work of the drawing
+    // Counts the work of `calls` painter calls that may cover the device rectangle, whose
+    // edges cross that many rows of pixels, and that touch `pixels` more besides; false,
+    // and nothing more is drawn, once the drawing's budget is spent.
+    bool afford(const QRectF& device, uint64_t crossings = 0, uint64_t pixels = 0, uint64_t calls = 1) {
+        if (!bounded_) return true;
+        const QRectF inside = device & target_;
+        if (!inside.isEmpty()) pixels += uint64_t(inside.width() + 1) * uint64_t(inside.height() + 1);
+        work_ += calls * workPerCall + pixels + crossings * workPerCrossing;
+        if (work_ > drawingWorkBudget) spent_ = true;
+        return !spent_;
+    }
+    // The rows of pixels inside the target that the lines between the path's points cross.
+    uint64_t rowsCrossed(const QPainterPath& path) const {
+        uint64_t rows = 0;
+        double previous = 0;
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const double y =
+                std::clamp(t_.map(QPointF(path.elementAt(i))).y(), target_.top(), target_.bottom());
+            if (i > 0 && std::isfinite(y)) rows += uint64_t(std::abs(y - previous)) + 1;
+            previous = std::isfinite(y) ? y : previous;
+        }
+        return rows;
+    }
+    // A polyline or polygon of more points than the target can show in a useful way:
+    // points on the pixel of the point kept before them are dropped, and of what remains
+    // every n-th point is kept, with the last one.
+    QPolygonF simplified(const QPolygonF& poly) const {
+        const qsizetype limit = maxShapePoints(target_);
+        if (!bounded_ || poly.size() <= limit) return poly;
+        QPolygonF kept;
+        kept.reserve(limit);
+        QPointF last;
+        for (const QPointF& p : poly) {
+            const QPointF d = t_.map(p);
+            const QPointF pixel(std::floor(std::clamp(d.x(), -maxDeviceCoordinate, maxDeviceCoordinate)),
+                                std::floor(std::clamp(d.y(), -maxDeviceCoordinate, maxDeviceCoordinate)));
+            if (kept.isEmpty() || pixel != last) {
+                kept << p;
+                last = pixel;
+            }
+        }
+        if (kept.size() > limit) {
+            const qsizetype step = (kept.size() + limit - 1) / limit;
+            QPolygonF every;
+            every.reserve(limit + 1);
+            for (qsizetype i = 0; i < kept.size(); i += step)
+                every << kept[i];
+            kept.swap(every);
+        }
+        if (kept.back() != poly.back()) kept << poly.back();
+        return kept;
+    }
+
     // ---- pens and brushes
     // deviceBounds: where the shape lies in pixels; long dashed lines are drawn solid,
     // since their dashes would cost time out of all proportion.
@@ -173,18 +243,36 @@ class Player {
         const LogPen& lp = s_.pen;
         const int style = lp.style & 0x0F;
         if (style == PS_NULL) return QPen(Qt::NoPen);
-        const double devWidth = std::abs(lp.width * scaleX_);
+        double width = lp.width;
+        bool capped = false;
+        const double smallerScale = std::min(std::abs(scaleX_), std::abs(scaleY_));
+        if (bounded_ && width > 0 && smallerScale > 0) {
+            // Wide enough to cover the target from every point of the shape: any wider
+            // draws the same pixels at more cost. Its dashes, four times as long, would
+            // cover the shape's length too, so it is drawn solid.
+            const QPointF centre = target_.center();
+            double farthest = 0;
+            for (const QPointF& corner : {deviceBounds.topLeft(), deviceBounds.topRight(),
+                                          deviceBounds.bottomLeft(), deviceBounds.bottomRight()})
+                farthest = std::max(farthest, std::hypot(corner.x() - centre.x(), corner.y() - centre.y()));
+            const double covering = std::hypot(target_.width(), target_.height()) + 2 * farthest + 2;
+            if (width * smallerScale > covering) {
+                width = covering / smallerScale;
+                capped = true;
+            }
+        }
+        const double devWidth = std::abs(width * scaleX_);
         if (devWidth > maxPenPixels) return QPen(Qt::NoPen);
         QPen pen(lp.color);
         if (lp.width <= 0 || devWidth < 1.5) {
             pen.setWidth(0); // one device pixel, whatever the mapping
             pen.setCosmetic(true);
         } else {
-            pen.setWidthF(lp.width);
+            pen.setWidthF(width);
             pen.setCapStyle(Qt::RoundCap);
             pen.setJoinStyle(Qt::RoundJoin);
         }
-        if (deviceBounds.width() > 16384 || deviceBounds.height() > 16384) return pen;
+        if (capped || deviceBounds.width() > 16384 || deviceBounds.height() > 16384) return pen;
         switch (style) {
         case PS_DASH: pen.setStyle(Qt::DashLine); break;
         case PS_DOT: pen.setStyle(Qt::DotLine); break;
@@ -237,9 +325,18 @@ class Player {
     // opaque mode has the background colour between its lines.
     void drawShape(const QPainterPath& path, bool fill = true) {
         if (drawsNothing() || !visibleSize(path.boundingRect())) return;
+        const QRectF device = t_.mapRect(path.boundingRect());
+        const QPen outline = pen(device);
+        // A wide pen reaches beyond the shape by half its width, and its outline has edges
+        // on both sides of the shape's.
+        const double reach = outline.style() == Qt::NoPen || outline.isCosmetic()
+                                 ? 1
+                                 : outline.widthF() * std::max(std::abs(scaleX_), std::abs(scaleY_)) / 2;
+        const uint64_t crossings = rowsCrossed(path) * (outline.style() == Qt::NoPen ? 1 : 2);
+        if (!afford(device.adjusted(-reach, -reach, reach, reach), crossings)) return;
         applyRop2();
         if (fill && s_.brush.style == BS_HATCHED && s_.bkMode == OPAQUE) p_.fillPath(path, s_.bkColor);
-        p_.setPen(pen(t_.mapRect(path.boundingRect())));
+        p_.setPen(outline);
         p_.setBrush(fill ? brush() : QBrush(Qt::NoBrush));
         p_.drawPath(path);
         p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -301,7 +398,10 @@ class Player {
         if (drawsNothing()) return;
         const bool updateCp = s_.textAlign & TA_UPDATECP;
         if (updateCp) at = s_.position;
-        if (opaqueRect && visibleSize(*opaqueRect)) p_.fillRect(*opaqueRect, s_.bkColor);
+        if (opaqueRect && visibleSize(*opaqueRect)) {
+            if (!afford(t_.mapRect(*opaqueRect))) return;
+            p_.fillRect(*opaqueRect, s_.bkColor);
+        }
         double pixels = 0;
         const QFont f = font(pixels);
         if (bytes.isEmpty() || pixels > maxFontPixels || !(pixels >= 1) || !visibleSize(QRectF(at, QSizeF(1, 1))))
@@ -316,6 +416,12 @@ class Player {
             width += a;
         }
         const QPointF device = t_.map(at);
+        // Each character is a painter call of its own when the advances are given; the text
+        // may be turned any way around its reference point.
+        const double around = width + metrics.height();
+        if (!afford(QRectF(device - QPointF(around, around), QSizeF(2 * around, 2 * around)), 0, 0,
+                    dx.empty() ? 1 : uint64_t(text.size())))
+            return;
         p_.save();
         if (clipRect) p_.setClipRect(*clipRect, Qt::IntersectClip);
         p_.setTransform(QTransform());
@@ -352,12 +458,15 @@ class Player {
     void drawDib(const ByteReader& dib, bool paletteIndices, QRectF dest, QRectF source, uint32_t rop) {
         if (rop == 0x00000042 || rop == 0x00FF0062 || rop == 0x00F00021) { // BLACKNESS, WHITENESS, PATCOPY
             const QRectF r = dest.normalized();
-            if (!visibleSize(r)) return;
+            if (!visibleSize(r) || !afford(t_.mapRect(r))) return;
             p_.fillRect(r, rop == 0x42 ? QBrush(Qt::black) : rop == 0x00FF0062 ? QBrush(Qt::white) : brush());
             return;
         }
         const DibResult decoded = decodeDib(dib, std::nullopt, paletteIndices, maxRecordDibPixels);
         if (!decoded.picture) return;
+        // Decoding and converting touch every pixel of the bitmap once more.
+        const uint64_t bitmapPixels = uint64_t(decoded.picture->width) * uint64_t(decoded.picture->height);
+        if (!afford(t_.mapRect(dest.normalized()), 0, bitmapPixels)) return;
         QImage image = imageOf(*decoded.picture);
         if (decoded.header.biHeight > 0) {
             // Source rows count from the bottom in a bottom-up bitmap.
@@ -660,7 +769,7 @@ class Player {
             if (!poly) return;
             QPainterPath path;
             path.setFillRule(s_.fillRule);
-            path.addPolygon(*poly);
+            path.addPolygon(simplified(*poly));
             if (function == META_POLYGON) path.closeSubpath();
             drawShape(path, function == META_POLYGON);
             return;
@@ -682,7 +791,7 @@ class Player {
                 if (!poly) return;
                 offset += n * 4;
                 if (n < 2) continue;
-                path.addPolygon(*poly);
+                path.addPolygon(simplified(*poly));
                 path.closeSubpath();
             }
             drawShape(path);
@@ -791,7 +900,8 @@ class Player {
         case META_SETPIXEL: {
             if (!has(r, 4)) return;
             const QPointF d = t_.map(QPointF(i16(r, 3), i16(r, 2)));
-            if (!visibleSize(QRectF(QPointF(i16(r, 3), i16(r, 2)), QSizeF(1, 1)))) return;
+            if (!visibleSize(QRectF(QPointF(i16(r, 3), i16(r, 2)), QSizeF(1, 1))) || !afford(QRectF()))
+                return;
             p_.save();
             p_.setTransform(QTransform());
             p_.fillRect(QRectF(std::floor(d.x()), std::floor(d.y()), 1, 1), colorRef(r.u32le(0)));
@@ -830,7 +940,7 @@ class Player {
         case META_EXCLUDECLIPRECT: {
             if (!has(r, 4)) return;
             const QRectF rect = box(i16(r, 3), i16(r, 2), i16(r, 1), i16(r, 0)); // bottom, right, top, left
-            if (!visibleSize(rect)) return;
+            if (!visibleSize(rect) || !afford(QRectF())) return;
             if (function == META_INTERSECTCLIPRECT) {
                 p_.setClipRect(rect, Qt::IntersectClip);
             } else {
@@ -848,8 +958,13 @@ class Player {
 
 } // namespace
 
-void playMetafile(QPainter& painter, const Metafile& metafile, const QRectF& target) {
-    Player(painter, metafile, target).run();
+int maxShapePoints(const QRectF& target) {
+    return std::max(1024, int(std::min(target.width() + target.height(), 1e6)));
+}
+
+DrawingEnd playMetafile(QPainter& painter, const Metafile& metafile, const QRectF& target,
+                        const DrawingControl& control) {
+    return Player(painter, metafile, target, control).run();
 }
 
 QImage drawMetafile(const Metafile& metafile, QSize size) {

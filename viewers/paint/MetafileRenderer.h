@@ -20,6 +20,8 @@
 #include <QImage>
 #include <QRectF>
 
+#include <atomic>
+
 class QPainter;
 
 // The record functions drawn, by their published names.
@@ -73,8 +75,36 @@ enum : uint16_t {
     META_STRETCHDIB = 0x0F43,
 };
 
+// How a drawing ended: with its last record, with the work of the drawing spent (the
+// records after that are not drawn), or stopped by its caller.
+enum class DrawingEnd { Whole, WorkSpent, Stopped };
+
+// The bounds on the work of one drawing, so that no file draws for seconds:
+// - a pen wider than the picture needs to cover all of it from every point of the shape
+//   (the picture's diagonal and twice the farthest distance of the shape from its
+//   centre) is drawn solid at that width, which gives the same pixels;
+// - a polyline or polygon of more points than the target's width and height in pixels
+//   together (at least 1,024: maxShapePoints) drops the points that fall on the pixel of
+//   the point kept before them, and if it still has too many, keeps every n-th point;
+// - every shape, text and bitmap costs its painter calls, the pixels it may cover inside
+//   the picture and the rows of pixels its edges cross; once a drawing has spent
+//   drawingWorkBudget, it ends there, and the records after that are not drawn. The
+//   budget is well under a second of drawing on a desktop machine of today.
+constexpr uint64_t drawingWorkBudget = uint64_t(1) << 30;
+constexpr uint64_t workPerCall = 4096;   // one painter call, in pixels' worth of work
+constexpr uint64_t workPerCrossing = 64; // one edge across one row of pixels
+int maxShapePoints(const QRectF& target);
+
+struct DrawingControl {
+    // Checked between records; the drawing ends when it is set.
+    const std::atomic<bool>* stop = nullptr;
+    // False draws every record whatever it costs (the benchmark's comparison).
+    bool bounded = true;
+};
+
 // Draws the records with the bounding box of the placeable header mapped onto target,
 // clipped to it. The painter's own state is put back afterwards.
-void playMetafile(QPainter& painter, const Metafile& metafile, const QRectF& target);
+DrawingEnd playMetafile(QPainter& painter, const Metafile& metafile, const QRectF& target,
+                        const DrawingControl& control = {});
 // The picture in an image of that size on a white ground (the picture view, tests).
 QImage drawMetafile(const Metafile& metafile, QSize size);
