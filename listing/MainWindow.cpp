@@ -927,6 +927,7 @@ void MainWindow::showHelp() {
     // started as a program, whatever its permissions say.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
+    if (seam().showDocument(file, pick("Hilfe - ", "Help - ") + windowTitle())) return;
     alertBeep(MB_ICONEXCLAMATION);
     MessageBox(pick("Die Hilfeseite '", "The help page '") + file +
                    pick("' kann nicht angezeigt werden: Es ließ sich kein Programm starten, das sie "

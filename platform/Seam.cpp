@@ -84,6 +84,10 @@ bool Seam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     return startProcess(start.program, start.arguments);
 }
 
+bool Seam::showDocument(const QString&, const QString&) {
+    return false;
+}
+
 bool Seam::switchToProcessWindow(qint64) {
     return false;
 }

@@ -74,6 +74,11 @@ class Seam {
     // desktop does not let a program do that or no such window is there. A seam that
     // does not say otherwise brings nothing back.
     virtual bool switchToProcessWindow(qint64 pid);
+    // Shows an HTML page of the program (a host path) in a read-only window of its own,
+    // for when no program of the desktop can show it; false when the page cannot be read.
+    // One such window: a second call shows the new page in it and brings it to the front.
+    // A seam that does not say otherwise shows nothing.
+    virtual bool showDocument(const QString& file, const QString& title);
     // Deletes a file the program made itself (DOS or host path): a symbolic link itself,
     // never what it points to; folders are refused. 0 when the entry is gone, else the
     // errno that kept it. A seam that does not say otherwise deletes nothing.

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -17,11 +18,14 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include <algorithm>
 #include <vector>
@@ -142,6 +146,7 @@ class WidgetSeam : public Seam {
         return process.startDetached(&pid);
     }
     bool switchToProcessWindow(qint64 pid) override { return activateProcessWindow(pid); }
+    bool showDocument(const QString& file, const QString& title) override;
 
     int deleteFile(const QString& path) override { return removeFileEntry(path); }
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override {
@@ -239,6 +244,30 @@ QStringList qtNameFilters(const QString& windowsFilter) {
     for (const WindowsFileFilter& filter : windowsFileFilters(windowsFilter))
         shown << filter.shown;
     return shown;
+}
+
+// The page in a browser of the program's own: read-only, links inside the page followed,
+// nothing started for a link that leads out of it.
+bool WidgetSeam::showDocument(const QString& file, const QString& title) {
+    QFile page(file);
+    if (!page.open(QIODevice::ReadOnly)) return false;
+    page.close();
+    static QPointer<QTextBrowser> browser;
+    if (browser.isNull()) {
+        browser = new QTextBrowser;
+        browser->setObjectName(QStringLiteral("helpBrowser"));
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setReadOnly(true);
+        browser->setOpenExternalLinks(false);
+        browser->resize(720, 560);
+    }
+    browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    const QString pageTitle = browser->documentTitle();
+    browser->setWindowTitle(pageTitle.isEmpty() ? title : pageTitle);
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+    return true;
 }
 
 void installWidgetSeam() {

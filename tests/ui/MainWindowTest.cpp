@@ -704,6 +704,7 @@ class MainWindowTest : public QObject {
         QTemporaryDir bin, pages;
         if (withOpener) fakeProgram(bin, "xdg-open");
         seam->startSucceeds = !withOpener;
+        seam->documentShown = false; // the page cannot be shown in the program's own window either
         fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
         const QString page = pages.filePath("help.html");
         QFile f(page);
@@ -721,6 +722,44 @@ class MainWindowTest : public QObject {
         QVERIFY(seam->boxes[0].text.contains("xdg-open"));
         QCOMPARE(seam->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
         QCOMPARE(seam->boxes[0].title, w->windowTitle());
+    }
+
+    // Where no program of the desktop shows the help page, the program shows it in its own
+    // window, and nothing is told.
+    void helpWithoutABrowserIsShownInOwnWindow_data() {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("withOpener");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no opener") << false << false << "Help - ";
+        QTest::newRow("opener does not start") << false << true << "Help - ";
+        QTest::newRow("German") << true << false << "Hilfe - ";
+    }
+
+    void helpWithoutABrowserIsShownInOwnWindow() {
+        QFETCH(bool, german);
+        QFETCH(bool, withOpener);
+        QFETCH(QString, title);
+        QTemporaryDir bin, pages;
+        if (withOpener) fakeProgram(bin, "xdg-open");
+        seam->startSucceeds = !withOpener;
+        seam->documentShown = true;
+        fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+        const QString page = pages.filePath("help.html");
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+        f.close();
+        MainWindow::setHelpFileOverride(page);
+        setGermanLanguage(german);
+        auto w = shownWindow();
+        w->enableCommands(true);
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        QCOMPARE(seam->documents.size(), size_t(1));
+        QCOMPARE(seam->documents[0].first, page);
+        QCOMPARE(seam->documents[0].second, title + w->windowTitle());
+        QVERIFY(seam->boxes.empty());
+        QVERIFY(seam->beeps.empty());
+        QCOMPARE(seam->starts.size(), size_t(withOpener ? 1 : 0));
     }
 
     void longLinesKeepTheWindowSize_data() {

@@ -19,6 +19,7 @@ void RecordingSeam::clearRecords() {
     deletions.clear();
     terminations.clear();
     windowSwitches.clear();
+    documents.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -60,6 +61,11 @@ bool RecordingSeam::startTrackedProcess(const ProcessStart& start, qint64& pid) 
     pid = startSucceeds ? startedPid : 0;
     starts.push_back({start.program, start.arguments, start.environment});
     return startSucceeds;
+}
+
+bool RecordingSeam::showDocument(const QString& file, const QString& title) {
+    documents.emplace_back(file, title);
+    return documentShown;
 }
 
 bool RecordingSeam::switchToProcessWindow(qint64 pid) {

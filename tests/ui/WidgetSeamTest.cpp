@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <algorithm>
@@ -79,6 +80,7 @@ class WidgetSeamTest : public QObject {
     void boxIsWideEnoughForItsTitle_data();
     void boxIsWideEnoughForItsTitle();
     void saveDialogShowsFiltersAsWrittenAndMatchesAnyCase();
+    void documentShownInOneReadOnlyWindow();
 };
 
 void WidgetSeamTest::initTestCase() {
@@ -266,6 +268,46 @@ void WidgetSeamTest::saveDialogShowsFiltersAsWrittenAndMatchesAnyCase() {
     QCOMPARE(textNames, (QStringList{"a.txt", "B.TXT"}));
     // "*.*" takes every name, with or without a dot, as on Windows.
     QCOMPARE(allNames, (QStringList{"a.txt", "B.TXT", "c.log", "README"}));
+}
+
+// The help page where no browser shows it: one read-only window of the program's own, the
+// page's title on it (else the one given), the same window for the next page; an
+// unreadable page is no window.
+void WidgetSeamTest::documentShownInOneReadOnlyWindow() {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& html) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(html);
+    };
+    write("titled.html", "<html><head><title>Quillmar Help</title></head><body><h1>F1</h1>"
+                         "<p>The <b>details</b> window &amp; its copies.</p></body></html>");
+    write("plain.html", "<html><body><p>Second page</p></body></html>");
+    const auto browsers = [] {
+        QList<QTextBrowser*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible()) found << b;
+        return found;
+    };
+
+    QVERIFY(seam().showDocument(dir.filePath("titled.html"), "Help - Quillmar"));
+    QCOMPARE(browsers().size(), 1);
+    QTextBrowser* browser = browsers().first();
+    QVERIFY(browser->isReadOnly());
+    QVERIFY(!browser->openExternalLinks());
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Quillmar Help"));
+    QVERIFY2(browser->toPlainText().contains("The details window & its copies."),
+             qPrintable(browser->toPlainText()));
+
+    QVERIFY(seam().showDocument(dir.filePath("plain.html"), "Help - Quillmar"));
+    QCOMPARE(browsers().size(), 1);
+    QCOMPARE(browsers().first(), browser);
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Help - Quillmar"));
+    QVERIFY(browser->toPlainText().contains("Second page"));
+
+    QVERIFY(!seam().showDocument(dir.filePath("missing.html"), "Help - Quillmar"));
+    browser->close();
+    QTRY_VERIFY(browsers().isEmpty());
 }
 
 QTEST_MAIN(WidgetSeamTest)
