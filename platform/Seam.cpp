@@ -88,6 +88,10 @@ bool Seam::showDocument(const QString&, const QString&) {
     return false;
 }
 
+bool Seam::startWatchedProcess(const QString& program, const QStringList& arguments, std::function<void()>) {
+    return startProcess(program, arguments);
+}
+
 bool Seam::switchToProcessWindow(qint64) {
     return false;
 }

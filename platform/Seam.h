@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Message box types: the sum of buttons, icon and default button, as on Windows.
 enum : unsigned {
     MB_OK = 0,
@@ -79,6 +81,14 @@ class Seam {
     // One such window: a second call shows the new page in it and brings it to the front.
     // A seam that does not say otherwise shows nothing.
     virtual bool showDocument(const QString& file, const QString& title);
+    // Starts like startProcess, and calls `failed` later on the windows' thread when the
+    // program ends with an exit status other than 0 or by a signal (a program that keeps
+    // running is left to run, also past this program's end). Its standard error goes
+    // nowhere, since a failure is answered by `failed`. False when it cannot be started
+    // (then `failed` is never called). A seam that does not say otherwise starts through
+    // startProcess and never calls `failed`.
+    virtual bool startWatchedProcess(const QString& program, const QStringList& arguments,
+                                     std::function<void()> failed);
     // Deletes a file the program made itself (DOS or host path): a symbolic link itself,
     // never what it points to; folders are refused. 0 when the entry is gone, else the
     // errno that kept it. A seam that does not say otherwise deletes nothing.

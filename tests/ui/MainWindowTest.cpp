@@ -27,11 +27,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QMenuBar>
 #include <QTest>
 #include <QTimer>
 
@@ -537,7 +537,8 @@ class MainWindowTest : public QObject {
         fixture::writeFile(systemHost().toStdString() + "TAB\tNAME.DLL", neLibrary("TABBED", "Tab\tin it"));
         fixture::writeFile(systemHost().toStdString() + "CAF\xC9.DLL", neLibrary("CAFE", "Latin-1 name"));
         fixture::ProcTree proc;
-        proc.addProcess(100, QString(), {systemHost() + "ALPHA.DLL", prefix->driveC() + "/WINDOWS/WINDIR.DLL"});
+        proc.addProcess(100, QString(),
+                        {systemHost() + "ALPHA.DLL", prefix->driveC() + "/WINDOWS/WINDIR.DLL"});
         proc.addProcess(101, QString(), {systemHost() + "GAMMA.DLL", systemHost() + "ALPHA.DLL"});
         setProcRoot(proc.root());
         invalidateModuleSnapshot();
@@ -725,23 +726,27 @@ class MainWindowTest : public QObject {
     }
 
     // Where no program of the desktop shows the help page, the program shows it in its own
-    // window, and nothing is told.
+    // window, and nothing is told: without an opener, with one that does not start, and
+    // with one that starts and then fails (xdg-open without a browser).
     void helpWithoutABrowserIsShownInOwnWindow_data() {
         QTest::addColumn<bool>("german");
         QTest::addColumn<bool>("withOpener");
+        QTest::addColumn<bool>("openerStarts");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no opener") << false << false << "Help - ";
-        QTest::newRow("opener does not start") << false << true << "Help - ";
-        QTest::newRow("German") << true << false << "Hilfe - ";
+        QTest::newRow("no opener") << false << false << false << "Help - ";
+        QTest::newRow("opener does not start") << false << true << false << "Help - ";
+        QTest::newRow("opener fails later") << false << true << true << "Help - ";
+        QTest::newRow("German") << true << false << false << "Hilfe - ";
     }
 
     void helpWithoutABrowserIsShownInOwnWindow() {
         QFETCH(bool, german);
         QFETCH(bool, withOpener);
+        QFETCH(bool, openerStarts);
         QFETCH(QString, title);
         QTemporaryDir bin, pages;
         if (withOpener) fakeProgram(bin, "xdg-open");
-        seam->startSucceeds = !withOpener;
+        seam->startSucceeds = openerStarts;
         seam->documentShown = true;
         fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
         const QString page = pages.filePath("help.html");
@@ -754,6 +759,11 @@ class MainWindowTest : public QObject {
         auto w = shownWindow();
         w->enableCommands(true);
         QTest::keyClick(w.get(), Qt::Key_F1);
+        if (openerStarts) {
+            QVERIFY(seam->documents.empty()); // not before the opener has failed
+            QCOMPARE(seam->watchedFailures.size(), size_t(1));
+            seam->watchedFailures[0]();
+        }
         QCOMPARE(seam->documents.size(), size_t(1));
         QCOMPARE(seam->documents[0].first, page);
         QCOMPARE(seam->documents[0].second, title + w->windowTitle());

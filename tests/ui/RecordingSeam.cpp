@@ -20,6 +20,7 @@ void RecordingSeam::clearRecords() {
     terminations.clear();
     windowSwitches.clear();
     documents.clear();
+    watchedFailures.clear();
 }
 
 int RecordingSeam::messageBox(const QString& text, unsigned type, const QString& title) {
@@ -60,6 +61,13 @@ bool RecordingSeam::startProcess(const QString& program, const QStringList& argu
 bool RecordingSeam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     pid = startSucceeds ? startedPid : 0;
     starts.push_back({start.program, start.arguments, start.environment});
+    return startSucceeds;
+}
+
+bool RecordingSeam::startWatchedProcess(const QString& program, const QStringList& arguments,
+                                        std::function<void()> failed) {
+    starts.push_back({program, arguments, {}});
+    if (startSucceeds) watchedFailures.push_back(std::move(failed));
     return startSucceeds;
 }
 

@@ -81,6 +81,8 @@ class WidgetSeamTest : public QObject {
     void boxIsWideEnoughForItsTitle();
     void saveDialogShowsFiltersAsWrittenAndMatchesAnyCase();
     void documentShownInOneReadOnlyWindow();
+    void watchedStartTellsAFailure_data();
+    void watchedStartTellsAFailure();
 };
 
 void WidgetSeamTest::initTestCase() {
@@ -308,6 +310,45 @@ void WidgetSeamTest::documentShownInOneReadOnlyWindow() {
     QVERIFY(!seam().showDocument(dir.filePath("missing.html"), "Help - Quillmar"));
     browser->close();
     QTRY_VERIFY(browsers().isEmpty());
+}
+
+void WidgetSeamTest::watchedStartTellsAFailure_data() {
+    QTest::addColumn<QByteArray>("script"); // empty: no such program
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("ends well") << QByteArray("exit 0") << true << false;
+    QTest::newRow("ends with an error") << QByteArray("echo 'no method' >&2; exit 3") << true << true;
+    QTest::newRow("fails after a while") << QByteArray("sleep 1; exit 4") << true << true;
+    QTest::newRow("ended by a signal") << QByteArray("kill -TERM $$") << true << true;
+    QTest::newRow("no such program") << QByteArray() << false << false;
+}
+
+// The start of an opener whose exit status is watched: `failed` is called for an error or a
+// signal, never for a good end, and a program that cannot start is refused at once.
+void WidgetSeamTest::watchedStartTellsAFailure() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, starts);
+    QFETCH(bool, failed);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("opener");
+    const QString marker = dir.filePath("ran");
+    if (!script.isEmpty()) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n: > \"$1\"\n" + script + "\n");
+        f.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int calls = 0;
+    QCOMPARE(seam().startWatchedProcess(program, {marker}, [&] { ++calls; }), starts);
+    if (!starts) return;
+    QTRY_VERIFY(QFile::exists(marker)); // the argument reached it
+    if (failed) {
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(calls, 0);
+    }
 }
 
 QTEST_MAIN(WidgetSeamTest)
