@@ -66,55 +66,127 @@ int finish(FILE* out, FILE* err, int code) {
     return 2;
 }
 
-QString usageText() {
-    return pick("Aufruf: quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] "
-                "[VERZEICHNIS] [MUSTER]",
-                "usage: quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] "
-                "[PATTERN]") +
-           pick(" oder quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
-                " or quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]") +
-           pick(" oder quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
-                " or quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]");
+// The forms of the command, in German and English: the short usage after a bad option
+// and the synopsis of --help (and so of the manual page made from it) are built from them.
+struct CommandForm {
+    const char* german;
+    const char* english;
+};
+const CommandForm commandForms[] = {
+    {"quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] [MUSTER]",
+     "quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]"},
+    {"quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
+     "quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]"},
+    {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
+     "quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]"},
+    {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+};
+
+QString formText(const CommandForm& form) {
+    return pick(form.german, form.english);
 }
 
-// What --help prints: every form of the command with a line on what it does.
+QString usageText() {
+    QStringList forms;
+    for (const CommandForm& form : commandForms)
+        forms << formText(form);
+    return pick("Aufruf: ", "usage: ") + forms.join(pick(" oder ", " or "));
+}
+
+// What --help prints: every form of the command, then every mode and option with what it
+// does. The manual page is made from this text: the usage lines, the paragraphs, and the
+// headed lists of two-space-indented entries.
 QString helpText() {
-    return pick(
-        "Aufruf: quillmar [/NO3D] [--prefix ORDNER]\n"
-        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] "
-        "[MUSTER]\n"
-        "       quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]\n"
-        "       quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]\n"
-        "       quillmar --help | --version\n"
-        "\n"
-        "Ohne Option öffnet quillmar das Hauptfenster (dazu braucht es eine Anzeige).\n"
-        "  --list          listet die Dateien von VERZEICHNIS, die zu MUSTER passen (Vorgabe: das\n"
-        "                  Systemverzeichnis und *.dll), oder mit --modules die geladenen Module\n"
-        "  --copies        sucht auf den Laufwerken von --drives (Vorgabe: fixed) nach Kopien von NAME\n"
-        "  --version-info  gibt die Versionsinformation von DATEI aus\n"
-        "  --json          JSON Lines statt Text: ein Objekt je Zeile (je Datei, je Kopie)\n"
-        "  --lang          Sprache der Ausgabe: de oder en\n"
-        "  --prefix        der Präfix-Ordner mit den Laufwerken in dosdevices/\n"
-        "  /NO3D           das Fenster ohne erhabene und vertiefte Rahmen\n"
-        "  --help          diese Hilfe;  --version  die Version\n"
-        "Rückgabewert: 0 gefunden, 1 nichts gefunden, 2 falsche Option oder nicht lesbar.\n",
-        "usage: quillmar [/NO3D] [--prefix DIR]\n"
-        "       quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]\n"
-        "       quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]\n"
-        "       quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]\n"
-        "       quillmar --help | --version\n"
-        "\n"
-        "Without an option quillmar opens the main window (a display is needed for it).\n"
-        "  --list          lists the files of DIR that match PATTERN (default: the system\n"
-        "                  directory and *.dll), or with --modules the loaded modules\n"
-        "  --copies        searches the drives of --drives (default: fixed) for copies of NAME\n"
-        "  --version-info  prints the version information of FILE\n"
-        "  --json          JSON Lines instead of text: one object a line (a file, a copy)\n"
-        "  --lang          the language of the output: de or en\n"
-        "  --prefix        the prefix folder with the drives in dosdevices/\n"
-        "  /NO3D           the window without raised and sunken frames\n"
-        "  --help          this help;  --version  the version\n"
-        "Exit status: 0 found, 1 nothing found, 2 bad option or not readable.\n");
+    const QString window = formText(commandForms[3]);
+    QString text = pick("Aufruf: ", "usage: ") + window + "\n";
+    const QString indent(pick("Aufruf: ", "usage: ").size(), ' ');
+    for (int i = 0; i < 3; ++i)
+        text += indent + formText(commandForms[i]) + "\n";
+    text += indent + "quillmar --help | --version\n\n";
+    return text +
+           pick("Quillmar erfasst Windows-Programme, -Bibliotheken, -Treiber und -Schriften (Wine-\n"
+                "Präfixe, Emulator-Laufwerke, Software-Archive) und hilft, die nicht mehr gebrauchten\n"
+                "zu entfernen. Ohne Modus öffnet quillmar das Hauptfenster, das eine Anzeige braucht;\n"
+                "die Modi geben auf der Standardausgabe aus und brauchen keine.\n"
+                "\n"
+                "Modi:\n"
+                "  --list               listet die Dateien von VERZEICHNIS, die zu MUSTER passen:\n"
+                "                       VERZEICHNIS ist ein DOS-Pfad (C:\\WINDOWS) oder ein Pfad des\n"
+                "                       Rechners, Vorgabe das Systemverzeichnis; MUSTER ein oder\n"
+                "                       mehrere DOS-Muster, mit \";\" verbunden, Vorgabe *.dll\n"
+                "  --copies NAME        sucht auf den Laufwerken nach Kopien der Datei NAME und gibt\n"
+                "                       die Kopienliste aus (auch --copies=NAME)\n"
+                "  --version-info DATEI  gibt die Versionsinformation von DATEI aus (auch\n"
+                "                       --version-info=DATEI)\n"
+                "  --help, -h           gibt diese Hilfe aus\n"
+                "  --version            gibt die Version aus\n"
+                "\n"
+                "Optionen:\n"
+                "  --modules            mit --list: die geladenen Module statt der Dateien\n"
+                "  --drives LISTE       mit --copies: die Laufwerke der Suche, Buchstaben (c, D:)\n"
+                "                       oder all, net, local, removable, fixed, getrennt durch \",\"\n"
+                "                       oder Leerzeichen (Vorgabe: fixed)\n"
+                "  --json               JSON Lines statt Text: ein Objekt je Zeile (je Datei, je\n"
+                "                       Kopie)\n"
+                "  --lang de|en         die Sprache der Ausgabe, Deutsch oder Englisch (Vorgabe: die\n"
+                "                       Einstellungen des Präfixes, WIN.INI, die Sprache des Desktops)\n"
+                "  --prefix ORDNER      der Präfix-Ordner mit den Laufwerken in dosdevices/ (Vorgabe:\n"
+                "                       $QUILLMAR_PREFIX, $WINEPREFIX, ~/.wine, Quillmars eigener)\n"
+                "  --                   beendet die Optionen: die Wörter danach sind VERZEICHNIS und\n"
+                "                       MUSTER, auch wenn sie mit \"-\" beginnen\n"
+                "  /NO3D                das Fenster ohne erhabene und vertiefte Rahmen (in jeder\n"
+                "                       Schreibweise)\n"
+                "  -platform NAME       die Qt-Plattform des Fensters (xcb, wayland, offscreen); auch\n"
+                "                       Qts andere Fensteroptionen (-display, -style, ...) gehen an\n"
+                "                       das Fenster\n"
+                "\n"
+                "Rückgabewert:\n"
+                "  0                    eine Datei, ein Modul, eine Kopie oder eine\n"
+                "                       Versionsinformation gefunden\n"
+                "  1                    nichts gefunden\n"
+                "  2                    eine falsche Option, ein Verzeichnis oder eine Datei nicht\n"
+                "                       lesbar, die Ausgabe nicht schreibbar\n",
+                "Quillmar takes stock of Windows program, library, driver and font files (Wine\n"
+                "prefixes, emulator drives, software archives) and helps clear out the ones no\n"
+                "longer wanted. Without a mode quillmar opens the main window, which needs a\n"
+                "display; the modes print on standard output and need none.\n"
+                "\n"
+                "Modes:\n"
+                "  --list               lists the files of DIR that match PATTERN: DIR is a DOS\n"
+                "                       path (C:\\WINDOWS) or a host path, default the system\n"
+                "                       directory; PATTERN one or more DOS patterns joined by \";\",\n"
+                "                       default *.dll\n"
+                "  --copies NAME        searches the drives for copies of the file NAME and prints\n"
+                "                       the copy list (also --copies=NAME)\n"
+                "  --version-info FILE  prints the version information of FILE (also\n"
+                "                       --version-info=FILE)\n"
+                "  --help, -h           prints this help\n"
+                "  --version            prints the version\n"
+                "\n"
+                "Options:\n"
+                "  --modules            with --list: the loaded modules instead of the files\n"
+                "  --drives LIST        with --copies: the drives to search, letters (c, D:) or\n"
+                "                       all, net, local, removable, fixed, separated by \",\" or\n"
+                "                       blanks (default: fixed)\n"
+                "  --json               JSON Lines instead of text: one object a line (a file, a\n"
+                "                       copy)\n"
+                "  --lang de|en         the language of the output, German or English (default:\n"
+                "                       the prefix's settings, WIN.INI, the desktop's language)\n"
+                "  --prefix DIR         the prefix folder with the drives in dosdevices/ (default:\n"
+                "                       $QUILLMAR_PREFIX, $WINEPREFIX, ~/.wine, Quillmar's own)\n"
+                "  --                   ends the options: the words after it are DIR and PATTERN,\n"
+                "                       also when they start with \"-\"\n"
+                "  /NO3D                the window without raised and sunken frames (in any letter\n"
+                "                       case)\n"
+                "  -platform NAME       the Qt platform of the window (xcb, wayland, offscreen); Qt's\n"
+                "                       other window options (-display, -style, ...) go to the\n"
+                "                       window too\n"
+                "\n"
+                "Exit status:\n"
+                "  0                    a file, a module, a copy or a version resource was found\n"
+                "  1                    nothing was found\n"
+                "  2                    a bad option, a directory or file that cannot be read,\n"
+                "                       output that could not be written\n");
 }
 
 // True when `word` stands before "--" in the arguments.
@@ -510,6 +582,76 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         print(out, text);
     }
     return finish(out, err, 0);
+}
+
+namespace {
+
+// Qt's own options, which QApplication takes off the command line of the window: those
+// with a value (as the next word or after "="), then those without. Qt takes them with
+// one or two leading dashes.
+const char* const qtOptionsWithValue[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+    "display",     "geometry",           "title",         "icon",   "name",
+    "visual",      "qmljsdebugger"};
+const char* const qtSwitches[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+// 0 for no Qt option, 1 for a switch or an option with its value after "=", 2 for an
+// option whose value is the next word.
+int qtOptionWords(const QString& word) {
+    QString name = word.mid(word.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf('=');
+    const bool valueGiven = equals >= 0;
+    if (valueGiven) name.truncate(equals);
+    for (const char* option : qtOptionsWithValue)
+        if (name == QLatin1String(option)) return valueGiven ? 1 : 2;
+    if (!valueGiven)
+        for (const char* option : qtSwitches)
+            if (name == QLatin1String(option)) return 1;
+    return 0;
+}
+
+// Why the words of the window mode are off; empty when they are fine.
+QString windowArgumentsError(const QStringList& args) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) break;
+        if (!a.startsWith('-')) continue; // /NO3D and any other word, as the window always took them
+        if (a == QLatin1String("--prefix")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1String("--prefix="))) {
+            if (a.size() == 9) return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
+            continue;
+        }
+        for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
+            const QLatin1String name(option);
+            if (a == name || a.startsWith(name + QLatin1Char('=')))
+                return name + pick(" gilt nur mit --list, --copies oder --version-info",
+                                   " goes with --list, --copies or --version-info only");
+        }
+        const int words = qtOptionWords(a);
+        if (words == 0) return pick("unbekannte Option ", "unknown option ") + a;
+        if (words == 2) {
+            if (i + 1 >= args.size()) return a + pick(" braucht einen Wert", " needs a value");
+            ++i;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+int checkWindowArguments(const QStringList& arguments, FILE* err) {
+    useCommandLineLanguage(arguments);
+    const QString error = windowArgumentsError(arguments);
+    if (error.isEmpty()) return 0;
+    print(err, "quillmar: " + error + "; " + usageText() + "\n");
+    std::fflush(err);
+    return 2;
 }
 
 int reportNoDisplay(const QStringList& arguments, FILE* err) {

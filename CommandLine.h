@@ -18,6 +18,11 @@ bool isCommandLineMode(const QStringList& arguments);
 // without, 2 for a bad option or a file that cannot be read.
 // --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
+// Checks the words of the window mode before it opens: /NO3D, --prefix DIR, Qt's own
+// window options (-platform NAME, -style NAME, ...) and words that are no options pass;
+// an unknown option, or an option of the command-line modes alone, gets one line with the
+// usage on err and 2 (else 0).
+int checkWindowArguments(const QStringList& arguments, FILE* err);
 // The one line on err for a window mode without a display, in the language of the command
 // line's own messages; returns 2.
 int reportNoDisplay(const QStringList& arguments, FILE* err);

@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         QCoreApplication app(argc, argv);
         return runCommandLine(arguments, stdout, stderr);
     }
+    if (const int bad = checkWindowArguments(arguments, stderr)) return bad;
     if (!displayAvailable(displayEnvironment(arguments))) return reportNoDisplay(arguments, stderr);
     return runWindow(argc, argv);
 }

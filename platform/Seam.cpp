@@ -90,6 +90,14 @@ bool Seam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     return startProcess(start.program, start.arguments);
 }
 
+bool Seam::showDocument(const QString&, const QString&) {
+    return false;
+}
+
+bool Seam::startWatchedProcess(const QString& program, const QStringList& arguments, std::function<void()>) {
+    return startProcess(program, arguments);
+}
+
 bool Seam::switchToProcessWindow(qint64) {
     return false;
 }

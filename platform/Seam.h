@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 // Message box types: the sum of buttons, icon and default button, as on Windows.
@@ -77,6 +79,19 @@ class Seam {
     // desktop does not let a program do that or no such window is there. A seam that
     // does not say otherwise brings nothing back.
     virtual bool switchToProcessWindow(qint64 pid);
+    // Shows an HTML page of the program (a host path) in a read-only window of its own,
+    // for when no program of the desktop can show it; false when the page cannot be read.
+    // One such window: a second call shows the new page in it and brings it to the front.
+    // A seam that does not say otherwise shows nothing.
+    virtual bool showDocument(const QString& file, const QString& title);
+    // Starts like startProcess, and calls `failed` later on the windows' thread when the
+    // program ends with an exit status other than 0 or by a signal (a program that keeps
+    // running is left to run, also past this program's end). Its standard error goes
+    // nowhere, since a failure is answered by `failed`. False when it cannot be started
+    // (then `failed` is never called). A seam that does not say otherwise starts through
+    // startProcess and never calls `failed`.
+    virtual bool startWatchedProcess(const QString& program, const QStringList& arguments,
+                                     std::function<void()> failed);
     // Deletes a file the program made itself (DOS or host path): a symbolic link itself,
     // never what it points to; folders are refused. 0 when the entry is gone, else the
     // errno that kept it. A seam that does not say otherwise deletes nothing.

@@ -43,6 +43,7 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     }
     detectLanguage();
     installWidgetSeam();
+    quietSoundServerMessages();
     QtWaveOutput sound;
     setWaveOutput(&sound);
     MainWindow window(arguments);

@@ -1009,7 +1009,12 @@ void MainWindow::showHelp() {
     // The page is a document: the desktop's opener shows it in the browser. It is never
     // started as a program, whatever its permissions say.
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (!opener.isEmpty() && seam().startProcess(opener, {file})) return;
+    // An opener that finds nothing to show the page with ends with an error; then the
+    // program shows the page itself.
+    const QString title = pick("Hilfe - ", "Help - ") + windowTitle();
+    const auto ownWindow = [file, title] { seam().showDocument(file, title); };
+    if (!opener.isEmpty() && seam().startWatchedProcess(opener, {file}, ownWindow)) return;
+    if (seam().showDocument(file, title)) return;
     alertBeep(MB_ICONEXCLAMATION);
     MessageBox(this,
                pick("Die Hilfeseite '", "The help page '") + file +

@@ -5,7 +5,29 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QLoggingCategory>
 #include <QMediaDevices>
+
+namespace {
+
+QtMessageHandler messagesBefore = nullptr;
+
+void withoutSoundServerMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("PulseAudioService: "))) return;
+    if (messagesBefore != nullptr) messagesBefore(type, context, message);
+}
+
+} // namespace
+
+void quietSoundServerMessages() {
+    // The back end's own categories too; QT_LOGGING_RULES still switches them on.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.multimedia.pulseaudio*.warning=false"));
+    static const bool installed = [] {
+        messagesBefore = qInstallMessageHandler(withoutSoundServerMessages);
+        return true;
+    }();
+    (void)installed;
+}
 
 QtWaveOutput::QtWaveOutput(QObject* parent) : QObject(parent) {}
 

@@ -9,6 +9,12 @@
 class QAudioSink;
 class QBuffer;
 
+// Qt's sound back end tells standard error on every machine without a sound server that it
+// cannot reach one ("PulseAudioService: pa_context_connect() failed" and its like); there
+// the program simply plays no sound. Keeps those lines off standard error, for the rest of
+// the run (needs no application object); every other message goes where it went before.
+void quietSoundServerMessages();
+
 class QtWaveOutput : public QObject, public WaveOutput {
     Q_OBJECT
   public:

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -17,13 +18,22 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStyle>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -145,6 +155,9 @@ class WidgetSeam : public Seam {
         return process.startDetached(&pid);
     }
     bool switchToProcessWindow(qint64 pid) override { return activateProcessWindow(pid); }
+    bool showDocument(const QString& file, const QString& title) override;
+    bool startWatchedProcess(const QString& program, const QStringList& arguments,
+                             std::function<void()> failed) override;
 
     int deleteFile(const QString& path) override { return removeFileEntry(path); }
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override {
@@ -242,6 +255,68 @@ QStringList qtNameFilters(const QString& windowsFilter) {
     for (const WindowsFileFilter& filter : windowsFileFilters(windowsFilter))
         shown << filter.shown;
     return shown;
+}
+
+// The program is this process's own child, so that its exit status can be read: a timer
+// looks for its end without blocking, often at first and then once a second, for as long
+// as it runs. A child still running when this program ends runs on.
+bool WidgetSeam::startWatchedProcess(const QString& program, const QStringList& arguments,
+                                     std::function<void()> failed) {
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return false;
+    auto* timer = new QTimer(qApp);
+    int looks = 0;
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, pid, failed = std::move(failed), looks]() mutable {
+                         int status = 0;
+                         const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+                         if (ended == 0) {
+                             if (++looks == 50) timer->setInterval(1000);
+                             return;
+                         }
+                         timer->stop();
+                         timer->deleteLater();
+                         if (ended == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0) && failed)
+                             failed();
+                     });
+    timer->start(20);
+    return true;
+}
+
+// The page in a browser of the program's own: read-only, links inside the page followed,
+// nothing started for a link that leads out of it.
+bool WidgetSeam::showDocument(const QString& file, const QString& title) {
+    QFile page(file);
+    if (!page.open(QIODevice::ReadOnly)) return false;
+    page.close();
+    static QPointer<QTextBrowser> browser;
+    if (browser.isNull()) {
+        browser = new QTextBrowser;
+        browser->setObjectName(QStringLiteral("helpBrowser"));
+        browser->setAttribute(Qt::WA_DeleteOnClose);
+        browser->setReadOnly(true);
+        browser->setOpenExternalLinks(false);
+        browser->resize(720, 560);
+    }
+    browser->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
+    const QString pageTitle = browser->documentTitle();
+    browser->setWindowTitle(pageTitle.isEmpty() ? title : pageTitle);
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+    return true;
 }
 
 void installWidgetSeam() {

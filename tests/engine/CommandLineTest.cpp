@@ -752,15 +752,15 @@ TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
         const char* lang;
         const char* firstLine;
     } cases[] = {
-        {{"--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
-        {{"-h"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
-        {{"--help", "--lang", "de"}, "C.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER]"},
-        {{"--help"}, "de_DE.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER]"},
+        {{"--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+        {{"-h"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+        {{"--help", "--lang", "de"}, "C.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]"},
+        {{"--help"}, "de_DE.UTF-8", "Aufruf: quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]"},
         // Help wins over any other word, even a bad one.
-        {{"--list", "--bogus", "--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR]"},
+        {{"--list", "--bogus", "--help"}, "C.UTF-8", "usage: quillmar [/NO3D] [--prefix DIR] [Qt options]"},
         {{"--copies", "USER.EXE", "--help", "--version"},
          "C.UTF-8",
-         "usage: quillmar [/NO3D] [--prefix DIR]"},
+         "usage: quillmar [/NO3D] [--prefix DIR] [Qt options]"},
     };
     for (const Case& c : cases) {
         const ProgramRun r = runBare(c.args, {{"LANG", c.lang}});
@@ -772,6 +772,75 @@ TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
              {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ", "--help"})
             EXPECT_TRUE(r.out.contains(form)) << name << " lacks " << form;
         EXPECT_TRUE(r.out.endsWith('\n')) << name;
+    }
+}
+
+// Every mode and option has an entry of its own in --help, in both languages: a line that
+// starts with two blanks and the option, and says what it does beside it.
+TEST(ProgramConventionsTest, HelpExplainsEveryOption) {
+    const char* const options[] = {"--list",    "--copies",  "--version-info", "--help",   "-h",
+                                   "--version", "--modules", "--drives",       "--json",   "--lang",
+                                   "--prefix",  "--",        "/NO3D",          "-platform"};
+    for (const char* lang : {"en", "de"}) {
+        const ProgramRun r = runBare({"--help", "--lang", lang}, {{"LANG", "C.UTF-8"}});
+        ASSERT_EQ(r.exitCode, 0) << lang;
+        QStringList entries;
+        for (const QString& line : r.out.split('\n'))
+            if (line.startsWith("  ") && !line.startsWith("   ")) entries << line.mid(2);
+        for (const char* option : options) {
+            bool explained = false;
+            for (const QString& entry : entries) {
+                // "--help, -h", "--copies NAME", "--lang de|en": the option, then what it does.
+                const QString term = entry.section("  ", 0, 0);
+                const QStringList names = QString(term).replace(',', ' ').split(' ', Qt::SkipEmptyParts);
+                if (names.contains(QString::fromLatin1(option)) &&
+                    !entry.mid(term.size()).trimmed().isEmpty())
+                    explained = true;
+            }
+            EXPECT_TRUE(explained) << lang << ": no entry explains " << option << "\n" << r.out.toStdString();
+        }
+    }
+}
+
+// The window mode takes /NO3D, --prefix and Qt's own window options; any other option, or
+// one of the command-line modes without its mode, is refused before the window opens (and
+// before the display is looked for), with the usage and 2, as the command line refuses it.
+TEST(ProgramConventionsTest, WindowModeRefusesUnknownOptions) {
+    struct Case {
+        QStringList args;
+        const char* lang;
+        const char* err; // the start of the one line; nullptr: the words pass to the window
+    } cases[] = {
+        {{"--bogus"}, "C.UTF-8", "quillmar: unknown option --bogus; usage: quillmar --list "},
+        {{"-x"}, "C.UTF-8", "quillmar: unknown option -x; usage: quillmar --list "},
+        {{"/NO3D", "--prefix", "/tmp", "--bogus=1"}, "C.UTF-8", "quillmar: unknown option --bogus=1; usage:"},
+        {{"--bogus"}, "de_DE.UTF-8", "quillmar: unbekannte Option --bogus; Aufruf: quillmar --list "},
+        {{"--json"}, "C.UTF-8", "quillmar: --json goes with --list, --copies or --version-info only; usage:"},
+        {{"--modules"}, "C.UTF-8", "quillmar: --modules goes with --list, --copies or --version-info only;"},
+        {{"--lang", "de"}, "C.UTF-8", "quillmar: --lang gilt nur mit --list, --copies oder --version-info;"},
+        {{"--drives=c"}, "C.UTF-8", "quillmar: --drives goes with --list, --copies or --version-info only;"},
+        {{"--prefix"}, "C.UTF-8", "quillmar: --prefix needs a folder; usage:"},
+        {{"--prefix="}, "C.UTF-8", "quillmar: --prefix needs a folder; usage:"},
+        {{"-style"}, "C.UTF-8", "quillmar: -style needs a value; usage:"},
+        // The value of an option is no option of its own.
+        {{"--prefix", "-odd-folder"}, "C.UTF-8", nullptr},
+        {{"-style", "fusion", "-reverse", "--platform", "xcb", "-qwindowtitle=Q"}, "C.UTF-8", nullptr},
+        {{"/no3d", "--prefix=/nonexistent"}, "C.UTF-8", nullptr},
+        {{"--", "--bogus"}, "C.UTF-8", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.args.join(' ').toStdString() + " " + c.lang;
+        const ProgramRun r = runBare(c.args, {{"LANG", c.lang}});
+        EXPECT_EQ(r.exitCode, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(r.err.count('\n'), 1) << name << ": " << r.err.toStdString();
+        if (c.err) {
+            EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.err))) << name << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("quillmar [/NO3D]")) << name << ": " << r.err.toStdString();
+        } else {
+            // Without a display the words that pass reach the display check.
+            EXPECT_TRUE(r.err.startsWith("quillmar: no display")) << name << ": " << r.err.toStdString();
+        }
     }
 }
 

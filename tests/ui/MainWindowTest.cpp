@@ -535,7 +535,8 @@ class MainWindowTest : public QObject {
         fixture::writeFile(systemHost().toStdString() + "TAB\tNAME.DLL", neLibrary("TABBED", "Tab\tin it"));
         fixture::writeFile(systemHost().toStdString() + "CAF\xC9.DLL", neLibrary("CAFE", "Latin-1 name"));
         fixture::ProcTree proc;
-        proc.addProcess(100, QString(), {systemHost() + "ALPHA.DLL", prefix->driveC() + "/WINDOWS/WINDIR.DLL"});
+        proc.addProcess(100, QString(),
+                        {systemHost() + "ALPHA.DLL", prefix->driveC() + "/WINDOWS/WINDIR.DLL"});
         proc.addProcess(101, QString(), {systemHost() + "GAMMA.DLL", systemHost() + "ALPHA.DLL"});
         setProcRoot(proc.root());
         invalidateModuleSnapshot();
@@ -702,6 +703,7 @@ class MainWindowTest : public QObject {
         QTemporaryDir bin, pages;
         if (withOpener) fakeProgram(bin, "xdg-open");
         seam->startSucceeds = !withOpener;
+        seam->documentShown = false; // the page cannot be shown in the program's own window either
         fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
         const QString page = pages.filePath("help.html");
         QFile f(page);
@@ -719,6 +721,53 @@ class MainWindowTest : public QObject {
         QVERIFY(seam->boxes[0].text.contains("xdg-open"));
         QCOMPARE(seam->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
         QCOMPARE(seam->boxes[0].title, w->windowTitle());
+    }
+
+    // Where no program of the desktop shows the help page, the program shows it in its own
+    // window, and nothing is told: without an opener, with one that does not start, and
+    // with one that starts and then fails (xdg-open without a browser).
+    void helpWithoutABrowserIsShownInOwnWindow_data() {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<bool>("withOpener");
+        QTest::addColumn<bool>("openerStarts");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no opener") << false << false << false << "Help - ";
+        QTest::newRow("opener does not start") << false << true << false << "Help - ";
+        QTest::newRow("opener fails later") << false << true << true << "Help - ";
+        QTest::newRow("German") << true << false << false << "Hilfe - ";
+    }
+
+    void helpWithoutABrowserIsShownInOwnWindow() {
+        QFETCH(bool, german);
+        QFETCH(bool, withOpener);
+        QFETCH(bool, openerStarts);
+        QFETCH(QString, title);
+        QTemporaryDir bin, pages;
+        if (withOpener) fakeProgram(bin, "xdg-open");
+        seam->startSucceeds = openerStarts;
+        seam->documentShown = true;
+        fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
+        const QString page = pages.filePath("help.html");
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<html></html>");
+        f.close();
+        MainWindow::setHelpFileOverride(page);
+        setGermanLanguage(german);
+        auto w = shownWindow();
+        w->enableCommands(true);
+        QTest::keyClick(w.get(), Qt::Key_F1);
+        if (openerStarts) {
+            QVERIFY(seam->documents.empty()); // not before the opener has failed
+            QCOMPARE(seam->watchedFailures.size(), size_t(1));
+            seam->watchedFailures[0]();
+        }
+        QCOMPARE(seam->documents.size(), size_t(1));
+        QCOMPARE(seam->documents[0].first, page);
+        QCOMPARE(seam->documents[0].second, title + w->windowTitle());
+        QVERIFY(seam->boxes.empty());
+        QVERIFY(seam->beeps.empty());
+        QCOMPARE(seam->starts.size(), size_t(withOpener ? 1 : 0));
     }
 
     void longLinesKeepTheWindowSize_data() {

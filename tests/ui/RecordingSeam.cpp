@@ -19,6 +19,8 @@ void RecordingSeam::clearRecords() {
     deletions.clear();
     terminations.clear();
     windowSwitches.clear();
+    documents.clear();
+    watchedFailures.clear();
 }
 
 int RecordingSeam::messageBox(QWidget* owner, const QString& text, unsigned type, const QString& title) {
@@ -60,6 +62,18 @@ bool RecordingSeam::startTrackedProcess(const ProcessStart& start, qint64& pid) 
     pid = startSucceeds ? startedPid : 0;
     starts.push_back({start.program, start.arguments, start.environment});
     return startSucceeds;
+}
+
+bool RecordingSeam::startWatchedProcess(const QString& program, const QStringList& arguments,
+                                        std::function<void()> failed) {
+    starts.push_back({program, arguments, {}});
+    if (startSucceeds) watchedFailures.push_back(std::move(failed));
+    return startSucceeds;
+}
+
+bool RecordingSeam::showDocument(const QString& file, const QString& title) {
+    documents.emplace_back(file, title);
+    return documentShown;
 }
 
 bool RecordingSeam::switchToProcessWindow(qint64 pid) {

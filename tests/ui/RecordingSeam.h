@@ -49,6 +49,12 @@ class RecordingSeam : public Seam {
     // switchToProcessWindow: every process asked for, and the answer.
     std::vector<qint64> windowSwitches;
     bool switchSucceeds = true;
+    // showDocument: every page asked for with its title, and the answer.
+    std::vector<std::pair<QString, QString>> documents;
+    bool documentShown = true;
+    // startWatchedProcess records its start in `starts` and answers startSucceeds; the
+    // failure callback of each start is kept here for the test to call.
+    std::vector<std::function<void()>> watchedFailures;
     // deleteFile and removeEntry: every path asked for (removeEntry's host bytes
     // decoded); the answers come from the queue (0 = deleted, else an errno), and with
     // deleteForReal an empty queue deletes through the real service (removeEntry: with
@@ -80,6 +86,9 @@ class RecordingSeam : public Seam {
     bool startProcess(const QString& program, const QStringList& arguments) override;
     bool startTrackedProcess(const ProcessStart& start, qint64& pid) override;
     bool switchToProcessWindow(qint64 pid) override;
+    bool showDocument(const QString& file, const QString& title) override;
+    bool startWatchedProcess(const QString& program, const QStringList& arguments,
+                             std::function<void()> failed) override;
     int deleteFile(const QString& path) override;
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override;
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;

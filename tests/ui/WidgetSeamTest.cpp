@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <algorithm>
@@ -85,6 +86,9 @@ class WidgetSeamTest : public QObject {
     void boxIsWideEnoughForItsTitle_data();
     void boxIsWideEnoughForItsTitle();
     void saveDialogShowsFiltersAsWrittenAndMatchesAnyCase();
+    void documentShownInOneReadOnlyWindow();
+    void watchedStartTellsAFailure_data();
+    void watchedStartTellsAFailure();
 };
 
 void WidgetSeamTest::initTestCase() {
@@ -306,6 +310,85 @@ void WidgetSeamTest::saveDialogShowsFiltersAsWrittenAndMatchesAnyCase() {
     QCOMPARE(textNames, (QStringList{"a.txt", "B.TXT"}));
     // "*.*" takes every name, with or without a dot, as on Windows.
     QCOMPARE(allNames, (QStringList{"a.txt", "B.TXT", "c.log", "README"}));
+}
+
+// The help page where no browser shows it: one read-only window of the program's own, the
+// page's title on it (else the one given), the same window for the next page; an
+// unreadable page is no window.
+void WidgetSeamTest::documentShownInOneReadOnlyWindow() {
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& html) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(html);
+    };
+    write("titled.html", "<html><head><title>Quillmar Help</title></head><body><h1>F1</h1>"
+                         "<p>The <b>details</b> window &amp; its copies.</p></body></html>");
+    write("plain.html", "<html><body><p>Second page</p></body></html>");
+    const auto browsers = [] {
+        QList<QTextBrowser*> found;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible()) found << b;
+        return found;
+    };
+
+    QVERIFY(seam().showDocument(dir.filePath("titled.html"), "Help - Quillmar"));
+    QCOMPARE(browsers().size(), 1);
+    QTextBrowser* browser = browsers().first();
+    QVERIFY(browser->isReadOnly());
+    QVERIFY(!browser->openExternalLinks());
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Quillmar Help"));
+    QVERIFY2(browser->toPlainText().contains("The details window & its copies."),
+             qPrintable(browser->toPlainText()));
+
+    QVERIFY(seam().showDocument(dir.filePath("plain.html"), "Help - Quillmar"));
+    QCOMPARE(browsers().size(), 1);
+    QCOMPARE(browsers().first(), browser);
+    QCOMPARE(browser->windowTitle(), QStringLiteral("Help - Quillmar"));
+    QVERIFY(browser->toPlainText().contains("Second page"));
+
+    QVERIFY(!seam().showDocument(dir.filePath("missing.html"), "Help - Quillmar"));
+    browser->close();
+    QTRY_VERIFY(browsers().isEmpty());
+}
+
+void WidgetSeamTest::watchedStartTellsAFailure_data() {
+    QTest::addColumn<QByteArray>("script"); // empty: no such program
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<bool>("failed");
+    QTest::newRow("ends well") << QByteArray("exit 0") << true << false;
+    QTest::newRow("ends with an error") << QByteArray("echo 'no method' >&2; exit 3") << true << true;
+    QTest::newRow("fails after a while") << QByteArray("sleep 1; exit 4") << true << true;
+    QTest::newRow("ended by a signal") << QByteArray("kill -TERM $$") << true << true;
+    QTest::newRow("no such program") << QByteArray() << false << false;
+}
+
+// The start of an opener whose exit status is watched: `failed` is called for an error or a
+// signal, never for a good end, and a program that cannot start is refused at once.
+void WidgetSeamTest::watchedStartTellsAFailure() {
+    QFETCH(QByteArray, script);
+    QFETCH(bool, starts);
+    QFETCH(bool, failed);
+    QTemporaryDir dir;
+    const QString program = dir.filePath("opener");
+    const QString marker = dir.filePath("ran");
+    if (!script.isEmpty()) {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n: > \"$1\"\n" + script + "\n");
+        f.close();
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    int calls = 0;
+    QCOMPARE(seam().startWatchedProcess(program, {marker}, [&] { ++calls; }), starts);
+    if (!starts) return;
+    QTRY_VERIFY(QFile::exists(marker)); // the argument reached it
+    if (failed) {
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(calls, 0);
+    }
 }
 
 QTEST_MAIN(WidgetSeamTest)
