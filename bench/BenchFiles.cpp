@@ -7,9 +7,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 namespace bench {
 namespace {
@@ -86,12 +90,81 @@ std::vector<std::string> writeBenchPrefix(const QString& root, int count, bool s
     return paths;
 }
 
+std::vector<std::string> writeWineBenchPrefix(const QString& root, QString* what) {
+    // Where Debian's wine packages put the files a prefix's system folders stand for.
+    const QStringList folders{
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/x86_64-windows"),
+        QStringLiteral("/usr/lib/x86_64-linux-gnu/wine/i386-windows"),
+        QStringLiteral("/usr/lib/i386-linux-gnu/wine/i386-windows"),
+        QStringLiteral("/usr/share/wine/fonts"),
+    };
+    QStringList sources;
+    qint64 bytes = 0;
+    for (const QString& folder : folders) {
+        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+            sources << info.canonicalFilePath();
+            bytes += info.size();
+        }
+    }
+    sources.removeDuplicates();
+    std::vector<std::string> paths;
+    if (sources.isEmpty()) return paths;
+    QDir(root).mkpath("drive_c/BENCH");
+    QDir(root).mkpath("drive_c/WINDOWS/SYSTEM");
+    QDir(root).mkpath("dosdevices");
+    QFile::link("../drive_c", root + "/dosdevices/c:");
+    setPrefixOverride(root);
+    constexpr int copies = 5;
+    int linked = 0;
+    paths.reserve(size_t(sources.size()) * copies);
+    for (int copy = 1; copy <= copies; ++copy) {
+        for (const QString& source : sources) {
+            const QString target =
+                root + "/drive_c/BENCH/" + QString::number(copy) + '-' + QFileInfo(source).fileName();
+            if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+                ++linked;
+            else if (!QFile::copy(source, target))
+                continue;
+            paths.push_back(target.toStdString());
+        }
+    }
+    if (what) {
+        *what = QStringLiteral("Wine's files, %1 of them five times (%2 MB%3)")
+                    .arg(sources.size())
+                    .arg(double(bytes) * copies / 1e6, 0, 'f', 0)
+                    .arg(linked == int(paths.size()) ? QStringLiteral(", hard links")
+                                                     : QStringLiteral(", copies"));
+    }
+    return paths;
+}
+
+QString machineLine() {
+    QString model = QStringLiteral("unknown CPU");
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : cpuinfo.readAll().split('\n')) {
+            if (line.startsWith("model name")) {
+                model = QString::fromUtf8(line.mid(line.indexOf(':') + 1).trimmed());
+                break;
+            }
+        }
+    }
+    QString load;
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly)) load = QString::fromUtf8(loadavg.readAll()).section(' ', 0, 2);
+    return QStringLiteral("%1 cores, %2, load average %3")
+        .arg(std::max(1u, std::thread::hardware_concurrency()))
+        .arg(model, load);
+}
+
 BenchArguments parseBenchArguments(int argc, char** argv) {
     BenchArguments a;
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "--keep" && i + 1 < argc)
             a.keep = QString::fromLocal8Bit(argv[++i]);
+        else if (word == "--generated")
+            a.generated = true;
         else
             a.count = std::max(1, std::atoi(argv[i]));
     }
