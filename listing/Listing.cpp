@@ -52,25 +52,42 @@ struct SourceEntry {
     QByteArray hostBytes;
     FileIdentity identity;   // what the directory read saw of the entry (its folder at least)
     bool fromFolder = false; // found by the directory read (not a loaded module)
-    QString shownName;
+    QString shownName;       // the name as found; the line shows it in upper case
     uint16_t usage = 0;
     bool regular = false; // the directory read found a regular file at hostPath
 };
 
-
 // What the probes found of one entry. Made on a worker thread: everything in it is read
-// from the file, with the texts in the language the run began in.
+// from the file, with the texts in the language the run began in, and the texts are the
+// ones the line shows (upper case, control characters replaced).
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
     QString hostPath;
     QByteArray hostBytes;
     FileIdentity identity;
     uint64_t length = 0;
-    QString marker, moduleName, description, kind, version;
+    QString marker, moduleName, description, kind, version, name, sizeText;
+    // A 16-bit module whose marker tells whether it is loaded: looked up by its module name
+    // as read (lookupName) where the line is made, so that no worker waits for the list of
+    // loaded modules.
+    bool markerDue = false;
+    QString lookupName;
+    QString line;               // the list line, where nothing of it is left to the caller
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
 };
 
-Probed probeEntry(const SourceEntry& src, bool german) {
+// How the lines of one run are made.
+struct LineRules {
+    bool german = false;
+    bool graphicalSize = false;
+    bool modulesMode = false; // the marker is the usage count, set by the caller
+};
+
+QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
+               const QString& version, const QString& moduleName, const QString& description);
+
+Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) {
+    const bool german = rules.german;
     Probed p;
     p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
@@ -104,9 +121,22 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     if (!p.identity.exists)
         p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
-    probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    probeExecutableUnmarked(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    p.markerDue = !rules.modulesMode && p.kind == "NE" && p.marker.isEmpty();
+    if (p.markerDue) p.lookupName = p.moduleName;
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
                                                                      : QStringLiteral("--");
+    // The texts as the line shows them.
+    p.sizeText = sizeText(p.length, rules.graphicalSize);
+    p.name = withoutControls(AnsiUpper(src.shownName));
+    p.moduleName = withoutControls(std::move(p.moduleName));
+    p.version = textWithoutControls(std::move(p.version));
+    p.description = textWithoutControls(std::move(p.description));
+    // What is kept stays for as long as the list is shown: no string keeps the spare room
+    // it grew while it was put together.
+    p.description.squeeze();
+    if (!p.markerDue && !rules.modulesMode)
+        p.line = lineOf(int(index) + 1, p.marker, p.sizeText, p.name, p.version, p.moduleName, p.description);
     return p;
 }
 
@@ -115,8 +145,8 @@ Probed probeEntry(const SourceEntry& src, bool german) {
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
 class ProbePool {
   public:
-    ProbePool(const std::vector<SourceEntry>& sources, bool german, int threads)
-        : sources_(sources), german_(german), results_(sources.size()),
+    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
+        : sources_(sources), rules_(rules), results_(sources.size()),
           ready_(std::make_unique<std::atomic<bool>[]>(sources.size())) {
         const int workers = std::min<int>(threads, int(sources.size()));
         if (workers <= 1) return;
@@ -135,7 +165,7 @@ class ProbePool {
 
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
-        if (threads_.empty()) return probeEntry(sources_[i], german_);
+        if (threads_.empty()) return probeEntry(sources_[i], i, rules_);
         if (!ready_[i].load()) {
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
@@ -158,11 +188,14 @@ class ProbePool {
             if (i >= sources_.size() || stop_) return;
             Probed p;
             try {
-                p = probeEntry(sources_[i], german_);
+                p = probeEntry(sources_[i], i, rules_);
             } catch (...) {
                 p = Probed();
                 p.failure = std::current_exception();
             }
+            // The first 16-bit module of the run has the list of loaded modules read while
+            // the other workers go on; the lines look their modules up in it.
+            const bool readModules = p.markerDue && !modulesRead_.exchange(true);
             results_[i] = std::move(p);
             ready_[i].store(true);
             if (waitingFor_.load() == i) {
@@ -171,17 +204,19 @@ class ProbePool {
                 { const std::lock_guard<std::mutex> lock(mutex_); }
                 done_.notify_one();
             }
+            if (readModules) prepareModuleSnapshot();
         }
     }
 
     const std::vector<SourceEntry>& sources_;
-    const bool german_;
+    const LineRules rules_;
     std::vector<Probed> results_;
     static constexpr size_t noEntry = size_t(-1);
     std::unique_ptr<std::atomic<bool>[]> ready_;
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> modulesRead_{false};
     std::mutex mutex_;
     std::condition_variable done_;
     std::vector<std::thread> threads_;
@@ -208,18 +243,27 @@ QString headerLine() {
     return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
 }
 
-QString listLine(const FileFacts& f) {
+namespace {
+
+QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
+               const QString& version, const QString& moduleName, const QString& description) {
     // Made in one piece of the exact length: the list keeps it for as long as it is shown.
-    const QString number = paddedNumber(f.number);
+    const QString numberText = paddedNumber(number);
     QString line;
-    line.reserve(number.size() + f.marker.size() + f.sizeText.size() + f.name.size() + f.version.size() +
-                 f.moduleName.size() + f.description.size() + 6);
-    line += number;
-    for (const QString* part : {&f.marker, &f.sizeText, &f.name, &f.version, &f.moduleName, &f.description}) {
+    line.reserve(numberText.size() + marker.size() + size.size() + name.size() + version.size() +
+                 moduleName.size() + description.size() + 6);
+    line += numberText;
+    for (const QString* part : {&marker, &size, &name, &version, &moduleName, &description}) {
         line += '\t';
         line += *part;
     }
     return line;
+}
+
+} // namespace
+
+QString listLine(const FileFacts& f) {
+    return lineOf(f.number, f.marker, f.sizeText, f.name, f.version, f.moduleName, f.description);
 }
 
 QString sizeText(uint64_t length, bool graphical) {
@@ -259,7 +303,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             if (name.size() > 8 || name.contains('.')) continue;
             SourceEntry e;
             e.path = stripAtNul(me.szExePath);
-            e.shownName = AnsiUpper(e.path);
+            e.shownName = e.path;
             e.usage = me.wcUsage;
             sources.push_back(e);
         }
@@ -286,7 +330,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
                 e.identity = matching.identities[size_t(i)];
                 e.regular = matching.regular[size_t(i)];
             }
-            e.shownName = AnsiUpper(name);
+            e.shownName = name;
             sources.push_back(e);
         }
     }
@@ -338,7 +382,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, germanLanguage, threads);
+    ProbePool pool(sources, LineRules{germanLanguage, rq.graphicalSize, rq.modulesMode}, threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -355,23 +399,19 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.description = std::move(p.description);
         f.kind = std::move(p.kind);
         f.version = std::move(p.version);
-        if (rq.modulesMode) f.marker = QString::fromUtf8("×");
+        f.name = std::move(p.name);
         f.size = p.length;
-        f.sizeText = sizeText(f.size, rq.graphicalSize);
+        f.sizeText = std::move(p.sizeText);
         r.totalBytes += f.size;
-        f.name = withoutControls(src.shownName);
-        f.moduleName = withoutControls(f.moduleName);
-        f.version = textWithoutControls(f.version);
-        f.description = textWithoutControls(f.description);
+        if (rq.modulesMode)
+            f.marker = ("00" + QString::number(src.usage)).right(3);
+        else if (p.markerDue)
+            f.marker = loadedMarker(p.lookupName);
         widen(r.widestSize, f.sizeText);
         widen(r.widestName, f.name);
         widen(r.widestModuleName, f.moduleName);
         widen(r.widestVersion, f.version);
         widen(r.widestDescription, f.description);
-        if (rq.modulesMode) f.marker = ("00" + QString::number(src.usage)).right(3);
-        // What is kept stays for as long as the list is shown: no string keeps the spare
-        // room it grew while it was put together.
-        f.description.squeeze();
         // Markers, kinds and versions repeat from file to file: the lines share one copy.
         for (QString* repeated : {&f.marker, &f.kind, &f.version}) {
             const auto known = shared.constFind(*repeated);
@@ -380,7 +420,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             else
                 shared.insert(*repeated);
         }
-        r.lines.append(listLine(f));
+        r.lines.append(p.line.isEmpty() ? listLine(f) : std::move(p.line));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
             const QString text = QString::number(r.lines.size() - 1) + ' ' +

@@ -101,8 +101,28 @@ bool globMatch(const QString& name, const QString& pattern) {
     return p == pattern.size();
 }
 
+// Names compared without regard to case, as QString::compare does, with ASCII names (most
+// of them) compared without the full case folding: for two ASCII texts it gives the same.
+int compareWithoutCase(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t p = x[i].unicode(), q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+        if (p >= 'A' && p <= 'Z') p += 0x20;
+        if (q >= 'A' && q <= 'Z') q += 0x20;
+        if (p != q) return p < q ? -1 : 1;
+    }
+    for (qsizetype i = n; i < a.size(); ++i)
+        if (x[i].unicode() >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+    for (qsizetype i = n; i < b.size(); ++i)
+        if (y[i].unicode() >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 bool lessByName(const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    const int c = compareWithoutCase(a, b);
     return c != 0 ? c < 0 : a < b;
 }
 
