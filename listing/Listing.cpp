@@ -118,8 +118,7 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
         if (::stat(bytes().constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
         p.length = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     }
-    if (!p.identity.exists)
-        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
+    if (!p.identity.exists) p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
     probeExecutableUnmarked(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
     p.markerDue = !rules.modulesMode && p.kind == "NE" && p.marker.isEmpty();
@@ -141,37 +140,53 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
 }
 
 // Probes the entries of one run on worker threads, each taking the next entry not yet
-// taken, while the calling thread takes the results in the order of the entries. With
+// taken, while the calling thread takes the results in the order of the entries. The
+// calling thread is one of the probing threads: an entry that is due and that no worker
+// has taken yet it probes itself instead of waiting, so it has work from the start, while
+// the workers are still being started (by the first of them, not by the caller). With
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
 class ProbePool {
   public:
     ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
         : sources_(sources), rules_(rules), results_(sources.size()),
-          ready_(std::make_unique<std::atomic<bool>[]>(sources.size())) {
-        const int workers = std::min<int>(threads, int(sources.size()));
-        if (workers <= 1) return;
+          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())) {
+        const int workers = std::min<int>(threads, int(sources.size())) - 1;
+        if (workers < 1) return;
         const RegionalSettings regional = regionalSettings();
-        threads_.reserve(size_t(workers));
-        for (int i = 0; i < workers; ++i)
-            threads_.emplace_back([this, regional] { work(regional); });
+        try {
+            starter_ = std::thread([this, regional, workers] {
+                // Threads that cannot be had leave the work to the others and the caller.
+                std::vector<std::thread> others;
+                try {
+                    others.reserve(size_t(workers - 1));
+                    for (int i = 1; i < workers && !stop_; ++i)
+                        others.emplace_back([this, regional] { work(regional); });
+                } catch (...) {
+                }
+                work(regional);
+                for (std::thread& t : others)
+                    t.join();
+            });
+        } catch (...) {
+            // No thread to be had: the caller probes every entry itself.
+        }
     }
     ~ProbePool() {
         stop_ = true;
-        for (std::thread& t : threads_)
-            t.join();
+        if (starter_.joinable()) starter_.join();
     }
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
 
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
-        if (threads_.empty()) return probeEntry(sources_[i], i, rules_);
-        if (!ready_[i].load()) {
+        if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
+        if (state_[i].load() != done) {
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
             std::unique_lock<std::mutex> lock(mutex_);
             waitingFor_ = i;
-            done_.wait(lock, [&] { return ready_[i].load(); });
+            done_.wait(lock, [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
         }
         Probed p = std::move(results_[i]);
@@ -180,12 +195,20 @@ class ProbePool {
     }
 
   private:
+    static constexpr uint8_t free = 0, claimed = 1, done = 2;
+
+    bool claim(size_t i) {
+        uint8_t expected = free;
+        return state_[i].compare_exchange_strong(expected, claimed);
+    }
+
     void work(const RegionalSettings& regional) {
         // The kind descriptions format numbers with the separators the run began with.
         const RegionalSettingsScope scope(regional);
         for (;;) {
             const size_t i = next_.fetch_add(1);
             if (i >= sources_.size() || stop_) return;
+            if (!claim(i)) continue; // the caller probes it
             Probed p;
             try {
                 p = probeEntry(sources_[i], i, rules_);
@@ -197,7 +220,7 @@ class ProbePool {
             // the other workers go on; the lines look their modules up in it.
             const bool readModules = p.markerDue && !modulesRead_.exchange(true);
             results_[i] = std::move(p);
-            ready_[i].store(true);
+            state_[i].store(done);
             if (waitingFor_.load() == i) {
                 // The caller may be between its look at the flag and its sleep: the lock
                 // makes it either see the flag or be asleep when it is woken.
@@ -212,14 +235,14 @@ class ProbePool {
     const LineRules rules_;
     std::vector<Probed> results_;
     static constexpr size_t noEntry = size_t(-1);
-    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> modulesRead_{false};
     std::mutex mutex_;
     std::condition_variable done_;
-    std::vector<std::thread> threads_;
+    std::thread starter_; // the first worker; it starts the others and joins them
 };
 
 QString sizeTotalText(uint64_t total) {

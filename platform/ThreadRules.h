@@ -58,7 +58,8 @@
 // - listing/Listing.h: ListingEngine::run itself runs on the interface thread and calls
 //   every callback of the request there (width measure, progress, event pump); only the
 //   probes of the files (the host path, the header probe, version text and kind
-//   description) and the texts of their lines run on its workers, with the language and
+//   description) and the texts of their lines run on its workers (and on the calling
+//   thread, for an entry that is due before a worker took it), with the language and
 //   separators the run began with. The marker of a 16-bit module (loaded or not) is looked
 //   up on the calling thread, which also takes the lines in the order of the files. The
 //   first worker that meets such a module reads the list of loaded modules
