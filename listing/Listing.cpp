@@ -141,9 +141,10 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
 
 // Probes the entries of one run on worker threads, each taking the next entry not yet
 // taken, while the calling thread takes the results in the order of the entries. The
-// calling thread is one of the probing threads: an entry that is due and that no worker
-// has taken yet it probes itself instead of waiting, so it has work from the start, while
-// the workers are still being started (by the first of them, not by the caller). With
+// calling thread is one of the probing threads: it probes an entry that is due and that no
+// worker has taken yet itself, and while a worker has it, the next ones no one has taken;
+// so it has work from the start, while the workers are still being started (by the first
+// of them, not by the caller), and sleeps only at the end. With
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
 class ProbePool {
   public:
@@ -181,7 +182,10 @@ class ProbePool {
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
         if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
-        if (state_[i].load() != done) {
+        // A worker has it: meanwhile the caller probes entries no one has taken yet, and
+        // sleeps only when there are none left.
+        while (state_[i].load() != done) {
+            if (probeNext()) continue;
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
             std::unique_lock<std::mutex> lock(mutex_);
@@ -205,30 +209,37 @@ class ProbePool {
     void work(const RegionalSettings& regional) {
         // The kind descriptions format numbers with the separators the run began with.
         const RegionalSettingsScope scope(regional);
-        for (;;) {
-            const size_t i = next_.fetch_add(1);
-            if (i >= sources_.size() || stop_) return;
-            if (!claim(i)) continue; // the caller probes it
-            Probed p;
-            try {
-                p = probeEntry(sources_[i], i, rules_);
-            } catch (...) {
-                p = Probed();
-                p.failure = std::current_exception();
-            }
-            // The first 16-bit module of the run has the list of loaded modules read while
-            // the other workers go on; the lines look their modules up in it.
-            const bool readModules = p.markerDue && !modulesRead_.exchange(true);
-            results_[i] = std::move(p);
-            state_[i].store(done);
-            if (waitingFor_.load() == i) {
-                // The caller may be between its look at the flag and its sleep: the lock
-                // makes it either see the flag or be asleep when it is woken.
-                { const std::lock_guard<std::mutex> lock(mutex_); }
-                done_.notify_one();
-            }
-            if (readModules) prepareModuleSnapshot();
+        while (probeNext()) {
         }
+    }
+
+    // Probes the next entry that no one has taken; false when there is none left.
+    bool probeNext() {
+        size_t i = 0;
+        do {
+            i = next_.fetch_add(1);
+            if (i >= sources_.size() || stop_) return false;
+        } while (!claim(i)); // the caller took it when it was due
+        Probed p;
+        try {
+            p = probeEntry(sources_[i], i, rules_);
+        } catch (...) {
+            p = Probed();
+            p.failure = std::current_exception();
+        }
+        // The first 16-bit module of the run has the list of loaded modules read while
+        // the other threads go on; the lines look their modules up in it.
+        const bool readModules = p.markerDue && !modulesRead_.exchange(true);
+        results_[i] = std::move(p);
+        state_[i].store(done);
+        if (waitingFor_.load() == i) {
+            // The caller may be between its look at the flag and its sleep: the lock
+            // makes it either see the flag or be asleep when it is woken.
+            { const std::lock_guard<std::mutex> lock(mutex_); }
+            done_.notify_one();
+        }
+        if (readModules) prepareModuleSnapshot();
+        return true;
     }
 
     const std::vector<SourceEntry>& sources_;
