@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <unistd.h>
 
@@ -58,7 +59,8 @@ std::pair<std::string, fixture::Bytes> makeFile(int i, bool smallPictures) {
                                        {3, 1, 0x0409, 2, fixture::utf16be("Regular")},
                                        {3, 1, 0x0409, 4, fixture::utf16be("Bench Sans " + n)}})};
     case 4:
-        return {"PIC" + n + ".BMP", smallPictures ? fixture::bitmapFile(32, 32, 8) : fixture::bitmapFile(640, 480, 8)};
+        return {"PIC" + n + ".BMP",
+                smallPictures ? fixture::bitmapFile(32, 32, 8) : fixture::bitmapFile(640, 480, 8)};
     case 5:
         return {"SND" + n + ".WAV", fixture::waveFile(1, 11025, 11025, 8, 16538)};
     default: {
@@ -98,15 +100,20 @@ std::vector<std::string> writeWineBenchPrefix(const QString& root, QString* what
         QStringLiteral("/usr/lib/i386-linux-gnu/wine/i386-windows"),
         QStringLiteral("/usr/share/wine/fonts"),
     };
-    QStringList sources;
-    qint64 bytes = 0;
-    for (const QString& folder : folders) {
-        for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
-            sources << info.canonicalFilePath();
-            bytes += info.size();
+    // Each file under the name of its folder's kind, so that the 64- and 32-bit library of
+    // one name are both listed, as a prefix's two system folders hold them.
+    const QStringList tags{QStringLiteral("x64"), QStringLiteral("x86"), QStringLiteral("x86"),
+                           QStringLiteral("font")};
+    QList<std::pair<QString, QString>> sources; // host path, name in C:\BENCH
+    QSet<QString> names;
+    for (qsizetype k = 0; k < folders.size(); ++k) {
+        for (const QFileInfo& info : QDir(folders[k]).entryInfoList(QDir::Files, QDir::Name)) {
+            const QString name = tags[k] + '-' + info.fileName();
+            if (names.contains(name)) continue; // a folder reached twice through a link
+            names.insert(name);
+            sources.append({info.canonicalFilePath(), name});
         }
     }
-    sources.removeDuplicates();
     std::vector<std::string> paths;
     if (sources.isEmpty()) return paths;
     QDir(root).mkpath("drive_c/BENCH");
@@ -116,24 +123,25 @@ std::vector<std::string> writeWineBenchPrefix(const QString& root, QString* what
     setPrefixOverride(root);
     constexpr int copies = 5;
     int linked = 0;
+    qint64 bytes = 0;
     paths.reserve(size_t(sources.size()) * copies);
     for (int copy = 1; copy <= copies; ++copy) {
-        for (const QString& source : sources) {
-            const QString target =
-                root + "/drive_c/BENCH/" + QString::number(copy) + '-' + QFileInfo(source).fileName();
+        for (const auto& [source, name] : sources) {
+            const QString target = root + "/drive_c/BENCH/" + QString::number(copy) + '-' + name;
             if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
                 ++linked;
             else if (!QFile::copy(source, target))
                 continue;
             paths.push_back(target.toStdString());
+            bytes += QFileInfo(target).size();
         }
     }
     if (what) {
-        *what = QStringLiteral("Wine's files, %1 of them five times (%2 MB%3)")
-                    .arg(sources.size())
-                    .arg(double(bytes) * copies / 1e6, 0, 'f', 0)
-                    .arg(linked == int(paths.size()) ? QStringLiteral(", hard links")
-                                                     : QStringLiteral(", copies"));
+        *what =
+            QStringLiteral("Wine's files, %1 of them five times (%2 MB, %3)")
+                .arg(sources.size())
+                .arg(double(bytes) / 1e6, 0, 'f', 0)
+                .arg(linked == int(paths.size()) ? QStringLiteral("hard links") : QStringLiteral("copies"));
     }
     return paths;
 }
