@@ -339,7 +339,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             e.path = stripAtNul(me.szExePath);
             e.shownName = e.path;
             e.usage = me.wcUsage;
-            sources.push_back(e);
+            sources.push_back(std::move(e));
         }
     } else {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
@@ -351,12 +351,15 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
         // Most paths are ASCII: their bytes are their text and are not kept twice.
         const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
+        const QString hostFolder =
+            hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+        sources.reserve(size_t(matching.names.size()));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) {
-                e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+                e.hostPath = hostFolder + name;
                 const QByteArray& nameBytes = matching.bytes[size_t(i)];
                 if (!asciiFolder || !nameBytes.isEmpty())
                     e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
@@ -365,7 +368,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
                 e.regular = matching.regular[size_t(i)];
             }
             e.shownName = name;
-            sources.push_back(e);
+            sources.push_back(std::move(e));
         }
     }
     pump();

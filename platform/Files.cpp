@@ -11,10 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -324,9 +326,27 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     std::vector<size_t> order(size_t(out.names.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
+    // An ASCII name (most of them) is sorted by its small letters, kept once per name
+    // instead of being folded anew at every comparison; the others by the full compare.
+    std::vector<std::string> folded(order.size());
+    std::vector<bool> ascii(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const QString& name = out.names[qsizetype(i)];
+        ascii[i] = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii[i]) continue;
+        folded[i].resize(size_t(name.size()));
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const char c = char(name[k].unicode());
+            folded[i][size_t(k)] = c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+        }
+    }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const QString& x = out.names[qsizetype(a)];
         const QString& y = out.names[qsizetype(b)];
+        if (ascii[a] && ascii[b]) {
+            const int c = folded[a].compare(folded[b]);
+            if (c != 0) return c < 0;
+        }
         // Two names that decode to one text keep the order of their bytes.
         return x == y ? out.bytes[a] < out.bytes[b] : lessByName(x, y);
     });
