@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace bench {
 
 struct TimedRun {
     double seconds = -1;
+    double cpuSeconds = -1; // user and system time of the program
     int exitCode = -1; // -1 when the program could not be started or did not exit
 };
 
@@ -36,8 +38,11 @@ inline TimedRun timedRun(const std::vector<std::string>& words) {
     posix_spawn_file_actions_destroy(&actions);
     if (failed != 0) return run;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                     double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     return run;
 }

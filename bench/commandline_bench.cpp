@@ -1,28 +1,30 @@
-// `quillmar --list` of a generated folder of 2,500 mixed files (NE and PE programs with
-// version resources, fonts, pictures, sounds, texts), process start included, against
+// `quillmar --list` of a folder of real Windows files, process start included, against
 // the single-thread floor: a program that opens, examines, reads 4 KiB of and closes each
-// file (bench/io_floor), started the same way.
-//   commandline_bench [FILES] [--keep DIR]
+// file (bench/io_floor), started the same way. The folder holds Wine's own libraries,
+// programs, 16-bit placeholders and fonts, five copies of each; where no Wine is installed
+// (or with --generated) it holds the generated mix of NE and PE programs, fonts, pictures,
+// sounds and texts instead, and the output says so.
+// The two run in turn, and the figures are medians over the pairs: on a machine shared with
+// other work one lucky or unlucky run says little.
+//   commandline_bench [FILES] [--keep DIR] [--generated]
 #include "bench/BenchFiles.h"
 #include "TimedRun.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Seconds from the start of the program to its end, its output thrown away; -1 when it
-// fails.
-double timedRun(const std::vector<std::string>& words) {
-    const bench::TimedRun run = bench::timedRun(words);
-    return run.exitCode == 0 ? run.seconds : -1;
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -30,30 +32,59 @@ double timedRun(const std::vector<std::string>& words) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::BenchArguments args = bench::parseBenchArguments(argc, argv);
-    if (argc == 1) args.count = 2500;
     QTemporaryDir temp;
     const QString root = args.keep.isEmpty() ? temp.path() : args.keep;
-    bench::writeBenchPrefix(root, args.count);
+    QString what;
+    std::vector<std::string> paths;
+    if (!args.generated) paths = bench::writeWineBenchPrefix(root, &what);
+    if (paths.empty()) {
+        const int count = argc == 1 || args.generated ? 2500 : args.count;
+        paths = bench::writeBenchPrefix(root, count);
+        what = args.generated
+                   ? QStringLiteral("the generated mix (--generated)")
+                   : QStringLiteral("the generated mix: no Wine files found, the ratio is lower than "
+                                    "with real files");
+    }
 
     const std::vector<std::string> listing{QUILLMAR_BINARY, "--list", "--prefix", root.toStdString(),
                                            "C:\\BENCH", "*.*"};
     const std::vector<std::string> floorRun{IO_FLOOR_BINARY, (root + "/drive_c/BENCH").toStdString()};
-    timedRun(floorRun);
-    timedRun(listing); // warm the cache and the libraries
-    double floorBest = 1e9, listBest = 1e9;
-    for (int round = 0; round < 7; ++round) {
-        const double f = timedRun(floorRun);
-        const double l = timedRun(listing);
-        if (f < 0 || l < 0) {
+    // Warm the cache and the libraries.
+    bench::timedRun(floorRun);
+    bench::timedRun(listing);
+    constexpr int rounds = 31;
+    std::vector<double> floorWall, listWall, wallRatio, cpuRatio;
+    for (int round = 0; round < rounds; ++round) {
+        // Which of the two goes first alternates, so that neither always finds the other's
+        // leftovers.
+        bench::TimedRun f, l;
+        if (round % 2) {
+            f = bench::timedRun(floorRun);
+            l = bench::timedRun(listing);
+        } else {
+            l = bench::timedRun(listing);
+            f = bench::timedRun(floorRun);
+        }
+        if (f.exitCode != 0 || l.exitCode != 0 || f.seconds <= 0) {
             std::fprintf(stderr, "a run failed\n");
             return 1;
         }
-        floorBest = std::min(floorBest, f);
-        listBest = std::min(listBest, l);
+        floorWall.push_back(f.seconds);
+        listWall.push_back(l.seconds);
+        wallRatio.push_back(l.seconds / f.seconds);
+        if (f.cpuSeconds > 0) cpuRatio.push_back(l.cpuSeconds / f.cpuSeconds);
     }
-    std::printf("files:             %d\n", args.count);
-    std::printf("quillmar --list:   %.1f ms\n", listBest * 1000);
-    std::printf("single-thread floor: %.1f ms (process start included)\n", floorBest * 1000);
-    std::printf("ratio:             %.2f (goal: at most 1.5)\n", floorBest > 0 ? listBest / floorBest : 0);
+    std::printf("machine:             %s\n", qPrintable(bench::machineLine()));
+    std::printf("files:               %zu, %s\n", paths.size(), qPrintable(what));
+    std::printf("medians of %d paired runs, process start included:\n", rounds);
+    std::printf("quillmar --list:     %.1f ms (best %.1f)\n", median(listWall) * 1000,
+                *std::min_element(listWall.begin(), listWall.end()) * 1000);
+    std::printf("single-thread floor: %.1f ms (best %.1f)\n", median(floorWall) * 1000,
+                *std::min_element(floorWall.begin(), floorWall.end()) * 1000);
+    std::printf("ratio:               %.2f (goal: at most 1.2), from %.2f to %.2f\n", median(wallRatio),
+                *std::min_element(wallRatio.begin(), wallRatio.end()),
+                *std::max_element(wallRatio.begin(), wallRatio.end()));
+    std::printf("CPU time ratio:      %.2f (all threads of the listing against the floor's one)\n",
+                median(cpuRatio));
     return 0;
 }

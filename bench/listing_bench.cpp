@@ -1,8 +1,11 @@
-// Lists a generated directory of mixed Windows files (NE and PE programs with version
-// resources, TrueType fonts, bitmaps, waves, texts) and compares the listing's time
-// with an I/O floor over the same files: open, fstat, read 4 KiB, close per file, on one
-// thread. The listing runs with 1, 2, 4 and all of the machine's cores.
-//   listing_bench [FILES] [--keep DIR]
+// Lists a directory of Windows files and compares the listing's time with an I/O floor
+// over the same files: open, fstat, read 4 KiB, close per file, on one thread. The files
+// are Wine's own (libraries, programs, 16-bit placeholders, fonts; five copies of each),
+// or where no Wine is installed (or with --generated) a generated mix of NE and PE
+// programs with version resources, TrueType fonts, bitmaps, waves and texts. The listing
+// runs with 1 to all of the machine's cores, so that the number of workers a listing
+// takes by default can be checked against the fastest one.
+//   listing_bench [FILES] [--keep DIR] [--generated]
 #include "bench/BenchFiles.h"
 #include "listing/Listing.h"
 
@@ -50,11 +53,22 @@ int main(int argc, char** argv) {
 
     QTemporaryDir temp;
     const QString root = keep.isEmpty() ? temp.path() : keep;
-    const std::vector<std::string> paths = bench::writeBenchPrefix(root, count);
+    QString what;
+    std::vector<std::string> paths;
+    if (!args.generated) paths = bench::writeWineBenchPrefix(root, &what);
+    if (paths.empty()) {
+        paths = bench::writeBenchPrefix(root, count);
+        what = args.generated ? QStringLiteral("the generated mix (--generated)")
+                              : QStringLiteral("the generated mix: no Wine files found");
+    }
+    const int files = int(paths.size());
 
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<int> threadCounts{1, 2, 4};
-    if (cores != 1 && cores != 2 && cores != 4) threadCounts.push_back(cores);
+    std::vector<int> threadCounts;
+    for (int n = 1; n < cores; n = n < 4 ? n + 1 : n + n / 2)
+        threadCounts.push_back(n);
+    threadCounts.push_back(cores);
+    threadCounts.push_back(0); // the listing's own choice
 
     ListingRequest rq;
     rq.directory = bench::benchDirectory();
@@ -75,21 +89,24 @@ int main(int argc, char** argv) {
             const auto start = std::chrono::steady_clock::now();
             result = engine.run(rq);
             listBest[k] = std::min(listBest[k], seconds(start, std::chrono::steady_clock::now()));
-            allListed = allListed && result.entryCount() == count;
+            allListed = allListed && result.entryCount() == files;
         }
     }
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = double(usage.ru_maxrss) / 1024.0;
-    std::printf("files listed:    %d of %d\n", result.entryCount(), count);
-    std::printf("cores:           %d\n", cores);
+    std::printf("machine:         %s\n", qPrintable(bench::machineLine()));
+    std::printf("files listed:    %d of %d, %s\n", result.entryCount(), files, qPrintable(what));
     std::printf("I/O floor:       %.3f s (one thread)\n", floorBest);
     for (size_t k = 0; k < threadCounts.size(); ++k) {
         const double ratio = floorBest > 0 ? listBest[k] / floorBest : 0;
-        std::printf("listing, %2d thread%s %.3f s, %.2f x the floor%s\n", threadCounts[k],
-                    threadCounts[k] == 1 ? ": " : "s:", listBest[k], ratio,
-                    threadCounts[k] == cores ? " (goal: at most 1 with 4 cores or more)" : "");
+        if (threadCounts[k] == 0)
+            std::printf("listing, default: %.3f s, %.2f x the floor (goal: at most 1 with 4 cores or more)\n",
+                        listBest[k], ratio);
+        else
+            std::printf("listing, %2d thread%s %.3f s, %.2f x the floor\n", threadCounts[k],
+                        threadCounts[k] == 1 ? ": " : "s:", listBest[k], ratio);
     }
     std::printf("peak memory:     %.1f MiB (goal: below 64 MiB for 10,000 files)\n", peakMiB);
     return allListed ? 0 : 1;

@@ -69,7 +69,8 @@ void noKnownKind(QString& moduleName, QString& description, bool german) {
     description = pick(german, "<Keine Beschreibung>", "<no description>");
 }
 
-void probe(const QString& path, bool german, QString& marker, QString& moduleName, QString& description, QString& kind) {
+void probe(const QString& path, bool german, bool markLoaded, QString& marker, QString& moduleName,
+           QString& description, QString& kind) {
     QByteArray kindBytes, nameBytes, rawDescription;
     bool windowsModule = false;
     {
@@ -113,7 +114,7 @@ void probe(const QString& path, bool german, QString& marker, QString& moduleNam
             OemToAnsi(rawDescription);
             description = ansiToUnicode(rawDescription);
         }
-        marker = GetModuleHandle(moduleName) != 0 ? QString::fromUtf8("×") : QStringLiteral("o");
+        marker = markLoaded ? loadedMarker(moduleName) : QString();
         description += versionDescriptionSuffix(path);
         return;
     }
@@ -135,6 +136,19 @@ void probe(const QString& path, bool german, QString& marker, QString& moduleNam
     marker = QStringLiteral("  ");
 }
 
+void probeWith(const QString& path, bool german, bool markLoaded, QString& marker, QString& moduleName,
+               QString& description, QString& kind) {
+    try {
+        probe(path, german, markLoaded, marker, moduleName, description, kind);
+    } catch (...) {
+        // Nothing about one file may stop a listing: what could not be inspected is a
+        // file of no known kind.
+        kind = QStringLiteral("  ");
+        noKnownKind(moduleName, description, german);
+        marker = QStringLiteral("  ");
+    }
+}
+
 } // namespace
 
 void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
@@ -144,15 +158,16 @@ void probeExecutable(const QString& path, QString& marker, QString& moduleName, 
 
 void probeExecutable(const QString& path, bool german, QString& marker, QString& moduleName,
                      QString& description, QString& kind) {
-    try {
-        probe(path, german, marker, moduleName, description, kind);
-    } catch (...) {
-        // Nothing about one file may stop a listing: what could not be inspected is a
-        // file of no known kind.
-        kind = QStringLiteral("  ");
-        noKnownKind(moduleName, description, german);
-        marker = QStringLiteral("  ");
-    }
+    probeWith(path, german, true, marker, moduleName, description, kind);
+}
+
+void probeExecutableUnmarked(const QString& path, bool german, QString& marker, QString& moduleName,
+                             QString& description, QString& kind) {
+    probeWith(path, german, false, marker, moduleName, description, kind);
+}
+
+QString loadedMarker(const QString& moduleName) {
+    return GetModuleHandle(moduleName) != 0 ? QString::fromUtf8("×") : QStringLiteral("o");
 }
 
 QString versionDescriptionSuffix(const QString& path) {

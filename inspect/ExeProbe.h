@@ -13,6 +13,14 @@ void probeExecutable(const QString& path, QString& marker, QString& moduleName, 
                      QString& kind);
 void probeExecutable(const QString& path, bool german, QString& marker, QString& moduleName,
                      QString& description, QString& kind);
+// The same probe, but a 16-bit Windows module's marker is left empty instead of looking
+// the module up among the loaded ones: the caller asks loadedMarker(moduleName) when it
+// needs it. A listing's workers probe this way, so that none of them waits while the list
+// of loaded modules is read.
+void probeExecutableUnmarked(const QString& path, bool german, QString& marker, QString& moduleName,
+                             QString& description, QString& kind);
+// "×" when a module of that name is loaded, else "o": the marker of a 16-bit module.
+QString loadedMarker(const QString& moduleName);
 // "" or " [(VerInfo) --> " + FileDescription + "]"; the block is read up to 50000 bytes.
 QString versionDescriptionSuffix(const QString& path);
 // Cuts the text before its first NUL.

@@ -52,25 +52,42 @@ struct SourceEntry {
     QByteArray hostBytes;
     FileIdentity identity;   // what the directory read saw of the entry (its folder at least)
     bool fromFolder = false; // found by the directory read (not a loaded module)
-    QString shownName;
+    QString shownName;       // the name as found; the line shows it in upper case
     uint16_t usage = 0;
     bool regular = false; // the directory read found a regular file at hostPath
 };
 
-
 // What the probes found of one entry. Made on a worker thread: everything in it is read
-// from the file, with the texts in the language the run began in.
+// from the file, with the texts in the language the run began in, and the texts are the
+// ones the line shows (upper case, control characters replaced).
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
     QString hostPath;
     QByteArray hostBytes;
     FileIdentity identity;
     uint64_t length = 0;
-    QString marker, moduleName, description, kind, version;
+    QString marker, moduleName, description, kind, version, name, sizeText;
+    // A 16-bit module whose marker tells whether it is loaded: looked up by its module name
+    // as read (lookupName) where the line is made, so that no worker waits for the list of
+    // loaded modules.
+    bool markerDue = false;
+    QString lookupName;
+    QString line;               // the list line, where nothing of it is left to the caller
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
 };
 
-Probed probeEntry(const SourceEntry& src, bool german) {
+// How the lines of one run are made.
+struct LineRules {
+    bool german = false;
+    bool graphicalSize = false;
+    bool modulesMode = false; // the marker is the usage count, set by the caller
+};
+
+QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
+               const QString& version, const QString& moduleName, const QString& description);
+
+Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) {
+    const bool german = rules.german;
     Probed p;
     p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
@@ -101,47 +118,79 @@ Probed probeEntry(const SourceEntry& src, bool german) {
         if (::stat(bytes().constData(), &st) != 0 || S_ISDIR(st.st_mode)) return p;
         p.length = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     }
-    if (!p.identity.exists)
-        p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
+    if (!p.identity.exists) p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
-    probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    probeExecutableUnmarked(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    p.markerDue = !rules.modulesMode && p.kind == "NE" && p.marker.isEmpty();
+    if (p.markerDue) p.lookupName = p.moduleName;
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
                                                                      : QStringLiteral("--");
+    // The texts as the line shows them.
+    p.sizeText = sizeText(p.length, rules.graphicalSize);
+    p.name = withoutControls(AnsiUpper(src.shownName));
+    p.moduleName = withoutControls(std::move(p.moduleName));
+    p.version = textWithoutControls(std::move(p.version));
+    p.description = textWithoutControls(std::move(p.description));
+    // What is kept stays for as long as the list is shown: no string keeps the spare room
+    // it grew while it was put together.
+    p.description.squeeze();
+    if (!p.markerDue && !rules.modulesMode)
+        p.line = lineOf(int(index) + 1, p.marker, p.sizeText, p.name, p.version, p.moduleName, p.description);
     return p;
 }
 
 // Probes the entries of one run on worker threads, each taking the next entry not yet
-// taken, while the calling thread takes the results in the order of the entries. With
+// taken, while the calling thread takes the results in the order of the entries. The
+// calling thread is one of the probing threads: it probes an entry that is due and that no
+// worker has taken yet itself, and while a worker has it, the next ones no one has taken;
+// so it has work from the start, while the workers are still being started (by the first
+// of them, not by the caller), and sleeps only at the end. With
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
 class ProbePool {
   public:
-    ProbePool(const std::vector<SourceEntry>& sources, bool german, int threads)
-        : sources_(sources), german_(german), results_(sources.size()),
-          ready_(std::make_unique<std::atomic<bool>[]>(sources.size())) {
-        const int workers = std::min<int>(threads, int(sources.size()));
-        if (workers <= 1) return;
+    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
+        : sources_(sources), rules_(rules), results_(sources.size()),
+          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())) {
+        const int workers = std::min<int>(threads, int(sources.size())) - 1;
+        if (workers < 1) return;
         const RegionalSettings regional = regionalSettings();
-        threads_.reserve(size_t(workers));
-        for (int i = 0; i < workers; ++i)
-            threads_.emplace_back([this, regional] { work(regional); });
+        try {
+            starter_ = std::thread([this, regional, workers] {
+                // Threads that cannot be had leave the work to the others and the caller.
+                std::vector<std::thread> others;
+                try {
+                    others.reserve(size_t(workers - 1));
+                    for (int i = 1; i < workers && !stop_; ++i)
+                        others.emplace_back([this, regional] { work(regional); });
+                } catch (...) {
+                }
+                work(regional);
+                for (std::thread& t : others)
+                    t.join();
+            });
+        } catch (...) {
+            // No thread to be had: the caller probes every entry itself.
+        }
     }
     ~ProbePool() {
         stop_ = true;
-        for (std::thread& t : threads_)
-            t.join();
+        if (starter_.joinable()) starter_.join();
     }
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
 
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
-        if (threads_.empty()) return probeEntry(sources_[i], german_);
-        if (!ready_[i].load()) {
+        if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
+        // A worker has it: meanwhile the caller probes entries no one has taken yet, and
+        // sleeps only when there are none left.
+        while (state_[i].load() != done) {
+            if (probeNext()) continue;
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
             std::unique_lock<std::mutex> lock(mutex_);
             waitingFor_ = i;
-            done_.wait(lock, [&] { return ready_[i].load(); });
+            done_.wait(lock, [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
         }
         Probed p = std::move(results_[i]);
@@ -150,41 +199,61 @@ class ProbePool {
     }
 
   private:
+    static constexpr uint8_t free = 0, claimed = 1, done = 2;
+
+    bool claim(size_t i) {
+        uint8_t expected = free;
+        return state_[i].compare_exchange_strong(expected, claimed);
+    }
+
     void work(const RegionalSettings& regional) {
         // The kind descriptions format numbers with the separators the run began with.
         const RegionalSettingsScope scope(regional);
-        for (;;) {
-            const size_t i = next_.fetch_add(1);
-            if (i >= sources_.size() || stop_) return;
-            Probed p;
-            try {
-                p = probeEntry(sources_[i], german_);
-            } catch (...) {
-                p = Probed();
-                p.failure = std::current_exception();
-            }
-            results_[i] = std::move(p);
-            ready_[i].store(true);
-            if (waitingFor_.load() == i) {
-                // The caller may be between its look at the flag and its sleep: the lock
-                // makes it either see the flag or be asleep when it is woken.
-                { const std::lock_guard<std::mutex> lock(mutex_); }
-                done_.notify_one();
-            }
+        while (probeNext()) {
         }
     }
 
+    // Probes the next entry that no one has taken; false when there is none left.
+    bool probeNext() {
+        size_t i = 0;
+        do {
+            i = next_.fetch_add(1);
+            if (i >= sources_.size() || stop_) return false;
+        } while (!claim(i)); // the caller took it when it was due
+        Probed p;
+        try {
+            p = probeEntry(sources_[i], i, rules_);
+        } catch (...) {
+            p = Probed();
+            p.failure = std::current_exception();
+        }
+        // The first 16-bit module of the run has the list of loaded modules read while
+        // the other threads go on; the lines look their modules up in it.
+        const bool readModules = p.markerDue && !modulesRead_.exchange(true);
+        results_[i] = std::move(p);
+        state_[i].store(done);
+        if (waitingFor_.load() == i) {
+            // The caller may be between its look at the flag and its sleep: the lock
+            // makes it either see the flag or be asleep when it is woken.
+            { const std::lock_guard<std::mutex> lock(mutex_); }
+            done_.notify_one();
+        }
+        if (readModules) prepareModuleSnapshot();
+        return true;
+    }
+
     const std::vector<SourceEntry>& sources_;
-    const bool german_;
+    const LineRules rules_;
     std::vector<Probed> results_;
     static constexpr size_t noEntry = size_t(-1);
-    std::unique_ptr<std::atomic<bool>[]> ready_;
+    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> modulesRead_{false};
     std::mutex mutex_;
     std::condition_variable done_;
-    std::vector<std::thread> threads_;
+    std::thread starter_; // the first worker; it starts the others and joins them
 };
 
 QString sizeTotalText(uint64_t total) {
@@ -208,18 +277,27 @@ QString headerLine() {
     return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
 }
 
-QString listLine(const FileFacts& f) {
+namespace {
+
+QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
+               const QString& version, const QString& moduleName, const QString& description) {
     // Made in one piece of the exact length: the list keeps it for as long as it is shown.
-    const QString number = paddedNumber(f.number);
+    const QString numberText = paddedNumber(number);
     QString line;
-    line.reserve(number.size() + f.marker.size() + f.sizeText.size() + f.name.size() + f.version.size() +
-                 f.moduleName.size() + f.description.size() + 6);
-    line += number;
-    for (const QString* part : {&f.marker, &f.sizeText, &f.name, &f.version, &f.moduleName, &f.description}) {
+    line.reserve(numberText.size() + marker.size() + size.size() + name.size() + version.size() +
+                 moduleName.size() + description.size() + 6);
+    line += numberText;
+    for (const QString* part : {&marker, &size, &name, &version, &moduleName, &description}) {
         line += '\t';
         line += *part;
     }
     return line;
+}
+
+} // namespace
+
+QString listLine(const FileFacts& f) {
+    return lineOf(f.number, f.marker, f.sizeText, f.name, f.version, f.moduleName, f.description);
 }
 
 QString sizeText(uint64_t length, bool graphical) {
@@ -259,9 +337,9 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             if (name.size() > 8 || name.contains('.')) continue;
             SourceEntry e;
             e.path = stripAtNul(me.szExePath);
-            e.shownName = AnsiUpper(e.path);
+            e.shownName = e.path;
             e.usage = me.wcUsage;
-            sources.push_back(e);
+            sources.push_back(std::move(e));
         }
     } else {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
@@ -273,12 +351,15 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
         // Most paths are ASCII: their bytes are their text and are not kept twice.
         const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
+        const QString hostFolder =
+            hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+        sources.reserve(size_t(matching.names.size()));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;
             if (hostDir) {
-                e.hostPath = (hostDir->endsWith('/') ? *hostDir : *hostDir + '/') + name;
+                e.hostPath = hostFolder + name;
                 const QByteArray& nameBytes = matching.bytes[size_t(i)];
                 if (!asciiFolder || !nameBytes.isEmpty())
                     e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
@@ -286,8 +367,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
                 e.identity = matching.identities[size_t(i)];
                 e.regular = matching.regular[size_t(i)];
             }
-            e.shownName = AnsiUpper(name);
-            sources.push_back(e);
+            e.shownName = name;
+            sources.push_back(std::move(e));
         }
     }
     pump();
@@ -338,7 +419,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, germanLanguage(), threads);
+    ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -355,23 +436,19 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.description = std::move(p.description);
         f.kind = std::move(p.kind);
         f.version = std::move(p.version);
-        if (rq.modulesMode) f.marker = QString::fromUtf8("×");
+        f.name = std::move(p.name);
         f.size = p.length;
-        f.sizeText = sizeText(f.size, rq.graphicalSize);
+        f.sizeText = std::move(p.sizeText);
         r.totalBytes += f.size;
-        f.name = withoutControls(src.shownName);
-        f.moduleName = withoutControls(f.moduleName);
-        f.version = textWithoutControls(f.version);
-        f.description = textWithoutControls(f.description);
+        if (rq.modulesMode)
+            f.marker = ("00" + QString::number(src.usage)).right(3);
+        else if (p.markerDue)
+            f.marker = loadedMarker(p.lookupName);
         widen(r.widestSize, f.sizeText);
         widen(r.widestName, f.name);
         widen(r.widestModuleName, f.moduleName);
         widen(r.widestVersion, f.version);
         widen(r.widestDescription, f.description);
-        if (rq.modulesMode) f.marker = ("00" + QString::number(src.usage)).right(3);
-        // What is kept stays for as long as the list is shown: no string keeps the spare
-        // room it grew while it was put together.
-        f.description.squeeze();
         // Markers, kinds and versions repeat from file to file: the lines share one copy.
         for (QString* repeated : {&f.marker, &f.kind, &f.version}) {
             const auto known = shared.constFind(*repeated);
@@ -380,7 +457,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             else
                 shared.insert(*repeated);
         }
-        r.lines.append(listLine(f));
+        r.lines.append(p.line.isEmpty() ? listLine(f) : std::move(p.line));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
             const QString text =

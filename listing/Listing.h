@@ -70,8 +70,8 @@ struct ListingRequest {
     std::function<void()> closeProgress;
     // Lets the caller process pending events at the points the run allows.
     std::function<void()> processEvents;
-    // Worker threads that probe the files (header, version, kind); 0: one per core. The
-    // lines, their order and every text are the same for any number.
+    // Threads that probe the files (header, version, kind), the calling one among them;
+    // 0: one per core. The lines, their order and every text are the same for any number.
     int threads = 0;
 };
 

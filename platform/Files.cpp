@@ -11,10 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -101,8 +103,28 @@ bool globMatch(const QString& name, const QString& pattern) {
     return p == pattern.size();
 }
 
+// Names compared without regard to case, as QString::compare does, with ASCII names (most
+// of them) compared without the full case folding: for two ASCII texts it gives the same.
+int compareWithoutCase(const QString& a, const QString& b) {
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    for (qsizetype i = 0; i < n; ++i) {
+        char16_t p = x[i].unicode(), q = y[i].unicode();
+        if (p >= 0x80 || q >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+        if (p >= 'A' && p <= 'Z') p += 0x20;
+        if (q >= 'A' && q <= 'Z') q += 0x20;
+        if (p != q) return p < q ? -1 : 1;
+    }
+    for (qsizetype i = n; i < a.size(); ++i)
+        if (x[i].unicode() >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+    for (qsizetype i = n; i < b.size(); ++i)
+        if (y[i].unicode() >= 0x80) return QString::compare(a, b, Qt::CaseInsensitive);
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
 bool lessByName(const QString& a, const QString& b) {
-    const int c = QString::compare(a, b, Qt::CaseInsensitive);
+    const int c = compareWithoutCase(a, b);
     return c != 0 ? c < 0 : a < b;
 }
 
@@ -304,9 +326,27 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     std::vector<size_t> order(size_t(out.names.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
+    // An ASCII name (most of them) is sorted by its small letters, kept once per name
+    // instead of being folded anew at every comparison; the others by the full compare.
+    std::vector<std::string> folded(order.size());
+    std::vector<bool> ascii(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const QString& name = out.names[qsizetype(i)];
+        ascii[i] = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii[i]) continue;
+        folded[i].resize(size_t(name.size()));
+        for (qsizetype k = 0; k < name.size(); ++k) {
+            const char c = char(name[k].unicode());
+            folded[i][size_t(k)] = c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+        }
+    }
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
         const QString& x = out.names[qsizetype(a)];
         const QString& y = out.names[qsizetype(b)];
+        if (ascii[a] && ascii[b]) {
+            const int c = folded[a].compare(folded[b]);
+            if (c != 0) return c < 0;
+        }
         // Two names that decode to one text keep the order of their bytes.
         return x == y ? out.bytes[a] < out.bytes[b] : lessByName(x, y);
     });

@@ -302,6 +302,10 @@ HMODULE GetModuleHandle(const QString& moduleName) {
     return 0;
 }
 
+void prepareModuleSnapshot() {
+    currentModules();
+}
+
 void invalidateModuleSnapshot() {
     const std::lock_guard<std::recursive_mutex> lock(moduleMutex());
     snapshot().stale = true;

@@ -40,6 +40,9 @@ bool ModuleNext(MODULEENTRY* entry);
 HMODULE GetModuleHandle(const QString& moduleName);
 // Take a fresh snapshot at the next call.
 void invalidateModuleSnapshot();
+// Takes the snapshot now when the next look-up would take one, so that a thread that is
+// about to look modules up finds it ready (or waits only for the rest of it).
+void prepareModuleSnapshot();
 
 // The usage count of a module of the current snapshot: how many processes map it; 0
 // for a handle that is not loaded (any more).

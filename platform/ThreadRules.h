@@ -65,9 +65,13 @@
 // - listing/Listing.h: ListingEngine::run itself runs on the interface thread and calls
 //   every callback of the request there (width measure, progress, event pump); only the
 //   probes of the files (the host path, the header probe, version text and kind
-//   description) run on its workers, with the language the run began in, and the lines are
-//   made in the order of the files on the calling thread. The run joins its workers
-//   before it returns, also when it ends with an exception.
+//   description) and the texts of their lines run on its workers (and on the calling
+//   thread, for an entry that is due before a worker took it), with the language and
+//   separators the run began with. The marker of a 16-bit module (loaded or not) is looked
+//   up on the calling thread, which also takes the lines in the order of the files. The
+//   first worker that meets such a module reads the list of loaded modules
+//   (prepareModuleSnapshot) while the others go on. The run joins its workers before it
+//   returns, also when it ends with an exception.
 //
 // A worker hands its results to the interface thread through queued signals or callbacks
 // that the caller marshals; it never touches a widget.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -112,6 +113,30 @@ TEST_F(FilesTest, ListingKeepsFilesOnlyUniqueAndSortedWithoutRegardToCase) {
         EXPECT_EQ(listMatchingFiles(k.directory, k.patterns), k.names);
     }
     EXPECT_EQ(listMatchingFiles(dir, "*.dll"), cases[0].names); // a host path works the same
+}
+
+TEST_F(FilesTest, ListingSortsAsTheCaseFoldingCompareDoes) {
+    // ASCII names are compared by a quicker way than the others: the order must stay the
+    // one of the full case-insensitive compare, also where a name has letters beyond ASCII
+    // that fold to ASCII ones (the Kelvin sign folds to k, the long s to s), or where
+    // punctuation lies between the capitals and the small letters.
+    const QString dir = prefix.driveC() + "/Order";
+    const QStringList names{
+        QStringLiteral("_x.dll"),       QStringLiteral("[x.dll"),     QStringLiteral("ax.dll"),
+        QStringLiteral("AX.DLL2"),      QStringLiteral("a"),          QStringLiteral("A_"),
+        QStringLiteral("Ab"),           QStringLiteral("aB0"),        QStringLiteral("kilo"),
+        QString::fromUtf8("\u212Aila"), QString::fromUtf8("Kz"),      QString::fromUtf8("\u017Fa"),
+        QStringLiteral("sb"),           QString::fromUtf8("\u00E4x"), QStringLiteral("zz"),
+        QStringLiteral("Z~"),           QStringLiteral("z{"),         QStringLiteral("0"),
+    };
+    for (const QString& n : names)
+        touch(dir + '/' + n);
+    QStringList expected = names;
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    EXPECT_EQ(listMatchingFiles("C:\\ORDER", "*"), expected);
 }
 
 TEST_F(FilesTest, OpenerReadsRegularFilesOnlyAndNeverBlocks) {

@@ -4,12 +4,16 @@
 #include "common/Language.h"
 #include "fuzz/Seeds.h"
 #include "listing/Listing.h"
+#include "platform/Modules.h"
 #include "platform/Regional.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProcTree.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <algorithm>
 
@@ -122,6 +126,56 @@ TEST(ParallelListing, AnyNumberOfThreadsGivesTheLinesOfOne) {
             }
         }
     }
+}
+
+TEST(ParallelListing, SixteenBitModulesAreMarkedLoadedOrNotOnAnyNumberOfThreads) {
+    // The markers of 16-bit modules come from the list of loaded modules, which is read
+    // while the other files are probed: every line still gets the marker one thread gives.
+    fixture::TestPrefix prefix;
+    LanguageGuard language;
+    setGermanLanguage(false);
+    fixture::ProcTree proc;
+    QStringList mapped;
+    QStringList loadedNames, idleNames;
+    for (int i = 0; i < 60; ++i) {
+        const QString n = QString::number(i);
+        fixture::NeSpec ne;
+        ne.moduleName = "MOD" + n.toStdString();
+        ne.description = "Module " + n.toStdString();
+        const QString neName = QStringLiteral("CORPUS/M%1.DLL").arg(i, 3, 10, QChar('0'));
+        const QString path = prefix.writeC(neName, fixture::neFile(ne));
+        (i % 3 == 0 ? loadedNames : idleNames) << neName.section('/', -1);
+        if (i % 3 == 0) mapped << path;
+        // Files of other kinds between them, so that workers are busy with those meanwhile.
+        fixture::PeSpec pe;
+        prefix.writeC(QStringLiteral("CORPUS/P%1.DLL").arg(i, 3, 10, QChar('0')), fixture::peFile(pe));
+        prefix.writeC(QStringLiteral("CORPUS/W%1.WAV").arg(i, 3, 10, QChar('0')),
+                      fixture::waveFile(1, 11025, 11025, 8, 64));
+    }
+    proc.addProcess(100, mapped.first(), mapped);
+    setProcRoot(proc.root());
+    invalidateModuleSnapshot();
+
+    const ListedRun one = listWith(1, false);
+    QSet<QString> seenLoaded, seenIdle;
+    for (const FileFacts& f : one.result.facts) {
+        if (loadedNames.contains(f.name)) {
+            EXPECT_EQ(f.marker, QString::fromUtf8("×")) << f.name.toStdString();
+            seenLoaded.insert(f.name);
+        } else if (idleNames.contains(f.name)) {
+            EXPECT_EQ(f.marker, QStringLiteral("o")) << f.name.toStdString();
+            seenIdle.insert(f.name);
+        }
+    }
+    EXPECT_EQ(seenLoaded.size(), loadedNames.size());
+    EXPECT_EQ(seenIdle.size(), idleNames.size());
+    for (const int threads : {2, 5, 16, 0}) {
+        SCOPED_TRACE(testing::Message() << "threads " << threads);
+        invalidateModuleSnapshot();
+        expectSameListing(one, listWith(threads, false));
+    }
+    setProcRoot(QString());
+    invalidateModuleSnapshot();
 }
 
 TEST(ParallelListing, WorkersFormatWithTheSeparatorsTheRunBeganWith) {
