@@ -167,7 +167,13 @@ void probeExecutableUnmarked(const QString& path, bool german, QString& marker, 
 }
 
 QString loadedMarker(const QString& moduleName) {
-    return GetModuleHandle(moduleName) != 0 ? QString::fromUtf8("×") : QStringLiteral("o");
+    // The module list is read here, on the calling thread: a list that cannot be had
+    // leaves the line "not loaded" rather than ending the listing.
+    try {
+        return GetModuleHandle(moduleName) != 0 ? QString::fromUtf8("×") : QStringLiteral("o");
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("o");
+    }
 }
 
 QString versionDescriptionSuffix(const QString& path) {
