@@ -93,7 +93,7 @@ bool isAscii(const char* s, size_t n) {
 // a few cores, and every thread adds to the kernel's contention on the descriptor table.
 int defaultWalkThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 8u));
+    return int(std::clamp(cores, 1u, 16u));
 }
 
 // Pseudo file systems a walk from "/" must not enter.
@@ -400,8 +400,11 @@ class Walker {
                          reading_ == 0));
             };
             // The counts fall as the walk's thread hands folders out: look again now and then.
-            while (!mayRead())
+            while (!mayRead()) {
+                ++idle_;
                 workReady_.wait_for(lock, std::chrono::milliseconds(2));
+                --idle_;
+            }
             if (done_ || stop_.load(std::memory_order_relaxed)) return;
             const Node n = waiting_.top();
             waiting_.pop();
@@ -424,9 +427,8 @@ class Walker {
         if (threads_ > 1) {
             for (const Node& sub : n.subfolders)
                 waiting_.push(sub);
-            if (n.subfolders.size() > 1)
-                workReady_.notify_all();
-            else
+            // Wake as many idle workers as there are new folders, not all of them.
+            for (size_t i = 0, wake = std::min(n.subfolders.size(), size_t(idle_)); i < wake; ++i)
                 workReady_.notify_one();
         }
         if (awaited_ == &n) readDone_.notify_one();
@@ -565,6 +567,7 @@ class Walker {
     std::priority_queue<Node, std::vector<Node>, LaterInWalk> waiting_; // under mutex_
     bool done_ = false;                                                 // under mutex_
     int reading_ = 0;                                                   // workers reading, under mutex_
+    int idle_ = 0;                                                      // workers waiting, under mutex_
     const FolderNode* awaited_ = nullptr;                               // under mutex_
     std::atomic<int> openFolders_{0};
     int openCap_ = 256;
