@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -514,6 +515,48 @@ TEST(CopiesSearch, TheCommandLinePrintsWhatTheOneThreadWalkFinds) {
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), expected);
+}
+
+TEST(CopiesSearch, AFolderMountedTwiceOnOneDriveIsWalkedOnceWhereTheWalkFirstMeetsIt) {
+    // a\s0..s19 hold copies, each above ten more folders. A private mount namespace
+    // shows a a second time inside C: (bind mount), before a in name order ("0\mirror")
+    // or after it ("m\mirror"): the copies are listed once, under the name the walk
+    // meets first, though the workers begin reading the second name ahead of time.
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty()) GTEST_SKIP() << "no unshare";
+    const struct {
+        const char* mirror;
+        const char* listedUnder;
+    } cases[] = {{"0/mirror", "c:\\0\\mirror\\"}, {"m/mirror", "c:\\a\\"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mirror);
+        fixture::TestPrefix prefix;
+        const QString c = prefix.driveC();
+        QStringList expected;
+        for (int i = 0; i < 20; ++i) {
+            put(c + QStringLiteral("/a/s%1/TARGET.DLL").arg(i, 2, 10, QChar('0')));
+            for (int j = 0; j < 10; ++j)
+                QDir().mkpath(c + QStringLiteral("/a/s%1/t%2").arg(i, 2, 10, QChar('0')).arg(j));
+            expected << QString::fromLatin1(k.listedUnder) +
+                            QStringLiteral("s%1\\").arg(i, 2, 10, QChar('0'));
+        }
+        QDir().mkpath(c + '/' + k.mirror);
+        QProcess probe;
+        probe.start(unshare, {"-rm", "mount", "--bind", c + "/a", c + '/' + k.mirror});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+            GTEST_SKIP() << "no private mount namespace here";
+        QProcess p;
+        p.start(unshare,
+                {"-rm", "sh", "-c",
+                 "mount --bind \"$1\" \"$2\" && exec \"$3\" --copies target.dll --prefix \"$4\" --lang en",
+                 "sh", c + "/a", c + '/' + k.mirror, QStringLiteral(QUILLMAR_BINARY), prefix.root()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QStringList listed;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n').mid(3))
+            if (!line.isEmpty()) listed << line.section('\t', 0, 0);
+        EXPECT_EQ(listed, expected);
+    }
 }
 
 TEST(CopiesSearch, AStopDuringAWideWalkEndsItWithTheFolderItCameIn) {
