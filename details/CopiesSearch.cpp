@@ -255,18 +255,28 @@ class Walker {
         if (threads_ > 1)
             for (const Node& n : root.subfolders)
                 waiting_.push(n);
-        std::vector<std::thread> pool;
-        for (int i = 1; i < threads_; ++i)
-            pool.emplace_back([this] { work(); });
-        deliverSubfolders(root);
         {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            done_ = true;
+            // The workers end and are joined however the delivery ends (a callback that
+            // throws included).
+            struct Pool {
+                Walker& walker;
+                std::vector<std::thread> threads;
+                ~Pool() {
+                    {
+                        const std::lock_guard<std::mutex> lock(walker.mutex_);
+                        walker.done_ = true;
+                    }
+                    walker.workReady_.notify_all();
+                    for (std::thread& t : threads)
+                        t.join();
+                    walker.waiting_ = {};
+                }
+            } pool{*this, {}};
+            if (!root.subfolders.empty())
+                for (int i = 1; i < threads_; ++i)
+                    pool.threads.emplace_back([this] { work(); });
+            deliverSubfolders(root);
         }
-        workReady_.notify_all();
-        for (std::thread& t : pool)
-            t.join();
-        waiting_ = {};
         // This root's folders become the earlier roots' for the next: the workers read
         // that set, and only while no root is being delivered into it.
         earlier_.insert(current_.begin(), current_.end());

@@ -167,10 +167,10 @@ QStringList everything(const Collected& c) {
 
 // A drive C: of many folders for the walk on many threads: names that sort alike
 // without regard to case, a name that is no UTF-8, a deep chain, a link to a folder,
-// an empty folder, copies in changing case (two of them in one folder) and a pipe of the
-// name. D: is a second name of one of C:'s folders and E: the prefix's own folder (which
-// holds drive_c): both lead to folders walked already. WIN.INI fixes the date, time and
-// number pictures, so that a program started on the prefix writes the rows alike.
+// an empty folder, an unreadable folder, copies in changing case (two of them in one folder) and a pipe of
+// the name. D: is a second name of one of C:'s folders and E: the prefix's own folder (which holds drive_c):
+// both lead to folders walked already. WIN.INI fixes the date, time and number pictures, so that a program
+// started on the prefix writes the rows alike.
 struct WideTree {
     fixture::TestPrefix prefix;
     QStringList names{"alpha", "Beta", "ALPHA2", "beta", "Zed", QString::fromUtf8("ärger"), "_x", "Alpha"};
@@ -200,12 +200,15 @@ struct WideTree {
         const int fd = ::creat((c + "/\xC4rger-latin1/TARGET.DLL").constData(), 0644);
         if (fd >= 0) ::close(fd);
         QDir().mkpath(prefix.driveC() + "/empty");
+        put(prefix.driveC() + "/closed/inner/target.dll");
+        ::chmod((c + "/closed").constData(), 0); // unreadable unless the tests run as root
         QFile::link(prefix.driveC() + "/alpha", prefix.driveC() + "/link-to-alpha");
         ::mkfifo((c + "/Beta/target.dll").constData(), 0644);
         prefix.mapDrive('D', prefix.driveC() + "/Beta");
         prefix.mapDrive('E', prefix.root());
     }
     ~WideTree() {
+        ::chmod(QFile::encodeName(prefix.driveC() + "/closed").constData(), 0755);
         const QByteArray latin1 = QFile::encodeName(prefix.driveC()) + "/\xC4rger-latin1";
         ::unlink((latin1 + "/TARGET.DLL").constData());
         ::rmdir(latin1.constData());
