@@ -251,10 +251,10 @@ class Walker {
             return;
         }
         handOut(root, dir, read.subdirectories);
-        done_ = false;
+        sync_ = std::make_unique<Sync>();
         if (threads_ > 1)
             for (const Node& n : root.subfolders)
-                waiting_.push(n);
+                sync_->waiting.push(n);
         {
             // The workers end and are joined however the delivery ends (a callback that
             // throws included).
@@ -263,13 +263,13 @@ class Walker {
                 std::vector<std::thread> threads;
                 ~Pool() {
                     {
-                        const std::lock_guard<std::mutex> lock(walker.mutex_);
-                        walker.done_ = true;
+                        const std::lock_guard<std::mutex> lock(walker.sync_->mutex);
+                        walker.sync_->done = true;
                     }
-                    walker.workReady_.notify_all();
+                    walker.sync_->workReady.notify_all();
                     for (std::thread& t : threads)
                         t.join();
-                    walker.waiting_ = {};
+                    walker.sync_.reset();
                 }
             } pool{*this, {}};
             if (!root.subfolders.empty())
@@ -401,30 +401,32 @@ class Walker {
     void work() {
         const ErrorModeGuard errorMode;
         const RegionalSettingsScope regional(regional_);
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(sync_->mutex);
         for (;;) {
             const auto mayRead = [this] {
-                return done_ || stop_.load(std::memory_order_relaxed) ||
-                       (!waiting_.empty() &&
+                return sync_->done || stop_.load(std::memory_order_relaxed) ||
+                       (!sync_->waiting.empty() &&
                         ((openFolders_.load() < openCap_ && readAhead_.load() < readAheadCap) ||
-                         reading_ == 0));
+                         sync_->reading == 0));
             };
-            // The counts fall as the walk's thread hands folders out: look again now and then.
             while (!mayRead()) {
-                ++idle_;
-                workReady_.wait_for(lock, std::chrono::milliseconds(2));
-                --idle_;
+                // Past a cap: the walk's thread wakes the workers as it hands folders out
+                // (and the last worker reading looks again when it is done).
+                if (!sync_->waiting.empty()) capped_.store(true, std::memory_order_relaxed);
+                ++sync_->idle;
+                sync_->workReady.wait(lock);
+                --sync_->idle;
             }
-            if (done_ || stop_.load(std::memory_order_relaxed)) return;
-            const Node n = waiting_.top();
-            waiting_.pop();
+            if (sync_->done || stop_.load(std::memory_order_relaxed)) return;
+            const Node n = sync_->waiting.top();
+            sync_->waiting.pop();
             if (n->state != FolderNode::State::Waiting) continue; // the walk's own thread took it
             n->state = FolderNode::State::Reading;
-            ++reading_;
+            ++sync_->reading;
             lock.unlock();
             read(*n);
             lock.lock();
-            --reading_;
+            --sync_->reading;
             finishRead(*n);
         }
     }
@@ -436,17 +438,17 @@ class Walker {
         ++readAhead_;
         if (threads_ > 1) {
             for (const Node& sub : n.subfolders)
-                waiting_.push(sub);
+                sync_->waiting.push(sub);
             // Wake as many idle workers as there are new folders, not all of them.
-            for (size_t i = 0, wake = std::min(n.subfolders.size(), size_t(idle_)); i < wake; ++i)
-                workReady_.notify_one();
+            for (size_t i = 0, wake = std::min(n.subfolders.size(), size_t(sync_->idle)); i < wake; ++i)
+                sync_->workReady.notify_one();
         }
-        if (awaited_ == &n) readDone_.notify_one();
+        if (sync_->awaited == &n) sync_->readDone.notify_one();
     }
 
     // The folder's read, made here when no worker has begun it.
     void obtain(FolderNode& n) {
-        std::unique_lock<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(sync_->mutex);
         if (n.state == FolderNode::State::Waiting) {
             n.state = FolderNode::State::Reading;
             lock.unlock();
@@ -457,14 +459,14 @@ class Walker {
         }
         // A worker reads it: meanwhile this thread reads the folders that come next.
         while (n.state != FolderNode::State::Read) {
-            if (waiting_.empty() || stop_.load(std::memory_order_relaxed)) {
-                awaited_ = &n;
-                readDone_.wait(lock, [&n] { return n.state == FolderNode::State::Read; });
-                awaited_ = nullptr;
+            if (sync_->waiting.empty() || stop_.load(std::memory_order_relaxed)) {
+                sync_->awaited = &n;
+                sync_->readDone.wait(lock, [&n] { return n.state == FolderNode::State::Read; });
+                sync_->awaited = nullptr;
                 break;
             }
-            const Node next = waiting_.top();
-            waiting_.pop();
+            const Node next = sync_->waiting.top();
+            sync_->waiting.pop();
             if (next->state != FolderNode::State::Waiting) continue;
             next->state = FolderNode::State::Reading;
             lock.unlock();
@@ -483,6 +485,11 @@ class Walker {
             }
             deliver(*sub);
             sub.reset(); // delivered: its rows and names are no longer needed
+            if (capped_.load(std::memory_order_relaxed)) {
+                const std::lock_guard<std::mutex> lock(sync_->mutex);
+                capped_.store(false, std::memory_order_relaxed);
+                sync_->workReady.notify_all();
+            }
             if (stopped_) return;
         }
     }
@@ -572,16 +579,21 @@ class Walker {
     uint64_t searched_ = 0;
     bool stopped_ = false;
 
-    std::mutex mutex_;
-    std::condition_variable workReady_, readDone_;
-    std::priority_queue<Node, std::vector<Node>, LaterInWalk> waiting_; // under mutex_
-    bool done_ = false;                                                 // under mutex_
-    int reading_ = 0;                                                   // workers reading, under mutex_
-    int idle_ = 0;                                                      // workers waiting, under mutex_
-    const FolderNode* awaited_ = nullptr;                               // under mutex_
+    // What the threads of one root's walk share, made anew for each root.
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable workReady, readDone;
+        std::priority_queue<Node, std::vector<Node>, LaterInWalk> waiting; // under mutex
+        std::atomic<bool> done{false};                                     // set under mutex
+        int reading = 0;                                                   // workers reading, under mutex
+        int idle = 0;                                                      // workers waiting, under mutex
+        const FolderNode* awaited = nullptr;                               // under mutex
+    };
+    std::unique_ptr<Sync> sync_;
     std::atomic<int> openFolders_{0};
     int openCap_ = 256;
     std::atomic<int> readAhead_{0};
+    std::atomic<bool> capped_{false}; // a worker waits for the counts to fall
     static constexpr int readAheadCap = 50000;
 };
 
