@@ -96,9 +96,11 @@ Q_DECLARE_METATYPE(CopiesOutcome)
 // each directory is walked once (by device and inode), and unreadable directories and
 // missing media are skipped. Stops
 // soon after *stop becomes true: stop is looked at before each directory and every few
-// hundred entries of a long one.
+// hundred entries of a long one. threads: how many threads read folders (the calling
+// thread among them; 0: as many as the machine makes worth it). The callbacks run on the
+// calling thread, and what they are given, in which order, is the same for any number.
 CopiesOutcome searchCopies(const QString& fileName, const DriveChoiceEntry& entry, bool german,
-                           const CopiesCallbacks& cb, const std::atomic<bool>& stop);
+                           const CopiesCallbacks& cb, const std::atomic<bool>& stop, int threads = 0);
 
 // The window's runner: the walk on one worker thread, its results as queued signals
 // received on the thread the runner lives in. The regional values are read on that thread

@@ -1,6 +1,7 @@
 // Which services of the platform layer may be called from which thread. The program has
-// one interface thread; the copies search may walk on one worker thread beside it, and a
-// listing probes its files on a pool of worker threads (listing/Listing.h). This
+// one interface thread; the copies search may walk on one worker thread beside it (which
+// reads folders on a pool of its own, details/CopiesSearch.h), and a listing probes its
+// files on a pool of worker threads (listing/Listing.h). This
 // header holds no code: it is the rule every caller and every change of the layer keeps.
 //
 // Any thread (safe while another thread uses them):
@@ -60,7 +61,9 @@
 //   its paths (listedFile); both belong to the interface thread. After a listing it hands
 //   the C library's free pages back (malloc_trim), once the run and its helpers are done.
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
-//   an argument); CopiesSearchRunner itself lives on the interface thread.
+//   an argument); CopiesSearchRunner itself lives on the interface thread. searchCopies
+//   calls its callbacks on its calling thread only; its pool reads folders and makes the
+//   rows' other columns, and the calling thread converts the dates to local time.
 //
 // - listing/Listing.h: ListingEngine::run itself runs on the interface thread and calls
 //   every callback of the request there (width measure, progress, event pump); only the

@@ -17,20 +17,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
 #include <sys/socket.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <thread>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -129,7 +132,7 @@ struct Collected {
 };
 
 Collected run(const QString& name, const DriveChoiceEntry& entry, bool german = false,
-              std::function<bool(const CopyRow&)> stopAfter = {}) {
+              std::function<bool(const CopyRow&)> stopAfter = {}, int threads = 0) {
     Collected c;
     std::atomic<bool> stop{false};
     CopiesCallbacks cb;
@@ -142,9 +145,75 @@ Collected run(const QString& name, const DriveChoiceEntry& entry, bool german = 
         c.rows.push_back(r);
         if (stopAfter && stopAfter(r)) stop = true;
     };
-    c.outcome = searchCopies(name, entry, german, cb, stop);
+    c.outcome = searchCopies(name, entry, german, cb, stop, threads);
     return c;
 }
+
+// Everything a walk hands out, in order: each folder with its count, each row with the
+// bytes and identity of its file, the volumes and the outcome.
+QStringList everything(const Collected& c) {
+    QStringList out = c.volumes;
+    for (qsizetype i = 0; i < c.directories.size(); ++i)
+        out << QString::number(i + 1) + ' ' + c.directories[i];
+    for (const CopyRow& r : c.rows)
+        out << r.text() + '|' + QString::fromLatin1(r.hostBytes.toHex()) + '|' +
+                   QString::number(r.identity.inode) + '|' + QString::number(r.identity.folderInode);
+    out << QStringLiteral("stopped %1 searched %2 notReady %3")
+               .arg(c.outcome.stopped)
+               .arg(c.outcome.searched)
+               .arg(c.outcome.driveNotReady);
+    return out;
+}
+
+// A drive C: of many folders for the walk on many threads: names that sort alike
+// without regard to case, a name that is no UTF-8, a deep chain, a link to a folder,
+// an empty folder, an unreadable folder, copies in changing case (two of them in one folder) and a pipe of
+// the name. D: is a second name of one of C:'s folders and E: the prefix's own folder (which holds drive_c):
+// both lead to folders walked already. WIN.INI fixes the date, time and number pictures, so that a program
+// started on the prefix writes the rows alike.
+struct WideTree {
+    fixture::TestPrefix prefix;
+    QStringList names{"alpha", "Beta", "ALPHA2", "beta", "Zed", QString::fromUtf8("ärger"), "_x", "Alpha"};
+
+    WideTree() {
+        const QByteArray c = QFile::encodeName(prefix.driveC());
+        put(prefix.driveC() + "/WINDOWS/WIN.INI",
+            "[intl]\r\nsShortDate=dd.MM.yyyy\r\nsTimeFormat=HH:mm:ss\r\nsThousand=.\r\n");
+        int n = 0;
+        for (const QString& top : names)
+            for (int b = 0; b < 5; ++b)
+                for (int leaf = 0; leaf < 4; ++leaf, ++n) {
+                    const QString dir = prefix.driveC() + '/' + top + "/Sub" + QString::number(b) +
+                                        (b % 2 ? "/leaf" : "/LEAF") + QString::number(leaf);
+                    QDir().mkpath(dir);
+                    put(dir + "/other.dll");
+                    if (n % 7 == 0)
+                        put(dir + (n % 2 ? "/TARGET.DLL" : "/target.dll"), QByteArray(n + 1, 'c'));
+                    if (n % 29 == 0) put(dir + "/Target.Dll", QByteArray(2 * n + 3, 't'));
+                }
+        QByteArray chain = c + "/chain";
+        for (int depth = 0; depth < 60; ++depth)
+            chain += "/d" + QByteArray::number(depth % 3);
+        QDir().mkpath(QFile::decodeName(chain));
+        put(QFile::decodeName(chain) + "/target.dll", "bottom");
+        ::mkdir((c + "/\xC4rger-latin1").constData(), 0755);
+        const int fd = ::creat((c + "/\xC4rger-latin1/TARGET.DLL").constData(), 0644);
+        if (fd >= 0) ::close(fd);
+        QDir().mkpath(prefix.driveC() + "/empty");
+        put(prefix.driveC() + "/closed/inner/target.dll");
+        ::chmod((c + "/closed").constData(), 0); // unreadable unless the tests run as root
+        QFile::link(prefix.driveC() + "/alpha", prefix.driveC() + "/link-to-alpha");
+        ::mkfifo((c + "/Beta/target.dll").constData(), 0644);
+        prefix.mapDrive('D', prefix.driveC() + "/Beta");
+        prefix.mapDrive('E', prefix.root());
+    }
+    ~WideTree() {
+        ::chmod(QFile::encodeName(prefix.driveC() + "/closed").constData(), 0755);
+        const QByteArray latin1 = QFile::encodeName(prefix.driveC()) + "/\xC4rger-latin1";
+        ::unlink((latin1 + "/TARGET.DLL").constData());
+        ::rmdir(latin1.constData());
+    }
+};
 
 TEST(CopiesDriveChoice, EntriesEndAtTheFirstGapAndGroupsFollowInTheirLanguage) {
     DriveTable t;
@@ -403,6 +472,128 @@ TEST(CopiesSearch, AFolderSwappedForALinkDuringTheWalkLeadsOutsideNever) {
     stop = true;
     swapper.join();
     EXPECT_EQ(outsideRows, 0);
+}
+
+TEST(CopiesSearch, ManyThreadsHandOutWhatOneThreadDoes) {
+    WideTree t;
+    for (const DriveChoiceEntry& entry :
+         {DriveChoiceEntry{"All Drives", 1}, DriveChoiceEntry{"C:\\+", 0}, DriveChoiceEntry{"E:\\+", 0}}) {
+        SCOPED_TRACE(entry.text.toStdString());
+        const QStringList one = everything(run("target.dll", entry, false, {}, 1));
+        ASSERT_GT(one.size(), 50);
+        for (const int threads : {2, 3, 8, 32}) {
+            SCOPED_TRACE(threads);
+            EXPECT_EQ(everything(run("target.dll", entry, false, {}, threads)), one);
+        }
+    }
+}
+
+TEST(CopiesSearch, ManyThreadsHandOutWhatOneThreadDoesOnTheDriveTable) {
+    DriveTable t;
+    for (const DriveChoiceEntry& entry : {DriveChoiceEntry{"All Drives", 1}, DriveChoiceEntry{"C:\\+", 0}}) {
+        SCOPED_TRACE(entry.text.toStdString());
+        const QStringList one = everything(run("user.exe", entry, true, {}, 1));
+        for (const int threads : {2, 8})
+            EXPECT_EQ(everything(run("user.exe", entry, true, {}, threads)), one);
+    }
+}
+
+TEST(CopiesSearch, TheCommandLinePrintsWhatTheOneThreadWalkFinds) {
+    WideTree t;
+    const Collected one = run("target.dll", {"All Drives", 1}, false, {}, 1);
+    ASSERT_FALSE(one.rows.empty());
+    QStringList lines{copiesHeaderRow(false)};
+    for (const CopyRow& r : one.rows)
+        lines << r.text();
+    QString expected = copyListReport("target.dll", lines, false);
+    expected.replace("\r\n", "\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
+        env.remove(v);
+    env.insert("LANG", "C.UTF-8");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QUILLMAR_BINARY),
+            {"--copies", "target.dll", "--prefix", t.prefix.root(), "--lang", "en", "--drives", "all"});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), expected);
+}
+
+TEST(CopiesSearch, AFolderMountedTwiceOnOneDriveIsWalkedOnceWhereTheWalkFirstMeetsIt) {
+    // a\s0..s19 hold copies, each above ten more folders. A private mount namespace
+    // shows a a second time inside C: (bind mount), before a in name order ("0\mirror")
+    // or after it ("m\mirror"): the copies are listed once, under the name the walk
+    // meets first, though the workers begin reading the second name ahead of time.
+    const QString unshare = QStandardPaths::findExecutable("unshare");
+    if (unshare.isEmpty()) GTEST_SKIP() << "no unshare";
+    const struct {
+        const char* mirror;
+        const char* listedUnder;
+    } cases[] = {{"0/mirror", "c:\\0\\mirror\\"}, {"m/mirror", "c:\\a\\"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.mirror);
+        fixture::TestPrefix prefix;
+        const QString c = prefix.driveC();
+        QStringList expected;
+        for (int i = 0; i < 20; ++i) {
+            put(c + QStringLiteral("/a/s%1/TARGET.DLL").arg(i, 2, 10, QChar('0')));
+            for (int j = 0; j < 10; ++j)
+                QDir().mkpath(c + QStringLiteral("/a/s%1/t%2").arg(i, 2, 10, QChar('0')).arg(j));
+            expected << QString::fromLatin1(k.listedUnder) +
+                            QStringLiteral("s%1\\").arg(i, 2, 10, QChar('0'));
+        }
+        QDir().mkpath(c + '/' + k.mirror);
+        QProcess probe;
+        probe.start(unshare, {"-rm", "mount", "--bind", c + "/a", c + '/' + k.mirror});
+        if (!probe.waitForFinished(30000) || probe.exitCode() != 0)
+            GTEST_SKIP() << "no private mount namespace here";
+        QProcess p;
+        p.start(unshare,
+                {"-rm", "sh", "-c",
+                 "mount --bind \"$1\" \"$2\" && exec \"$3\" --copies target.dll --prefix \"$4\" --lang en",
+                 "sh", c + "/a", c + '/' + k.mirror, QStringLiteral(QUILLMAR_BINARY), prefix.root()});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        QStringList listed;
+        for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n').mid(3))
+            if (!line.isEmpty()) listed << line.section('\t', 0, 0);
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+TEST(CopiesSearch, AStopDuringAWideWalkEndsItWithTheFolderItCameIn) {
+    // 2,500 folders; the stop comes in the directory callback of the 50th. No folder
+    // after it is handed out, and the walk, its workers joined, ends soon after (a bound
+    // far above what it takes: the goal itself is measured in bench/).
+    fixture::TestPrefix prefix;
+    const QByteArray c = QFile::encodeName(prefix.driveC());
+    for (int a = 0; a < 50; ++a) {
+        const QByteArray top = c + "/t" + QByteArray::number(a);
+        ::mkdir(top.constData(), 0755);
+        for (int b = 0; b < 49; ++b)
+            ::mkdir((top + "/s" + QByteArray::number(b)).constData(), 0755);
+    }
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        std::atomic<bool> stop{false};
+        uint64_t handedOut = 0;
+        std::chrono::steady_clock::time_point stoppedAt;
+        CopiesCallbacks cb;
+        cb.directory = [&](const QString&, uint64_t n) {
+            ++handedOut;
+            if (n == 50) {
+                stop = true;
+                stoppedAt = std::chrono::steady_clock::now();
+            }
+        };
+        const CopiesOutcome o = searchCopies("user.exe", {"C:\\+", 0}, false, cb, stop, threads);
+        const auto took = std::chrono::steady_clock::now() - stoppedAt;
+        EXPECT_TRUE(o.stopped);
+        EXPECT_EQ(o.searched, 50u);
+        EXPECT_EQ(handedOut, 50u);
+        EXPECT_LT(took, std::chrono::seconds(5));
+    }
 }
 
 TEST(CopiesVolumeLabel, ShownInBracketsWithoutTheDotOfTheShortForm) {
