@@ -104,7 +104,11 @@ Probed probeEntry(const SourceEntry& src, bool german) {
     if (!p.identity.exists)
         p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
-    probeExecutable(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    ExeProbe probe = probeExecutable(p.hostPath, german);
+    p.kind = std::move(probe.kind);
+    p.moduleName = std::move(probe.moduleName);
+    p.description = std::move(probe.description);
+    p.marker = std::move(probe.marker);
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
                                                                      : QStringLiteral("--");
     return p;
