@@ -8,6 +8,7 @@
 #include "platform/Codepages.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
+#include "platform/MzHeader.h"
 #include "platform/NeHeader.h"
 #include "platform/Resources.h"
 #include "platform/Version.h"
@@ -95,8 +96,9 @@ ExeProbe probe(const QString& path, bool german) {
         // follow it). Otherwise the header lies where the version services find it, so
         // that the version and its description suffix belong to the module whose names
         // are shown.
+        const std::optional<MzHeader> mz = readMzHeader(r);
         const std::optional<uint64_t> newHeaderAt =
-            textField(r, 0x18, 1) == "@" ? newHeaderOffset(r) : std::nullopt;
+            mz && (mz->e_lfarlc & 0xFFu) == '@' ? newHeaderOffset(*mz) : std::nullopt;
         if (newHeaderAt) {
             const uint64_t newHeader = *newHeaderAt;
             kindBytes = textField(r, newHeader, 2);

@@ -8,6 +8,7 @@
 //   type -> name -> language is walked three levels deep, no directory twice.
 #include "platform/Resources.h"
 
+#include "platform/MzHeader.h"
 #include "platform/NeHeader.h"
 
 #include <algorithm>
@@ -222,29 +223,21 @@ std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span
 
 } // namespace
 
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
-    uint8_t lfanewHigh = 0;
-    if (file.u16le(0) != 0x5A4D) return std::nullopt; // e_magic "MZ"
-    // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
-    if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
-    return uint64_t(file.u16le(0x3C)); // e_lfanew, low word
+std::optional<uint64_t> newHeaderOffset(const MzHeader& mz) {
+    // Bit 15 set in e_lfanew's low word would not fit a positive 16-bit offset.
+    if ((mz.e_lfanew & 0x8000u) != 0) return std::nullopt;
+    return uint64_t(mz.e_lfanew & 0xFFFFu);
 }
 
 NewHeader findNewHeader(const ByteReader& file) {
-    if (file.u16le(0) != 0x5A4D) return {}; // "MZ"
-    const std::optional<uint64_t> newHeader = newHeaderOffset(file);
-    uint64_t at = 0;
-    if (newHeader) {
-        at = *newHeader;
-    } else {
-        uint32_t e_lfanew = 0;
-        if (!file.readU32Le(0x3C, e_lfanew)) return {};
-        at = e_lfanew;
-    }
+    const std::optional<MzHeader> mz = readMzHeader(file);
+    if (!mz) return {};
+    const std::optional<uint64_t> newHeader = newHeaderOffset(*mz);
+    const uint64_t at = newHeader ? *newHeader : uint64_t(mz->e_lfanew);
     uint16_t signature = 0;
     if (!file.readU16Le(at, signature)) return {};
     switch (signature) {
-    case 0x454E: // "NE"
+    case kNeMagic:
         if (!newHeader) return {};
         return {NewHeaderKind::Ne, at};
     case 0x4550: // "PE", followed by two zero bytes

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/MzHeader.h"
 
 #include <QString>
 
@@ -18,13 +19,13 @@ constexpr uint16_t RT_GROUP_ICON = 14;
 constexpr uint16_t RT_VERSION = 16;
 
 // The file offset of the new-style header, the one place that decides where it lies for
-// the header probe and the resource services alike: the file starts with "MZ" and
-// e_lfanew, of which only the low word counts as in 16-bit Windows, is below 0x8000.
+// the header probe and the resource services alike: e_lfanew of the DOS header
+// (readMzHeader), of which only the low word counts as in 16-bit Windows, is below 0x8000.
 // Empty when the file has no new-style header by these rules. Whatever the low byte of
 // e_lfarlc holds: the probe calls a file without "@" (0x40) there a DOS program on its own,
 // but the version and icon services follow e_lfanew all the same, as Windows does (the
 // 16-bit placeholder modules of a Wine prefix hold 0 there).
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file);
+std::optional<uint64_t> newHeaderOffset(const MzHeader& mz);
 
 enum class NewHeaderKind { None, Ne, Pe, Le };
 struct NewHeader {
