@@ -3,7 +3,7 @@
 //
 // Where the resource is:
 // - NE and PE: the RT_VERSION resource of the module's resource table (platform/Resources).
-// - LE (virtual device drivers): e32_winresoff at LE + 0xB8 and e32_winreslen at LE + 0xBC.
+// - LE (virtual device drivers): e32_winresoff and e32_winreslen of the LE header.
 //   The offset is taken from the start of the file; when no resource header is found
 //   there, from the start of the LE header, as some linkers write it. The resource opens
 //   with a 12-byte header in the 16-bit resource-file form: 0xFF, type word (16 for
@@ -12,6 +12,7 @@
 #include "platform/VersionResource.h"
 
 #include "platform/Codepages.h"
+#include "platform/LeHeader.h"
 #include "platform/Resources.h"
 
 #include <QString>
@@ -63,8 +64,9 @@ bool leResourceHeaderAt(const ByteReader& file, uint64_t at) {
 }
 
 std::optional<VersionResourceLocation> locateLe(const ByteReader& file, uint64_t le) {
-    uint32_t offset = 0, length = 0;
-    if (!file.readU32Le(le + 0xB8, offset) || !file.readU32Le(le + 0xBC, length)) return std::nullopt;
+    const std::optional<LeHeader> header = readLeHeader(file.sub(le, kLeHeaderUpToWinResLen));
+    if (!header) return std::nullopt;
+    const uint32_t offset = header->e32_winresoff, length = header->e32_winreslen;
     if (offset == 0 || length <= kLeResourceHeader) return std::nullopt;
     uint64_t at = offset;
     if (!leResourceHeaderAt(file, at)) {
