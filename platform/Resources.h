@@ -1,6 +1,7 @@
-// The one walk of a module's resource table: the NE resource table of 16-bit files and the
-// PE resource tree of PE32 and PE32+ files, giving each resource's type, id or name,
-// language and where its data lies. The version and icon services both locate through it.
+// The one walk of a module's resources: the NE resource table of 16-bit files, the PE
+// resource tree of PE32 and PE32+ files and the one Windows resource of LE drivers, giving
+// each resource's type, id or name, language and where its data lies. The version and
+// icon services both locate through it.
 #pragma once
 
 #include "platform/ByteReader.h"
@@ -54,6 +55,7 @@ constexpr size_t kMaxResourceEntries = 16384;
 constexpr size_t kMaxResourceNameChars = 256;
 
 // The resources of the wanted numeric types (all types when `types` is empty), in table
-// order. In a PE tree a type listed twice counts once, at its first entry. Empty when the file is no NE
-// or PE module, has no resources, or its NE table runs out before its end mark.
+// order. In a PE tree a type listed twice counts once, at its first entry. An LE module
+// holds at most its one Windows resource, a version block. Empty when the file is no NE, PE
+// or LE module, has no resources, or its NE table runs out before its end mark.
 std::vector<ResourceEntry> listResources(const ByteReader& file, std::span<const uint16_t> types = {});
