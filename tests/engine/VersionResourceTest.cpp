@@ -1,8 +1,8 @@
 // Locating version resources in NE, PE32, PE32+ and LE files, converting 32-bit blocks to
 // the 16-bit layout, and value lookups, over good and damaged fixtures.
-#include "platform/Resources.h"
 #include "platform/VersionResource.h"
 
+#include "platform/Resources.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <gtest/gtest.h>
