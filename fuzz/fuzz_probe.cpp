@@ -21,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString path = writeFuzzInput(data, size);
     for (bool german : {true, false}) {
         setGermanLanguage(german);
-        QString marker, moduleName, description, kind;
-        probeExecutable(path, marker, moduleName, description, kind);
+        (void)probeExecutable(path);
         fileVersionText(path);
     }
     return 0;

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     volatile size_t sink = 0;
     sink = sink + decode(std::vector<uint8_t>(data, data + size));
     const ByteReader raw(data, size);
+    if (const auto fixedPart = readFixedFileInfo(raw)) sink = sink + fixedPart->dwSignature;
     for (bool wide : {false, true})
         sink = sink + decode(sixteenBitVersionBlock(raw, wide));
     (void)sink;

@@ -8,6 +8,7 @@
 #include "platform/Codepages.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
+#include "platform/MzHeader.h"
 #include "platform/NeHeader.h"
 #include "platform/Resources.h"
 #include "platform/Version.h"
@@ -64,13 +65,22 @@ QByteArray nonResidentDescription(const ByteReader& r, const NeHeader& ne) {
     return cutAtNul(bytes);
 }
 
-void noKnownKind(QString& moduleName, QString& description, bool german) {
-    moduleName = pick(german, "<Kein Modul>", "<no module>");
-    description = pick(german, "<Keine Beschreibung>", "<no description>");
+void noKnownKind(ExeProbe& p, bool german) {
+    p.moduleName = pick(german, "<Kein Modul>", "<no module>");
+    p.description = pick(german, "<Keine Beschreibung>", "<no description>");
 }
 
-void probe(const QString& path, bool german, bool markLoaded, QString& marker, QString& moduleName,
-           QString& description, QString& kind) {
+// A file that could not be inspected at all.
+ExeProbe unreadFile(bool german) {
+    ExeProbe p;
+    p.kind = QStringLiteral("  ");
+    noKnownKind(p, german);
+    p.marker = QStringLiteral("  ");
+    return p;
+}
+
+ExeProbe probe(const QString& path, bool german, bool markLoaded) {
+    ExeProbe p;
     QByteArray kindBytes, nameBytes, rawDescription;
     bool windowsModule = false;
     {
@@ -78,10 +88,7 @@ void probe(const QString& path, bool german, bool markLoaded, QString& marker, Q
         if (!r.valid()) {
             // Missing, no regular file (a FIFO would block) or unreadable: listed as a
             // file of no known kind, without asking anything else of the file.
-            kind = QStringLiteral("  ");
-            noKnownKind(moduleName, description, german);
-            marker = QStringLiteral("  ");
-            return;
+            return unreadFile(german);
         }
         kindBytes = textField(r, 0, 2);
         // Without "@" as the low byte of the relocation-table offset the probe calls the
@@ -89,8 +96,9 @@ void probe(const QString& path, bool german, bool markLoaded, QString& marker, Q
         // follow it). Otherwise the header lies where the version services find it, so
         // that the version and its description suffix belong to the module whose names
         // are shown.
+        const std::optional<MzHeader> mz = readMzHeader(r);
         const std::optional<uint64_t> newHeaderAt =
-            textField(r, 0x18, 1) == "@" ? newHeaderOffset(r) : std::nullopt;
+            mz && (mz->e_lfarlc & 0xFFu) == '@' ? newHeaderOffset(*mz) : std::nullopt;
         if (newHeaderAt) {
             const uint64_t newHeader = *newHeaderAt;
             kindBytes = textField(r, newHeader, 2);
@@ -104,66 +112,61 @@ void probe(const QString& path, bool german, bool markLoaded, QString& marker, Q
             }
         }
     }
-    kind = ansiToUnicode(kindBytes);
+    p.kind = ansiToUnicode(kindBytes);
 
     if (windowsModule) {
-        moduleName = ansiToUnicode(nameBytes);
+        p.moduleName = ansiToUnicode(nameBytes);
         if (trimBlanks(ansiToUnicode(rawDescription)).isEmpty()) {
-            description = pick(german, "<Beschreibungstext fehlt>", "<description text is missing>");
+            p.description = pick(german, "<Beschreibungstext fehlt>", "<description text is missing>");
         } else {
             OemToAnsi(rawDescription);
-            description = ansiToUnicode(rawDescription);
+            p.description = ansiToUnicode(rawDescription);
         }
-        marker = markLoaded ? loadedMarker(moduleName) : QString();
-        description += versionDescriptionSuffix(path);
-        return;
+        p.marker = markLoaded ? loadedMarker(p.moduleName) : QString();
+        p.description += versionDescriptionSuffix(path);
+        return p;
     }
 
-    if (kind == QLatin1String("MZ")) {
-        moduleName = QStringLiteral("--");
-        description = pick(german, "<DOS-Applikation>", "<DOS application>");
-    } else if (kind == QLatin1String("PE")) {
-        moduleName = QStringLiteral("<?>");
-        description = pick(german, "<32-Bit-Applikation>", "<32-bit application>");
-    } else if (kind == QLatin1String("LX")) {
-        moduleName = QStringLiteral("<?>");
-        description = pick(german, "<OS/2-Applikation>", "<OS/2 application>");
+    if (p.kind == QLatin1String("MZ")) {
+        p.moduleName = QStringLiteral("--");
+        p.description = pick(german, "<DOS-Applikation>", "<DOS application>");
+    } else if (p.kind == QLatin1String("PE")) {
+        p.moduleName = QStringLiteral("<?>");
+        p.description = pick(german, "<32-Bit-Applikation>", "<32-bit application>");
+    } else if (p.kind == QLatin1String("LX")) {
+        p.moduleName = QStringLiteral("<?>");
+        p.description = pick(german, "<OS/2-Applikation>", "<OS/2 application>");
     } else {
-        noKnownKind(moduleName, description, german);
-        describeFileKind(path, description, german);
+        noKnownKind(p, german);
+        describeFileKind(path, p.description, german);
     }
-    description += versionDescriptionSuffix(path);
-    marker = QStringLiteral("  ");
+    p.description += versionDescriptionSuffix(path);
+    p.marker = QStringLiteral("  ");
+    return p;
 }
 
-void probeWith(const QString& path, bool german, bool markLoaded, QString& marker, QString& moduleName,
-               QString& description, QString& kind) {
+ExeProbe probeWith(const QString& path, bool german, bool markLoaded) {
     try {
-        probe(path, german, markLoaded, marker, moduleName, description, kind);
+        return probe(path, german, markLoaded);
     } catch (...) {
         // Nothing about one file may stop a listing: what could not be inspected is a
         // file of no known kind.
-        kind = QStringLiteral("  ");
-        noKnownKind(moduleName, description, german);
-        marker = QStringLiteral("  ");
+        return unreadFile(german);
     }
 }
 
 } // namespace
 
-void probeExecutable(const QString& path, QString& marker, QString& moduleName, QString& description,
-                     QString& kind) {
-    probeExecutable(path, germanLanguage(), marker, moduleName, description, kind);
+ExeProbe probeExecutable(const QString& path) {
+    return probeExecutable(path, germanLanguage());
 }
 
-void probeExecutable(const QString& path, bool german, QString& marker, QString& moduleName,
-                     QString& description, QString& kind) {
-    probeWith(path, german, true, marker, moduleName, description, kind);
+ExeProbe probeExecutable(const QString& path, bool german) {
+    return probeWith(path, german, true);
 }
 
-void probeExecutableUnmarked(const QString& path, bool german, QString& marker, QString& moduleName,
-                             QString& description, QString& kind) {
-    probeWith(path, german, false, marker, moduleName, description, kind);
+ExeProbe probeExecutableUnmarked(const QString& path, bool german) {
+    return probeWith(path, german, false);
 }
 
 QString loadedMarker(const QString& moduleName) {

@@ -4,6 +4,7 @@
 
 #include "common/Language.h"
 #include "platform/ByteReader.h"
+#include "platform/FixedFileInfo.h"
 #include "platform/Kernel.h"
 #include "platform/Version.h"
 
@@ -12,12 +13,10 @@
 
 namespace {
 
-// The fixed part's file version lies within the first 36 bytes of the 16-bit layout.
+// In the 16-bit layout the fixed part follows wLength, wValueLength and "VS_VERSION_INFO"
+// with its NUL; its file version ends within the first 36 bytes of the block.
+constexpr uint32_t fixedPartAt = 20;
 constexpr uint32_t decodedBytes = 36;
-// VS_FIXEDFILEINFO's dwSignature. A block may leave its fixed part out (wValueLength 0):
-// its first child then starts where the fixed part would, and the version fields would
-// show the child's key read as numbers.
-constexpr uint32_t fixedFileInfoSignature = 0xFEEF04BD;
 
 // Puts the previous error mode back on every way out, also when allocation fails.
 class ErrorModeGuard {
@@ -47,10 +46,15 @@ QString versionFromBlock(const QString& path, bool german) {
 
     uint8_t record[decodedBytes];
     hmemcpy(record, block.data(), decodedBytes);
-    const ByteReader fixed(record, decodedBytes);
-    if (fixed.u32le(20) != fixedFileInfoSignature) return placeholder(); // dwSignature
-    const uint32_t ms = fixed.u32le(28);                                 // dwFileVersionMS
-    const uint32_t ls = fixed.u32le(32);                                 // dwFileVersionLS
+    // Only the fields up to the file version are decoded; the rest of the part reads as 0.
+    const ZeroFilled fixedPart(ByteReader(record, decodedBytes), fixedPartAt, kFixedFileInfoSize);
+    const FixedFileInfo fixed = readFixedFileInfo(fixedPart.reader()).value_or(FixedFileInfo{});
+    // A block may leave its fixed part out (wValueLength 0): its first child then starts
+    // where the fixed part would, and the version fields would show the child's key read
+    // as numbers.
+    if (fixed.dwSignature != kFixedFileInfoSignature) return placeholder();
+    const uint32_t ms = fixed.dwFileVersionMS;
+    const uint32_t ls = fixed.dwFileVersionLS;
     return QString::number(ms >> 16) + '.' + QString::number(ms & 0xFFFF) + '.' + QString::number(ls >> 16) +
            '.' + QString::number(ls & 0xFFFF);
 }

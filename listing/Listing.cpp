@@ -120,7 +120,11 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
     }
     if (!p.identity.exists) p.identity = listed && !src.regular ? src.identity : hostFileIdentity(bytes());
     p.listed = true;
-    probeExecutableUnmarked(p.hostPath, german, p.marker, p.moduleName, p.description, p.kind);
+    ExeProbe probe = probeExecutableUnmarked(p.hostPath, german);
+    p.kind = std::move(probe.kind);
+    p.moduleName = std::move(probe.moduleName);
+    p.description = std::move(probe.description);
+    p.marker = std::move(probe.marker);
     p.markerDue = !rules.modulesMode && p.kind == "NE" && p.marker.isEmpty();
     if (p.markerDue) p.lookupName = p.moduleName;
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)

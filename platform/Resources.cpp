@@ -1,4 +1,4 @@
-// Where the resources of NE and PE modules lie:
+// Where the resources of NE, PE and LE modules lie:
 // - NE: resource table at NE + ne_rsrctab: alignment shift word (above 16 refused), then
 //   TYPEINFO records (rtTypeID, rtResourceCount, reserved dword) each followed by its
 //   12-byte NAMEINFO records (rnOffset and rnLength in alignment units, flags, rnID, two
@@ -6,8 +6,16 @@
 //   An id or type without its high bit is the offset of a counted name in the table.
 // - PE: data directory 2 (resource table), RVAs mapped through the section table; the tree
 //   type -> name -> language is walked three levels deep, no directory twice.
+// - LE (virtual device drivers): one resource, a version block, at e32_winresoff with
+//   e32_winreslen bytes. The offset is taken from the start of the file; when no resource
+//   header is found there, from the start of the LE header, as some linkers write it. The
+//   resource opens with a 12-byte header in the 16-bit resource-file form: 0xFF, type word
+//   (16 for RT_VERSION), 0xFF, name word, memory-flags word, data-size dword; the 16-bit
+//   version block follows.
 #include "platform/Resources.h"
 
+#include "platform/LeHeader.h"
+#include "platform/MzHeader.h"
 #include "platform/NeHeader.h"
 
 #include <algorithm>
@@ -220,31 +228,54 @@ std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span
     return out;
 }
 
+// --- LE ---------------------------------------------------------------------------------
+
+constexpr uint64_t kLeResourceHeader = 12;
+
+bool leResourceHeaderAt(const ByteReader& file, uint64_t at) {
+    return file.u8(at) == 0xFF && file.u16le(at + 1) == RT_VERSION && file.u8(at + 3) == 0xFF &&
+           file.contains(at, kLeResourceHeader);
+}
+
+std::vector<ResourceEntry> listLe(const ByteReader& file, uint64_t le, std::span<const uint16_t> types) {
+    if (!types.empty() && std::find(types.begin(), types.end(), RT_VERSION) == types.end()) return {};
+    const std::optional<LeHeader> header = readLeHeader(file.sub(le, kLeHeaderUpToWinResLen));
+    if (!header) return {};
+    const uint32_t offset = header->e32_winresoff, length = header->e32_winreslen;
+    if (offset == 0 || length <= kLeResourceHeader) return {};
+    uint64_t at = offset;
+    if (!leResourceHeaderAt(file, at)) {
+        at = le + offset;
+        if (!leResourceHeaderAt(file, at)) return {};
+    }
+    const uint64_t data = at + kLeResourceHeader;
+    const uint64_t size = std::min<uint64_t>(file.u32le(at + 8), length - kLeResourceHeader);
+    if (size == 0 || data >= file.size()) return {};
+    ResourceEntry e;
+    e.type = RT_VERSION;
+    e.id = file.u16le(at + 4);
+    e.offset = data;
+    e.size = std::min(size, file.size() - data);
+    return {std::move(e)};
+}
+
 } // namespace
 
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file) {
-    uint8_t lfanewHigh = 0;
-    if (file.u16le(0) != 0x5A4D) return std::nullopt; // e_magic "MZ"
-    // The high byte of e_lfanew's low word: 0x80 or more would not fit a positive 16-bit offset.
-    if (!file.readU8(0x3D, lfanewHigh) || lfanewHigh >= 0x80) return std::nullopt;
-    return uint64_t(file.u16le(0x3C)); // e_lfanew, low word
+std::optional<uint64_t> newHeaderOffset(const MzHeader& mz) {
+    // Bit 15 set in e_lfanew's low word would not fit a positive 16-bit offset.
+    if ((mz.e_lfanew & 0x8000u) != 0) return std::nullopt;
+    return uint64_t(mz.e_lfanew & 0xFFFFu);
 }
 
 NewHeader findNewHeader(const ByteReader& file) {
-    if (file.u16le(0) != 0x5A4D) return {}; // "MZ"
-    const std::optional<uint64_t> newHeader = newHeaderOffset(file);
-    uint64_t at = 0;
-    if (newHeader) {
-        at = *newHeader;
-    } else {
-        uint32_t e_lfanew = 0;
-        if (!file.readU32Le(0x3C, e_lfanew)) return {};
-        at = e_lfanew;
-    }
+    const std::optional<MzHeader> mz = readMzHeader(file);
+    if (!mz) return {};
+    const std::optional<uint64_t> newHeader = newHeaderOffset(*mz);
+    const uint64_t at = newHeader ? *newHeader : uint64_t(mz->e_lfanew);
     uint16_t signature = 0;
     if (!file.readU16Le(at, signature)) return {};
     switch (signature) {
-    case 0x454E: // "NE"
+    case kNeMagic:
         if (!newHeader) return {};
         return {NewHeaderKind::Ne, at};
     case 0x4550: // "PE", followed by two zero bytes
@@ -264,6 +295,8 @@ std::vector<ResourceEntry> listResources(const ByteReader& file, std::span<const
         return listNe(file, header.offset, types);
     case NewHeaderKind::Pe:
         return listPe(file, header.offset, types);
+    case NewHeaderKind::Le:
+        return listLe(file, header.offset, types);
     default:
         return {};
     }

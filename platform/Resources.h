@@ -1,9 +1,11 @@
-// The one walk of a module's resource table: the NE resource table of 16-bit files and the
-// PE resource tree of PE32 and PE32+ files, giving each resource's type, id or name,
-// language and where its data lies. The version and icon services both locate through it.
+// The one walk of a module's resources: the NE resource table of 16-bit files, the PE
+// resource tree of PE32 and PE32+ files and the one Windows resource of LE drivers, giving
+// each resource's type, id or name, language and where its data lies. The version and
+// icon services both locate through it.
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/MzHeader.h"
 
 #include <QString>
 
@@ -18,13 +20,13 @@ constexpr uint16_t RT_GROUP_ICON = 14;
 constexpr uint16_t RT_VERSION = 16;
 
 // The file offset of the new-style header, the one place that decides where it lies for
-// the header probe and the resource services alike: the file starts with "MZ" and
-// e_lfanew, of which only the low word counts as in 16-bit Windows, is below 0x8000.
+// the header probe and the resource services alike: e_lfanew of the DOS header
+// (readMzHeader), of which only the low word counts as in 16-bit Windows, is below 0x8000.
 // Empty when the file has no new-style header by these rules. Whatever the low byte of
 // e_lfarlc holds: the probe calls a file without "@" (0x40) there a DOS program on its own,
 // but the version and icon services follow e_lfanew all the same, as Windows does (the
 // 16-bit placeholder modules of a Wine prefix hold 0 there).
-std::optional<uint64_t> newHeaderOffset(const ByteReader& file);
+std::optional<uint64_t> newHeaderOffset(const MzHeader& mz);
 
 enum class NewHeaderKind { None, Ne, Pe, Le };
 struct NewHeader {
@@ -53,6 +55,7 @@ constexpr size_t kMaxResourceEntries = 16384;
 constexpr size_t kMaxResourceNameChars = 256;
 
 // The resources of the wanted numeric types (all types when `types` is empty), in table
-// order. In a PE tree a type listed twice counts once, at its first entry. Empty when the file is no NE
-// or PE module, has no resources, or its NE table runs out before its end mark.
+// order. In a PE tree a type listed twice counts once, at its first entry. An LE module
+// holds at most its one Windows resource, a version block. Empty when the file is no NE, PE
+// or LE module, has no resources, or its NE table runs out before its end mark.
 std::vector<ResourceEntry> listResources(const ByteReader& file, std::span<const uint16_t> types = {});

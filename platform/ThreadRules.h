@@ -20,7 +20,7 @@
 //   them); the preferred language of a resource is read atomically.
 // - inspect/VersionText.h: fileVersionText(path, german), which takes its language as an
 //   argument. The form without it reads the language of the moment: interface thread only.
-// - inspect/ExeProbe.h: probeExecutable(path, german, ...) and versionDescriptionSuffix;
+// - inspect/ExeProbe.h: probeExecutable(path, german) and versionDescriptionSuffix;
 //   inspect/FileKind.h: describeFileKind(path, description, german), trueTypeName. The
 //   forms without the language read the language of the moment: interface thread only.
 //   The kind descriptions format numbers with regionalSettings(): a worker opens a

@@ -2,13 +2,8 @@
 // the 16-bit layout and looks up value paths in it.
 //
 // Where the resource is:
-// - NE and PE: the RT_VERSION resource of the module's resource table (platform/Resources).
-// - LE (virtual device drivers): e32_winresoff at LE + 0xB8 and e32_winreslen at LE + 0xBC.
-//   The offset is taken from the start of the file; when no resource header is found
-//   there, from the start of the LE header, as some linkers write it. The resource opens
-//   with a 12-byte header in the 16-bit resource-file form: 0xFF, type word (16 for
-//   RT_VERSION), 0xFF, name word, memory-flags word, data-size dword; the 16-bit version
-//   block follows.
+// - NE, PE and LE: the RT_VERSION resource that the one resource walk (platform/Resources)
+//   finds; in an LE file that is the Windows resource its header names.
 #include "platform/VersionResource.h"
 
 #include "platform/Codepages.h"
@@ -51,30 +46,6 @@ std::optional<VersionResourceLocation> locateInResources(const ByteReader& file,
     for (const ResourceEntry& e : entries)
         if (e.size > 0) return VersionResourceLocation{e.offset, e.size, wide};
     return std::nullopt;
-}
-
-// --- LE ---------------------------------------------------------------------------------
-
-constexpr uint64_t kLeResourceHeader = 12;
-
-bool leResourceHeaderAt(const ByteReader& file, uint64_t at) {
-    return file.u8(at) == 0xFF && file.u16le(at + 1) == RT_VERSION && file.u8(at + 3) == 0xFF &&
-           file.contains(at, kLeResourceHeader);
-}
-
-std::optional<VersionResourceLocation> locateLe(const ByteReader& file, uint64_t le) {
-    uint32_t offset = 0, length = 0;
-    if (!file.readU32Le(le + 0xB8, offset) || !file.readU32Le(le + 0xBC, length)) return std::nullopt;
-    if (offset == 0 || length <= kLeResourceHeader) return std::nullopt;
-    uint64_t at = offset;
-    if (!leResourceHeaderAt(file, at)) {
-        at = le + offset;
-        if (!leResourceHeaderAt(file, at)) return std::nullopt;
-    }
-    const uint64_t data = at + kLeResourceHeader;
-    const uint64_t size = std::min<uint64_t>(file.u32le(at + 8), length - kLeResourceHeader);
-    if (size == 0 || data >= file.size()) return std::nullopt;
-    return VersionResourceLocation{data, std::min(size, file.size() - data), false};
 }
 
 // --- 32-bit to 16-bit conversion ---------------------------------------------------------
@@ -251,11 +222,10 @@ std::optional<VersionResourceLocation> locateVersionResource(const ByteReader& f
     const NewHeader header = findNewHeader(file);
     switch (header.kind) {
     case NewHeaderKind::Ne:
+    case NewHeaderKind::Le:
         return locateInResources(file, preferredPrimaryLanguage, false);
     case NewHeaderKind::Pe:
         return locateInResources(file, preferredPrimaryLanguage, true);
-    case NewHeaderKind::Le:
-        return locateLe(file, header.offset);
     default:
         return std::nullopt;
     }

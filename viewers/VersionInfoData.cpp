@@ -7,6 +7,7 @@
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
+#include "platform/FixedFileInfo.h"
 #include "platform/HostNames.h"
 #include "platform/ShownText.h"
 #include "platform/Version.h"
@@ -24,37 +25,14 @@ const char* const kVersionStringKeys[12] = {"Comments",        "CompanyName",   
 
 namespace {
 
-// The places of VS_FIXEDFILEINFO's fields.
-enum : size_t {
-    dwSignature = 0,
-    dwStrucVersion = 4,
-    dwFileVersionMS = 8,
-    dwFileVersionLS = 12,
-    dwProductVersionMS = 16,
-    dwProductVersionLS = 20,
-    dwFileFlagsMask = 24,
-    dwFileFlags = 28,
-    dwFileOS = 32,
-    dwFileType = 36,
-    dwFileSubtype = 40,
-    dwFileDateMS = 44,
-    dwFileDateLS = 48,
-};
-
-uint16_t word(const VersionViewData& v, size_t at) {
-    return uint16_t(v.fixed[at] | v.fixed[at + 1] << 8);
-}
-uint32_t dword(const VersionViewData& v, size_t at) {
-    return uint32_t(word(v, at)) | uint32_t(word(v, at + 2)) << 16;
+// The fixed part as the viewer copied it: always whole, the rest of what the block held zero.
+FixedFileInfo fixedInfo(const VersionViewData& v) {
+    return readFixedFileInfo(ByteReader(v.fixed.data(), v.fixed.size())).value_or(FixedFileInfo{});
 }
 
 // The four parts of a version or date: high and low word of the MS dword, then of the LS.
-QString fourParts(const VersionViewData& v, size_t ms, size_t ls) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg(word(v, ms + 2))
-        .arg(word(v, ms))
-        .arg(word(v, ls + 2))
-        .arg(word(v, ls));
+QString fourParts(uint32_t ms, uint32_t ls) {
+    return QStringLiteral("%1.%2.%3.%4").arg(ms >> 16).arg(ms & 0xFFFFu).arg(ls >> 16).arg(ls & 0xFFFFu);
 }
 
 QString hex4(unsigned value) {
@@ -237,32 +215,30 @@ QString codePageName(uint16_t codePage) {
     }
 }
 
-QString fourBytesHex(const uint8_t* bytes) {
-    QString text = QStringLiteral("0x");
-    for (int i = 3; i >= 0; --i)
-        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
-    return text;
+QString fourBytesHex(uint32_t value) {
+    return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
 }
 
 QStringList fixedInfoLines(const VersionViewData& v) {
     if (!v.present) return {};
     const QString tab = QStringLiteral("\t");
-    const uint32_t type = dword(v, dwFileType);
+    const FixedFileInfo f = fixedInfo(v);
+    const uint32_t type = f.dwFileType;
     return {
         QStringLiteral("Offset\t0x") + QStringLiteral("%1").arg(v.offset, 8, 16, QLatin1Char('0')).toUpper() +
             QStringLiteral(" (%1)").arg(v.offset),
         QStringLiteral("Total Length\t%1 Bytes").arg(v.wLength),
         QStringLiteral("Fixed Length\t%1 Bytes").arg(v.wValueLength),
-        QStringLiteral("Signature") + tab + fourBytesHex(&v.fixed[dwSignature]),
-        QStringLiteral("Structure Version") + tab + fourBytesHex(&v.fixed[dwStrucVersion]),
-        QStringLiteral("File Version") + tab + fourParts(v, dwFileVersionMS, dwFileVersionLS),
-        QStringLiteral("Product Version") + tab + fourParts(v, dwProductVersionMS, dwProductVersionLS),
-        QStringLiteral("File Flags Mask") + tab + fourBytesHex(&v.fixed[dwFileFlagsMask]),
-        QStringLiteral("File Flags") + tab + fileFlagsText(dword(v, dwFileFlags)),
-        QStringLiteral("File OS") + tab + fileOsText(dword(v, dwFileOS)),
+        QStringLiteral("Signature") + tab + fourBytesHex(f.dwSignature),
+        QStringLiteral("Structure Version") + tab + fourBytesHex(f.dwStrucVersion),
+        QStringLiteral("File Version") + tab + fourParts(f.dwFileVersionMS, f.dwFileVersionLS),
+        QStringLiteral("Product Version") + tab + fourParts(f.dwProductVersionMS, f.dwProductVersionLS),
+        QStringLiteral("File Flags Mask") + tab + fourBytesHex(f.dwFileFlagsMask),
+        QStringLiteral("File Flags") + tab + fileFlagsText(f.dwFileFlags),
+        QStringLiteral("File OS") + tab + fileOsText(f.dwFileOS),
         QStringLiteral("File Type") + tab + fileTypeText(type),
-        QStringLiteral("File Subtype") + tab + fileSubtypeText(type, dword(v, dwFileSubtype)),
-        QStringLiteral("File Date") + tab + fourParts(v, dwFileDateMS, dwFileDateLS),
+        QStringLiteral("File Subtype") + tab + fileSubtypeText(type, f.dwFileSubtype),
+        QStringLiteral("File Date") + tab + fourParts(f.dwFileDateMS, f.dwFileDateLS),
     };
 }
 
@@ -335,25 +311,26 @@ QJsonObject stringsObject(const VersionViewData& view, const QString& code) {
 }
 
 QJsonObject fixedObject(const VersionViewData& v) {
-    const uint32_t type = dword(v, dwFileType);
+    const FixedFileInfo f = fixedInfo(v);
+    const uint32_t type = f.dwFileType;
     QJsonObject o;
     o.insert(QStringLiteral("offset"), qint64(v.offset));
     o.insert(QStringLiteral("totalLength"), v.wLength);
     o.insert(QStringLiteral("fixedLength"), v.wValueLength);
-    o.insert(QStringLiteral("signature"), fourBytesHex(&v.fixed[dwSignature]));
-    o.insert(QStringLiteral("structureVersion"), fourBytesHex(&v.fixed[dwStrucVersion]));
-    o.insert(QStringLiteral("fileVersion"), fourParts(v, dwFileVersionMS, dwFileVersionLS));
-    o.insert(QStringLiteral("productVersion"), fourParts(v, dwProductVersionMS, dwProductVersionLS));
-    o.insert(QStringLiteral("fileFlagsMask"), fourBytesHex(&v.fixed[dwFileFlagsMask]));
-    o.insert(QStringLiteral("fileFlags"), qint64(dword(v, dwFileFlags)));
-    o.insert(QStringLiteral("fileFlagsText"), fileFlagsText(dword(v, dwFileFlags)));
-    o.insert(QStringLiteral("fileOS"), qint64(dword(v, dwFileOS)));
-    o.insert(QStringLiteral("fileOSText"), fileOsText(dword(v, dwFileOS)));
+    o.insert(QStringLiteral("signature"), fourBytesHex(f.dwSignature));
+    o.insert(QStringLiteral("structureVersion"), fourBytesHex(f.dwStrucVersion));
+    o.insert(QStringLiteral("fileVersion"), fourParts(f.dwFileVersionMS, f.dwFileVersionLS));
+    o.insert(QStringLiteral("productVersion"), fourParts(f.dwProductVersionMS, f.dwProductVersionLS));
+    o.insert(QStringLiteral("fileFlagsMask"), fourBytesHex(f.dwFileFlagsMask));
+    o.insert(QStringLiteral("fileFlags"), qint64(f.dwFileFlags));
+    o.insert(QStringLiteral("fileFlagsText"), fileFlagsText(f.dwFileFlags));
+    o.insert(QStringLiteral("fileOS"), qint64(f.dwFileOS));
+    o.insert(QStringLiteral("fileOSText"), fileOsText(f.dwFileOS));
     o.insert(QStringLiteral("fileType"), qint64(type));
     o.insert(QStringLiteral("fileTypeText"), fileTypeText(type));
-    o.insert(QStringLiteral("fileSubtype"), qint64(dword(v, dwFileSubtype)));
-    o.insert(QStringLiteral("fileSubtypeText"), fileSubtypeText(type, dword(v, dwFileSubtype)));
-    o.insert(QStringLiteral("fileDate"), fourParts(v, dwFileDateMS, dwFileDateLS));
+    o.insert(QStringLiteral("fileSubtype"), qint64(f.dwFileSubtype));
+    o.insert(QStringLiteral("fileSubtypeText"), fileSubtypeText(type, f.dwFileSubtype));
+    o.insert(QStringLiteral("fileDate"), fourParts(f.dwFileDateMS, f.dwFileDateLS));
     return o;
 }
 

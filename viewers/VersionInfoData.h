@@ -4,6 +4,8 @@
 // "quillmar --version-info".
 #pragma once
 
+#include "platform/FixedFileInfo.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,8 +16,6 @@
 
 // The viewer keeps at most this much of a version block.
 constexpr uint32_t kVersionDataLimit = 50000;
-// VS_FIXEDFILEINFO as the viewer copies it out of the block.
-constexpr uint32_t kFixedFileInfoSize = 52;
 
 struct VersionViewData {
     bool present = false;      // GetFileVersionInfoSize gave a size
@@ -24,7 +24,7 @@ struct VersionViewData {
     // VersionBlockHeader: the first two words of the block.
     uint16_t wLength = 0;
     uint16_t wValueLength = 0;
-    // FixedFileInfo: what the query for "\" holds, the rest zero.
+    // FixedFileInfo: what the query for "\" holds, the rest zero (readFixedFileInfo reads it).
     std::array<uint8_t, kFixedFileInfoSize> fixed{};
     // One entry per declared translation, in declaration order.
     std::vector<QString> translationCodes; // "040904E4"
@@ -42,8 +42,8 @@ QString fileOsText(uint32_t dwFileOS);
 QString fileTypeText(uint32_t dwFileType);
 QString fileSubtypeText(uint32_t dwFileType, uint32_t dwFileSubtype);
 QString codePageName(uint16_t codePage);
-// "0x" and the four bytes from the last to the first, two upper-case digits each.
-QString fourBytesHex(const uint8_t* bytes);
+// "0x" and the dword in eight upper-case hex digits (its four bytes from the last to the first).
+QString fourBytesHex(uint32_t value);
 
 // The fixed-info lines, "key<TAB>value"; none when there is no version data.
 QStringList fixedInfoLines(const VersionViewData& view);

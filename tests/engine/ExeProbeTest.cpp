@@ -21,14 +21,8 @@ namespace {
 
 using fixture::Bytes;
 
-struct Probe {
-    QString marker, moduleName, description, kind;
-};
-
-Probe probe(const QString& path) {
-    Probe p;
-    probeExecutable(path, p.marker, p.moduleName, p.description, p.kind);
-    return p;
+ExeProbe probe(const QString& path) {
+    return probeExecutable(path);
 }
 
 // A process list of one process that maps the given host files executable.
@@ -77,7 +71,7 @@ class ExeProbeTest : public ::testing::Test {
             for (bool german : {true, false}) {
                 SCOPED_TRACE(std::string(c.name) + (german ? " German" : " English"));
                 setGermanLanguage(german);
-                const Probe p = probe(path);
+                const ExeProbe p = probe(path);
                 EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
                 EXPECT_EQ(p.marker, QString::fromUtf8(c.marker));
                 EXPECT_EQ(p.moduleName, QString::fromUtf8(german ? c.moduleGerman : c.moduleEnglish));
@@ -334,7 +328,7 @@ TEST_F(ExeProbeTest, VersionComesFromTheHeaderTheProbeRead) {
         SCOPED_TRACE(c.name);
         clearVersionCache();
         const QString path = put(QString::fromLatin1(c.name), c.bytes);
-        const Probe p = probe(path);
+        const ExeProbe p = probe(path);
         EXPECT_EQ(p.kind, QString::fromLatin1(c.kind));
         EXPECT_EQ(p.description, QString::fromLatin1(c.description));
         EXPECT_EQ(fileVersionText(path), QString::fromLatin1(c.version));
@@ -366,7 +360,7 @@ TEST_F(ExeProbeTest, PlaceholderModulesAreDosProgramsWithTheirVersion) {
         SCOPED_TRACE(german ? "German" : "English");
         setGermanLanguage(german);
         clearVersionCache();
-        const Probe p = probe(path);
+        const ExeProbe p = probe(path);
         EXPECT_EQ(p.kind, "MZ");
         EXPECT_EQ(p.marker, "  ");
         EXPECT_EQ(p.moduleName, "--");
@@ -377,7 +371,7 @@ TEST_F(ExeProbeTest, PlaceholderModulesAreDosProgramsWithTheirVersion) {
     }
     // With "@" at 0x18 the same file is the NE module it holds.
     spec.relocationTableOffset = 0x40;
-    const Probe ne = probe(put("MOUSE40.DRV", fixture::neFile(spec)));
+    const ExeProbe ne = probe(put("MOUSE40.DRV", fixture::neFile(spec)));
     EXPECT_EQ(ne.kind, "NE");
     EXPECT_EQ(ne.moduleName, "MOUSE");
     EXPECT_EQ(ne.description, "Wine mouse driver [(VerInfo) --> Wine mouse driver]");
@@ -410,7 +404,7 @@ TEST_F(ExeProbeTest, FilesThatCannotBeOpenedAreOfNoKnownKind) {
         for (const QString& path : {QString("C:\\PIPE.DLL"), QString("C:\\GONE.DLL"), locked}) {
             if (path == locked && root) continue; // permissions do not stop reads for root
             SCOPED_TRACE(path.toStdString() + (german ? " German" : " English"));
-            const Probe p = probe(path);
+            const ExeProbe p = probe(path);
             EXPECT_EQ(p.kind, "  ");
             EXPECT_EQ(p.marker, "  ");
             EXPECT_EQ(p.moduleName, german ? "<Kein Modul>" : "<no module>");
@@ -422,7 +416,7 @@ TEST_F(ExeProbeTest, FilesThatCannotBeOpenedAreOfNoKnownKind) {
 TEST_F(ExeProbeTest, LanguageIsThatOfTheMomentOfTheProbe) {
     const QString path = put("DOS.EXE", fixture::dosFile());
     setGermanLanguage(true);
-    const Probe before = probe(path);
+    const ExeProbe before = probe(path);
     setGermanLanguage(false);
     EXPECT_EQ(before.description, "<DOS-Applikation>");
     EXPECT_EQ(probe(path).description, "<DOS application>");

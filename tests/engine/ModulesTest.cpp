@@ -155,11 +155,9 @@ TEST_F(ModulesTest, AnNeFileIsNamedByItsHeader) {
         EXPECT_NE(GetModuleHandle(c.module), 0u);
     }
     // The probe marks the file loaded by the same name.
-    QString marker, moduleName, description, kind;
-    probeExecutable(prefix.driveC() + "/WINDOWS/SYSTEM/KRNL386.EXE", false, marker, moduleName, description,
-                    kind);
-    EXPECT_EQ(moduleName, "KERNEL");
-    EXPECT_EQ(marker, QString::fromUtf8("×"));
+    const ExeProbe probe = probeExecutable(prefix.driveC() + "/WINDOWS/SYSTEM/KRNL386.EXE", false);
+    EXPECT_EQ(probe.moduleName, "KERNEL");
+    EXPECT_EQ(probe.marker, QString::fromUtf8("×"));
 
     // A header changed in place names the module anew.
     prefix.writeC("WINDOWS/SYSTEM/KRNL386.EXE", ne("KRNL386"));

@@ -2,6 +2,7 @@
 // the 16-bit layout, and value lookups, over good and damaged fixtures.
 #include "platform/VersionResource.h"
 
+#include "platform/Resources.h"
 #include "tests/fixtures/ExeBuilder.h"
 
 #include <gtest/gtest.h>
@@ -113,6 +114,36 @@ TEST(VersionResource, EveryFileKindYieldsTheSixteenBitBlock) {
                   QByteArray("\x09\x04\xE4\x04\x07\x04\xE4\x04", 8));
         EXPECT_EQ(*query(block, "\\StringFileInfo\\040704E4\\FileDescription"),
                   QByteArray("Ger\xE4tetreiber \x80", 16));
+    }
+}
+
+// The version service locates through the one resource walk: the walk lists the version
+// resource of every kind of module, where the service finds it, and only when asked for
+// its type.
+TEST(VersionResource, TheResourceWalkListsTheVersionOfEveryKind) {
+    const VersionInfo info = sampleInfo();
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        {"NE", ne(info)},
+        {"PE32", pe({{0x0409, info}})},
+        {"PE32+", pe({{0x0409, info}}, true)},
+        {"LE", le(info)},
+    };
+    const uint16_t versions[] = {RT_VERSION};
+    const uint16_t groupIcons[] = {RT_GROUP_ICON};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ByteReader r = readerOf(c.file);
+        const auto where = locateVersionResource(r, 0x09);
+        ASSERT_TRUE(where);
+        const std::vector<ResourceEntry> listed = listResources(r, versions);
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].type, RT_VERSION);
+        EXPECT_EQ(listed[0].offset, where->offset);
+        EXPECT_EQ(listed[0].size, where->size);
+        EXPECT_TRUE(listResources(r, groupIcons).empty());
     }
 }
 
