@@ -24,6 +24,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/LayoutCheck.h"
+#include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
 
@@ -120,14 +121,8 @@ class DetailsWindowTest : public QObject {
     void setWaveDevices(unsigned outputs) { sound->outputs = outputs; }
     // The system directory listed with *.*, in English.
     void listSystem() {
-        main = std::make_unique<MainWindow>(QStringList{});
-        main->resize(900, 600);
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main.get()));
-        main->setCurrentPath(systemDirectory());
-        main->setPattern(QStringLiteral("*.*"));
-        main->listFiles(false);
+        main = mainWindowListingSystem();
+        QVERIFY(main);
     }
     int rowOf(const QString& name) const {
         for (int row = 1; row <= main->listedFileCount(); ++row)

@@ -23,6 +23,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/LayoutCheck.h"
+#include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
 #include "viewers/window/DirectoryChooser.h"
@@ -155,14 +156,8 @@ class WindowLayoutTest : public QObject {
         return true;
     }
     void listSystem() {
-        main = std::make_unique<MainWindow>(QStringList{});
-        main->resize(900, 600);
-        main->show();
-        main->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(main.get()));
-        main->setCurrentPath(systemDirectory());
-        main->setPattern(QStringLiteral("*.*"));
-        main->listFiles(false);
+        main = mainWindowListingSystem();
+        QVERIFY(main);
     }
     DetailsWindow* openDetails(const QString& name, bool deleteMode = false) {
         for (int row = 1; row <= main->listedFileCount(); ++row)
