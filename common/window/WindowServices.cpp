@@ -112,7 +112,7 @@ void alertBeep(unsigned type) {
     MessageBeep(type);
 }
 
-void reportDriveNotReady(const QString& driveText) {
+void reportDriveNotReady(QWidget* owner, const QString& driveText) {
     const QString d = driveText.left(2).toUpper();
     MessageBeep(MB_ICONEXCLAMATION);
     const QString text =
@@ -126,7 +126,7 @@ void reportDriveNotReady(const QString& driveText) {
             : QStringLiteral("There is no disk in drive ") + d +
                   QStringLiteral(", or the drive door is open.\n\nInsert a disk in drive ") + d +
                   QStringLiteral(", close the door, and retry the operation.");
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+    MessageBox(owner, text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 const QString& applicationTitle() {

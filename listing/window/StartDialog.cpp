@@ -304,7 +304,8 @@ void StartDialog::view() {
         if (typed.isEmpty()) return;
         if (!typed.contains(QLatin1Char('*')) && !typed.contains(QLatin1Char('.'))) {
             alertBeep(MB_ICONINFORMATION);
-            MessageBox(pick("Bitte geben Sie das Suchmuster in der üblichen Form an:\n"
+            MessageBox(this,
+                       pick("Bitte geben Sie das Suchmuster in der üblichen Form an:\n"
                             "'*.EXE', '*.EXE; *.DLL', 'K*.*' oder ähnlich.",
                             "Please enter the search pattern in the usual form:\n"
                             "'*.EXE', '*.EXE; *.DLL', 'K*.*' or alike."),
@@ -332,7 +333,8 @@ void StartDialog::view() {
         const QString typed = directoryField_->text().trimmed();
         if (!directoryExists(typed)) {
             alertBeep(MB_ICONEXCLAMATION);
-            MessageBox(germanLanguage()
+            MessageBox(this,
+                       germanLanguage()
                            ? QStringLiteral("Das Verzeichnis '") + typed +
                                  QString::fromUtf8("' existiert nicht.")
                            : QStringLiteral("The directory '") + typed + QStringLiteral("' does not exist."),
@@ -348,7 +350,8 @@ void StartDialog::view() {
             path = dosPathOf(typed);
             if (path.isEmpty()) {
                 alertBeep(MB_ICONEXCLAMATION);
-                MessageBox(pick("Das Verzeichnis '", "The directory '") + typed +
+                MessageBox(this,
+                           pick("Das Verzeichnis '", "The directory '") + typed +
                                pick("' liegt auf keinem Laufwerk.", "' is not on any drive."),
                            MB_OK | MB_ICONEXCLAMATION, pick("Bitte korrigieren", "Please Correct"));
                 directoryField_->setFocus();
