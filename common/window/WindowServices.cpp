@@ -51,13 +51,13 @@
 
 namespace {
 
-QString previousStyleName;
-
 // What the run's windows share, as it is before the main window starts.
 struct SharedWindowState {
     QString applicationTitle = QStringLiteral("Quillmar");
     bool windows95 = false;
     ThreeDLook threeD = ThreeDLook::Plain;
+    // The style the application had before the 3D look, put back when the look ends.
+    QString styleBefore3d;
     ScreenMeasures screen;
 };
 
@@ -177,7 +177,7 @@ void register3dLook(const QStringList& arguments) {
     QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"));
     if (!classic) return;
     if (shared().threeD == ThreeDLook::Plain)
-        previousStyleName = QApplication::style() ? QApplication::style()->name() : QString();
+        shared().styleBefore3d = QApplication::style() ? QApplication::style()->name() : QString();
     QApplication::setStyle(classic);
     shared().threeD = ThreeDLook::FirstLibrary;
 }
@@ -186,8 +186,9 @@ void unregister3dLook() {
     if (shared().threeD == ThreeDLook::Plain) return;
     shared().threeD = ThreeDLook::Plain;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (!previousStyleName.isEmpty())
-        if (QStyle* previous = QStyleFactory::create(previousStyleName)) QApplication::setStyle(previous);
+    if (!shared().styleBefore3d.isEmpty())
+        if (QStyle* previous = QStyleFactory::create(shared().styleBefore3d))
+            QApplication::setStyle(previous);
 }
 
 void prepareWindowFonts(QWidget* window) {
