@@ -121,6 +121,7 @@ class StartDialogTest : public QObject {
     void listMenuModulesItem();
     void listMenuPatternItem();
     void listMenuStartDialogItem();
+    void theMainWindowKeepsTheChoicesFromOpeningToOpening();
     void fieldMenuFillsField();
 
   private:
@@ -679,6 +680,32 @@ void StartDialogTest::listMenuStartDialogItem() {
     QCOMPARE(main->pattern(), QStringLiteral("KERNEL.*"));
     QVERIFY(!main->modulesMode());
     QVERIFY(checked(main.get(), "directory3"));
+}
+
+void StartDialogTest::theMainWindowKeepsTheChoicesFromOpeningToOpening() {
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        typeFreePattern(d, QStringLiteral("KERNEL.*"));
+        chooseOption(d, "directoryOption");
+        setDirectoryField(d, QStringLiteral("C:\\TOOLS"));
+        child<QPushButton>(d, "viewButton")->click();
+    });
+    main->showStartDialog();
+    QTRY_VERIFY(!main->listingRunning());
+    QCOMPARE(main->pattern(), QStringLiteral("KERNEL.*"));
+
+    QString field;
+    QString directory;
+    bool otherChecked = false;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        field = child<QLineEdit>(d, "freePatternField")->text();
+        directory = child<QLineEdit>(d, "directoryField")->text();
+        otherChecked = child<QRadioButton>(d, "directoryOption")->isChecked();
+        child<QPushButton>(d, "cancelButton")->click();
+    });
+    main->showStartDialog();
+    QCOMPARE(field, QStringLiteral("KERNEL.*"));
+    QCOMPARE(directory, QStringLiteral("C:\\TOOLS"));
+    QVERIFY(otherChecked);
 }
 
 void StartDialogTest::fieldMenuFillsField() {
