@@ -54,6 +54,8 @@ struct FileDialogRequest {
     QString initialName; // file name or path shown first
     QString initialDirectory;
     bool confirmOverwrite = true;
+    // The window the dialog belongs to; without one, the window active at the moment.
+    QWidget* owner = nullptr;
 };
 
 class Seam {

@@ -232,13 +232,15 @@ void SystemInfoBox::startSystemInfo() {
     // 8: the start failed (no wine, or no memory for it); other failures say nothing.
     if (result == 8) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(pick("'%1' konnte nicht gestartet werden.", "'%1' could not be started.").arg(systemInfoPath_),
-                   MB_ICONEXCLAMATION, windowTitle());
+        MessageBox(
+            this,
+            pick("'%1' konnte nicht gestartet werden.", "'%1' could not be started.").arg(systemInfoPath_),
+            MB_ICONEXCLAMATION, windowTitle());
     }
 }
 
 void SystemInfoBox::showWindows95Message() {
-    MessageBox(windows95Message(), MB_ICONINFORMATION, QStringLiteral("Windows 95"));
+    MessageBox(this, windows95Message(), MB_ICONINFORMATION, QStringLiteral("Windows 95"));
 }
 
 void SystemInfoBox::paintEvent(QPaintEvent* event) {

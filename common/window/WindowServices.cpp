@@ -51,13 +51,13 @@
 
 namespace {
 
-QString previousStyleName;
-
 // What the run's windows share, as it is before the main window starts.
 struct SharedWindowState {
     QString applicationTitle = QStringLiteral("Quillmar");
     bool windows95 = false;
     ThreeDLook threeD = ThreeDLook::Plain;
+    // The style the application had before the 3D look, put back when the look ends.
+    QString styleBefore3d;
     ScreenMeasures screen;
 };
 
@@ -112,7 +112,7 @@ void alertBeep(unsigned type) {
     MessageBeep(type);
 }
 
-void reportDriveNotReady(const QString& driveText) {
+void reportDriveNotReady(QWidget* owner, const QString& driveText) {
     const QString d = driveText.left(2).toUpper();
     MessageBeep(MB_ICONEXCLAMATION);
     const QString text =
@@ -126,7 +126,7 @@ void reportDriveNotReady(const QString& driveText) {
             : QStringLiteral("There is no disk in drive ") + d +
                   QStringLiteral(", or the drive door is open.\n\nInsert a disk in drive ") + d +
                   QStringLiteral(", close the door, and retry the operation.");
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+    MessageBox(owner, text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 const QString& applicationTitle() {
@@ -177,7 +177,7 @@ void register3dLook(const QStringList& arguments) {
     QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"));
     if (!classic) return;
     if (shared().threeD == ThreeDLook::Plain)
-        previousStyleName = QApplication::style() ? QApplication::style()->name() : QString();
+        shared().styleBefore3d = QApplication::style() ? QApplication::style()->name() : QString();
     QApplication::setStyle(classic);
     shared().threeD = ThreeDLook::FirstLibrary;
 }
@@ -186,8 +186,9 @@ void unregister3dLook() {
     if (shared().threeD == ThreeDLook::Plain) return;
     shared().threeD = ThreeDLook::Plain;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-    if (!previousStyleName.isEmpty())
-        if (QStyle* previous = QStyleFactory::create(previousStyleName)) QApplication::setStyle(previous);
+    if (!shared().styleBefore3d.isEmpty())
+        if (QStyle* previous = QStyleFactory::create(shared().styleBefore3d))
+            QApplication::setStyle(previous);
 }
 
 void prepareWindowFonts(QWidget* window) {

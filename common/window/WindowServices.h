@@ -17,8 +17,9 @@ class QPainter;
 
 // Sounds the message beep of that type unless the settings key "Beep" is "OFF".
 void alertBeep(unsigned type);
-// The exclamation beep (always) and the drive-not-ready message for the drive of the text.
-void reportDriveNotReady(const QString& driveText);
+// The exclamation beep (always) and the drive-not-ready message for the drive of the text,
+// in a box that belongs to owner's window.
+void reportDriveNotReady(QWidget* owner, const QString& driveText);
 
 // The main window's title, which the run's message boxes take as theirs: "Quillmar" until
 // the main window sets it when it starts and with each switch of the language.

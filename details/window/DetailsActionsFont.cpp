@@ -28,5 +28,5 @@ void showTrueType(DetailsWindow* window, QPushButton* button) {
 
 void checkFontValidity(DetailsWindow* window) {
     const FontCheck check = checkFontResource(window->path(), window->fields().description);
-    MessageBox(check.text, MB_OK, check.title);
+    MessageBox(window, check.text, MB_OK, check.title);
 }

@@ -737,7 +737,7 @@ void DetailsWindow::copyListToClipboard() {
 }
 
 void DetailsWindow::unloadThisModule() {
-    const UnloadOutcome outcome = unloadModule(values_[0]->text(), path());
+    const UnloadOutcome outcome = unloadModule(this, values_[0]->text(), path());
     if (outcome.removeRow && owner()) owner()->removeCollectedLine(mainRow_, mainLine_);
     if (outcome.hideUnloadButton) {
         unloaded_ = true;

@@ -33,27 +33,29 @@ struct NotEnded {
     bool otherPrefix = false;  // a Wine process of another prefix that maps the file
 };
 
-bool confirmUnload(const QString& name) {
+bool confirmUnload(QWidget* owner, const QString& name) {
     alertBeep(MB_ICONSTOP);
     const QString title = germanLanguage() ? QStringLiteral("Modul '") + name + QStringLiteral("' entladen")
                                            : QStringLiteral("Unload Module '") + name + u'\'';
     const QString text = pick("Es kann zum Systemabsturz kommen.\n\nWollen Sie trotzdem fortfahren?",
                               "This may cause a system crash.\n\nDo you want to proceed nevertheless?");
-    return MessageBox(text, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2, title) == IDYES;
+    return MessageBox(owner, text, MB_YESNO | MB_ICONSTOP | MB_DEFBUTTON2, title) == IDYES;
 }
 
-bool acceptSystemComponentWarning() {
+bool acceptSystemComponentWarning(QWidget* owner) {
     alertBeep(MB_ICONEXCLAMATION);
-    return MessageBox(pick("Es handelt sich bei diesem Modul mit großer Wahrscheinlichkeit um eine "
+    return MessageBox(owner,
+                      pick("Es handelt sich bei diesem Modul mit großer Wahrscheinlichkeit um eine "
                            "Systemkomponente.",
                            "This module is very probably a system component."),
                       MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2,
                       pick("V O R S I C H T", "A T T E N T I O N")) == IDOK;
 }
 
-void refuseSystemComponent() {
+void refuseSystemComponent(QWidget* owner) {
     alertBeep(MB_ICONSTOP);
-    MessageBox(pick("Dieses Modul wird aus Sicherheitsgründen nicht entladen!",
+    MessageBox(owner,
+               pick("Dieses Modul wird aus Sicherheitsgründen nicht entladen!",
                     "For safety reasons this module will not be unloaded!"),
                MB_OK | MB_ICONSTOP, pick("ABBRUCH", "CANCELING"));
 }
@@ -93,7 +95,7 @@ QString reasonText(const NotEnded& n) {
                             : QStringLiteral("the system refuses (error %1)").arg(end.error);
 }
 
-void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) {
+void reportNotEnded(QWidget* owner, const QString& path, const std::vector<NotEnded>& notEnded) {
     QStringList lines;
     for (const NotEnded& n : notEnded) {
         if (lines.size() == kMaxNamed) {
@@ -113,10 +115,10 @@ void reportNotEnded(const QString& path, const std::vector<NotEnded>& notEnded) 
             : QStringLiteral("The program '") + file +
                   QStringLiteral("' is still running in these processes:\n\n") + lines.join(u'\n');
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+    MessageBox(owner, text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
-void reportLibraryStaysLoaded(const QString& path) {
+void reportLibraryStaysLoaded(QWidget* owner, const QString& path) {
     const QString file = fileNameOf(path);
     const QString text =
         germanLanguage()
@@ -130,7 +132,7 @@ void reportLibraryStaysLoaded(const QString& path) {
                                  "only they can release it.\n\nEnd the programs that use it to remove it "
                                  "from memory.");
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+    MessageBox(owner, text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // Ends every process that runs the program; returns those that still run it.
@@ -182,20 +184,20 @@ QString unloadModuleName(const QString& moduleField) {
     return blank < 0 ? moduleField : moduleField.left(blank);
 }
 
-UnloadOutcome unloadModule(const QString& moduleField, const QString& path) {
+UnloadOutcome unloadModule(QWidget* owner, const QString& moduleField, const QString& path) {
     QString name = unloadModuleName(moduleField);
     // A placeholder such as "<?>" names no module: a 32-bit file is known by its file, and
     // is named as the module list names it.
     const bool byFile = name.startsWith(u'<');
     if (byFile) name = AnsiUpper(fileNameOf(path).section(u'.', 0, 0)).left(9);
-    if (!confirmUnload(name)) return {};
+    if (!confirmUnload(owner, name)) return {};
     // The user may have read the warning for a while: count the users as they are now.
     invalidateModuleSnapshot();
     const HMODULE handle = byFile ? moduleHandleOfFile(path) : GetModuleHandle(name);
     const int usage = byFile ? fileUsage(path) : GetModuleUsage(handle);
-    if (usage > kUnloadWarnAbove && !acceptSystemComponentWarning()) return {};
+    if (usage > kUnloadWarnAbove && !acceptSystemComponentWarning(owner)) return {};
     if (usage > kUnloadRefuseAbove) {
-        refuseSystemComponent();
+        refuseSystemComponent(owner);
         return {};
     }
 
@@ -206,7 +208,7 @@ UnloadOutcome unloadModule(const QString& moduleField, const QString& path) {
         invalidateModuleSnapshot();
         if (ended > kUnloadManyEnded) alertBeep(MB_ICONINFORMATION);
         if (!notEnded.empty()) {
-            reportNotEnded(path, notEnded);
+            reportNotEnded(owner, path, notEnded);
             return {};
         }
         return {true, true};
@@ -221,7 +223,7 @@ UnloadOutcome unloadModule(const QString& moduleField, const QString& path) {
             before = after;
         }
         if (before != 0) {
-            reportLibraryStaysLoaded(path);
+            reportLibraryStaysLoaded(owner, path);
             return {};
         }
     }

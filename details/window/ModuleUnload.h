@@ -7,6 +7,8 @@
 
 #include <QString>
 
+class QWidget;
+
 struct UnloadOutcome {
     // The unload went through: the file's row leaves the main list and the details
     // window hides its Unload button.
@@ -21,6 +23,8 @@ constexpr int kUnloadRefuseAbove = 70;
 // More processes ended in one unload than this get a sign to the user (a beep).
 constexpr int kUnloadManyEnded = 500;
 
+// owner: the window the questions and reports belong to.
+//
 // moduleField: the details window's module field ("NAME <marker>"), whose text up to
 // the first blank is the module name (the whole field when it has no blank). path: the
 // file's full path as the caption shows it. A placeholder for a name ("<?>" of a 32-bit
@@ -31,10 +35,10 @@ constexpr int kUnloadManyEnded = 500;
 // sent SIGTERM through the seam, round after round until no new one is found (at most
 // 1000). Process 1, Quillmar itself and the processes it descends from are never
 // signalled; a process that is not ended (protected, refused by the kernel, or found
-// after 1000 were ended) is named with its number and the reason, and then the row stays. Any other file is a library,
-// which Linux cannot take out of the processes that use it: that is said, and the row
-// stays, unless the module is no longer loaded at all.
-UnloadOutcome unloadModule(const QString& moduleField, const QString& path);
+// after 1000 were ended) is named with its number and the reason, and then the row stays. Any other file is a
+// library, which Linux cannot take out of the processes that use it: that is said, and the row stays, unless
+// the module is no longer loaded at all.
+UnloadOutcome unloadModule(QWidget* owner, const QString& moduleField, const QString& path);
 
 // The module name of a module field.
 QString unloadModuleName(const QString& moduleField);

@@ -17,9 +17,9 @@
 
 namespace {
 
-void reportPicture(const QString& text) {
+void reportPicture(QWidget* owner, const QString& text) {
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+    MessageBox(owner, text, MB_OK | MB_ICONEXCLAMATION, applicationTitle());
 }
 
 // The room a window's client area may take on the screen of the details window.
@@ -40,7 +40,7 @@ void showBitmap(QWidget* details, const QString& path) {
     BitmapFileResult result = readBitmapFile(path);
     const QString problem = bitmapProblemText(path, result);
     if (!problem.isEmpty()) {
-        reportPicture(problem);
+        reportPicture(details, problem);
         return;
     }
     const DibPicture& p = *result.dib.picture;
@@ -63,7 +63,7 @@ void showMetafile(QWidget* details, const QString& path) {
     MetafileResult result = readMetafile(path);
     const QString problem = metafileProblemText(path, result);
     if (!problem.isEmpty()) {
-        reportPicture(problem);
+        reportPicture(details, problem);
         return;
     }
     auto metafile = std::make_shared<const Metafile>(std::move(*result.metafile));

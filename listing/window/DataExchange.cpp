@@ -225,9 +225,10 @@ ExchangeService* serviceOf(MainWindow* main) {
     return main ? main->findChild<ExchangeService*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void reportLinkError(int number) {
+void reportLinkError(QWidget* owner, int number) {
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(QStringLiteral("DDE Problem:\n\n") + QString::number(number), MB_OK | MB_ICONEXCLAMATION,
+    MessageBox(owner, QStringLiteral("DDE Problem:\n\n") + QString::number(number),
+               MB_OK | MB_ICONEXCLAMATION,
                applicationTitle().isEmpty() ? windowTitleText() : applicationTitle());
 }
 
@@ -244,7 +245,7 @@ bool startDataExchange(MainWindow* main, const QString& busAddress) {
     if (error != 0) {
         // No bus: the program runs without the service, without a word.
         stopDataExchange(main);
-        if (error > 0) reportLinkError(error);
+        if (error > 0) reportLinkError(main, error);
         return false;
     }
     return true;

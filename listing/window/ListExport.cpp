@@ -58,7 +58,7 @@ WriteFailure writeBytes(const QString& path, const QByteArray& bytes) {
     return file.error() == QFileDevice::ResourceError ? WriteFailure::DiskFull : WriteFailure::Incomplete;
 }
 
-void reportSaveFailure(const QString& path, WriteFailure failure) {
+void reportSaveFailure(QWidget* owner, const QString& path, WriteFailure failure) {
     QString reason;
     switch (failure) {
     case WriteFailure::NoFolder: {
@@ -82,7 +82,8 @@ void reportSaveFailure(const QString& path, WriteFailure failure) {
         break;
     }
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(pick("Die Liste kann nicht in der Datei '", "The list cannot be saved to the file '") + path +
+    MessageBox(owner,
+               pick("Die Liste kann nicht in der Datei '", "The list cannot be saved to the file '") + path +
                    pick("' gesichert werden.", "'.") + QStringLiteral("\n\n") + reason,
                MB_OK | MB_ICONEXCLAMATION, windowTitleText());
 }
@@ -106,30 +107,32 @@ QString writeEditorFile(const QString& text, EditorFiles& files) {
     return file.fileName();
 }
 
-void reportEditorFailure(const QString& reason) {
+void reportEditorFailure(QWidget* owner, const QString& reason) {
     alertBeep(MB_ICONEXCLAMATION);
-    MessageBox(pick("Die Liste steht in der Zwischenablage, aber ", "The list is on the clipboard, but ") +
+    MessageBox(owner,
+               pick("Die Liste steht in der Zwischenablage, aber ", "The list is on the clipboard, but ") +
                    reason,
                MB_OK | MB_ICONEXCLAMATION, windowTitleText());
 }
 
-void putOnClipboard(const QString& text, bool pasteIntoEditor, EditorFiles& files) {
+void putOnClipboard(QWidget* owner, const QString& text, bool pasteIntoEditor, EditorFiles& files) {
     QGuiApplication::clipboard()->setText(text);
     if (!pasteIntoEditor) return;
     const QString path = writeEditorFile(text, files);
     if (path.isEmpty()) {
         const QString folder = qEnvironmentVariable("TMPDIR", QStringLiteral("/tmp"));
-        reportEditorFailure(pick("die Datei für den Texteditor ließ sich im Ordner '",
-                                 "the file for the text editor could not be written in the folder '") +
-                            folder + pick("' nicht schreiben.", "'."));
+        reportEditorFailure(owner, pick("die Datei für den Texteditor ließ sich im Ordner '",
+                                        "the file for the text editor could not be written in the folder '") +
+                                       folder + pick("' nicht schreiben.", "'."));
         return;
     }
     const QString argument = path.contains(' ') ? '"' + path + '"' : path;
     if (WinExec(QStringLiteral("Notepad ") + argument, SW_SHOWNORMAL) >= 32) return;
     files.remove(path);
-    reportEditorFailure(pick("es ließ sich kein Texteditor starten, der sie zeigt",
-                             "no text editor could be started to show it") +
-                        QStringLiteral(" (xdg-open, $VISUAL, gedit, mousepad, kate, xed, pluma, leafpad)."));
+    reportEditorFailure(
+        owner, pick("es ließ sich kein Texteditor starten, der sie zeigt",
+                    "no text editor could be started to show it") +
+                   QStringLiteral(" (xdg-open, $VISUAL, gedit, mousepad, kate, xed, pluma, leafpad)."));
 }
 
 } // namespace
@@ -142,6 +145,7 @@ void saveListToFile(MainWindow* main) {
                           "Textfiles (*.TXT)|*.txt|All Files (*.*)|*.*");
     request.initialName = pick("LISTE.TXT", "LIST.TXT");
     request.confirmOverwrite = true;
+    request.owner = main;
     const QString chosen = seam().saveFileName(request);
     if (chosen.isEmpty()) return;
 
@@ -167,7 +171,7 @@ void saveListToFile(MainWindow* main) {
         }
     }
     // The message shows with the normal pointer.
-    if (failure != WriteFailure::None) reportSaveFailure(path, failure);
+    if (failure != WriteFailure::None) reportSaveFailure(main, path, failure);
 }
 
 void EditorFiles::remove(const QString& path) {
@@ -183,7 +187,7 @@ void EditorFiles::removeAll() {
 
 void copyListToClipboard(MainWindow* main, bool pasteIntoEditor) {
     if (!main) return;
-    putOnClipboard(clipboardText(windowTitleText(), main->locationLine(), main->list()->lines()),
+    putOnClipboard(main, clipboardText(windowTitleText(), main->locationLine(), main->list()->lines()),
                    pasteIntoEditor, main->editorFiles());
 }
 
@@ -196,5 +200,6 @@ void copySelectionToClipboard(MainWindow* main, bool pasteIntoEditor) {
     QStringList selected;
     for (int row : rows)
         if (row > 0 && row < list->count()) selected << list->line(row);
-    putOnClipboard(selectionText(main->currentHeaderLine(), selected), pasteIntoEditor, main->editorFiles());
+    putOnClipboard(main, selectionText(main->currentHeaderLine(), selected), pasteIntoEditor,
+                   main->editorFiles());
 }

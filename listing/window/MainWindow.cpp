@@ -298,6 +298,8 @@ struct MainWindow::Private {
     QPoint dragPress;
 
     TrashWindows trash;
+    // The start dialog's last choices, kept from one opening to the next.
+    StartChoices startChoices;
     EditorFiles editorFiles;
     QPointer<DetailsWindow> detailsWindow; // the one the window opened last
     ListingEngine engine;
@@ -983,7 +985,7 @@ void MainWindow::requestListing() {
 
 void MainWindow::showStartDialog() {
     if (d->running) return;
-    const QString answer = runStartDialog(this);
+    const QString answer = runStartDialog(this, d->startChoices);
     if (answer == QLatin1String("x"))
         listFiles(false);
     else if (answer == QLatin1String("m"))

@@ -31,23 +31,13 @@ const char* const readyPatterns[] = {"*.EXE", "*.DLL", "*.DRV", "*.386",   "*.OL
 
 enum DirectoryOption { SystemOption = 0, WindowsOption = 1, OtherOption = 2 };
 
-// What the user chose last; the next opening starts from it.
-struct Choices {
-    QString readyPattern = QStringLiteral("*.DLL");
-    bool freeSource = false;
-    QString freePattern;
-    int directoryOption = SystemOption;
-    QString directoryText = QStringLiteral("C:\\");
-};
-Choices lastChoices;
-
 class StartDialog : public QDialog {
   public:
-    explicit StartDialog(MainWindow* main);
+    StartDialog(MainWindow* main, StartChoices& choices);
 
     QString answer() const { return answer_; }
     bool exitRequested() const { return exitRequested_; }
-    void keepChoices() const;
+    void keepChoices();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,6 +63,7 @@ class StartDialog : public QDialog {
     void listModules();
 
     MainWindow* main_;
+    StartChoices& choices_;
     QString answer_;
     bool exitRequested_ = false;
 
@@ -92,7 +83,8 @@ class StartDialog : public QDialog {
     QLabel* menuHint_;
 };
 
-StartDialog::StartDialog(MainWindow* main) : QDialog(main), main_(main) {
+StartDialog::StartDialog(MainWindow* main, StartChoices& choices)
+    : QDialog(main), main_(main), choices_(choices) {
     setObjectName(QStringLiteral("startDialog"));
     setModal(true);
 
@@ -208,12 +200,12 @@ void StartDialog::applyCaptions() {
 
 // The last choices; on the first opening "*.DLL" in the system directory.
 void StartDialog::restoreChoices() {
-    const auto rows = patternList_->findItems(lastChoices.readyPattern, Qt::MatchExactly);
+    const auto rows = patternList_->findItems(choices_.readyPattern, Qt::MatchExactly);
     patternList_->setCurrentItem(rows.isEmpty() ? patternList_->item(0) : rows.first());
-    freeField_->setText(lastChoices.freePattern);
-    choosePatternSource(lastChoices.freeSource);
-    options_[lastChoices.directoryOption]->setChecked(true);
-    directoryField_->setText(lastChoices.directoryText);
+    freeField_->setText(choices_.freePattern);
+    choosePatternSource(choices_.freeSource);
+    options_[choices_.directoryOption]->setChecked(true);
+    directoryField_->setText(choices_.directoryText);
 }
 
 // Either the list or the free field supplies the pattern; the list shows no selection
@@ -304,7 +296,8 @@ void StartDialog::view() {
         if (typed.isEmpty()) return;
         if (!typed.contains(QLatin1Char('*')) && !typed.contains(QLatin1Char('.'))) {
             alertBeep(MB_ICONINFORMATION);
-            MessageBox(pick("Bitte geben Sie das Suchmuster in der üblichen Form an:\n"
+            MessageBox(this,
+                       pick("Bitte geben Sie das Suchmuster in der üblichen Form an:\n"
                             "'*.EXE', '*.EXE; *.DLL', 'K*.*' oder ähnlich.",
                             "Please enter the search pattern in the usual form:\n"
                             "'*.EXE', '*.EXE; *.DLL', 'K*.*' or alike."),
@@ -332,7 +325,8 @@ void StartDialog::view() {
         const QString typed = directoryField_->text().trimmed();
         if (!directoryExists(typed)) {
             alertBeep(MB_ICONEXCLAMATION);
-            MessageBox(germanLanguage()
+            MessageBox(this,
+                       germanLanguage()
                            ? QStringLiteral("Das Verzeichnis '") + typed +
                                  QString::fromUtf8("' existiert nicht.")
                            : QStringLiteral("The directory '") + typed + QStringLiteral("' does not exist."),
@@ -348,7 +342,8 @@ void StartDialog::view() {
             path = dosPathOf(typed);
             if (path.isEmpty()) {
                 alertBeep(MB_ICONEXCLAMATION);
-                MessageBox(pick("Das Verzeichnis '", "The directory '") + typed +
+                MessageBox(this,
+                           pick("Das Verzeichnis '", "The directory '") + typed +
                                pick("' liegt auf keinem Laufwerk.", "' is not on any drive."),
                            MB_OK | MB_ICONEXCLAMATION, pick("Bitte korrigieren", "Please Correct"));
                 directoryField_->setFocus();
@@ -359,7 +354,7 @@ void StartDialog::view() {
         }
     }
 
-    if (freeSource_) lastChoices.freePattern = newPattern;
+    if (freeSource_) choices_.freePattern = newPattern;
     if (main_) {
         main_->setPattern(newPattern);
         main_->setDirectoryCheck(0);
@@ -381,21 +376,21 @@ void StartDialog::chooseDirectory() {
     }
 }
 
-void StartDialog::keepChoices() const {
-    if (QListWidgetItem* item = patternList_->currentItem()) lastChoices.readyPattern = item->text();
-    lastChoices.freeSource = freeSource_;
+void StartDialog::keepChoices() {
+    if (QListWidgetItem* item = patternList_->currentItem()) choices_.readyPattern = item->text();
+    choices_.freeSource = freeSource_;
     for (int i = 0; i < 3; ++i)
-        if (options_[i]->isChecked()) lastChoices.directoryOption = i;
-    lastChoices.directoryText = directoryField_->text();
+        if (options_[i]->isChecked()) choices_.directoryOption = i;
+    choices_.directoryText = directoryField_->text();
 }
 
 } // namespace
 
-QString runStartDialog(MainWindow* main) {
+QString runStartDialog(MainWindow* main, StartChoices& choices) {
     QString answer;
     bool exitRequested = false;
     {
-        StartDialog dialog(main);
+        StartDialog dialog(main, choices);
         dialog.exec();
         dialog.keepChoices();
         answer = dialog.answer();

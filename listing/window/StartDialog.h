@@ -8,10 +8,20 @@
 class MainWindow;
 class QLineEdit;
 
-// Shows the dialog modally. Returns "x" (list files: the main window's directory and
-// pattern are set), "m" (list loaded modules) or "" (cancel). "Exit!" closes the main
-// window and returns "".
-QString runStartDialog(MainWindow* main);
+// What the user chose in the dialog last; the next opening starts from it. The main
+// window keeps it for the whole run.
+struct StartChoices {
+    QString readyPattern = QStringLiteral("*.DLL");
+    bool freeSource = false;
+    QString freePattern;
+    int directoryOption = 0; // 0 the system folder, 1 the Windows folder, 2 the typed one
+    QString directoryText = QStringLiteral("C:\\");
+};
+
+// Shows the dialog modally, starting from choices and leaving the user's in them. Returns "x" (list files:
+// the main window's directory and pattern are set), "m" (list loaded modules) or "" (cancel). "Exit!" closes
+// the main window and returns "".
+QString runStartDialog(MainWindow* main, StartChoices& choices);
 // The pattern pop-up of the main list at a global position. A pattern item becomes the
 // main window's pattern and asks for a listing; "--->  F5" / "--->  F7" run those commands.
 void showListPatternMenu(MainWindow* main, const QPoint& globalPos);

@@ -184,7 +184,9 @@ class WidgetSeam : public Seam {
 
     static QString runDialog(const FileDialogRequest& request, bool save) {
         syncQtTranslation();
-        QFileDialog dialog(QApplication::activeWindow(), request.title);
+        QWidget* window = request.owner ? request.owner->window() : nullptr;
+        if (!window || !window->isVisible() || !window->isEnabled()) window = QApplication::activeWindow();
+        QFileDialog dialog(window, request.title);
         dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
         if (save && !request.confirmOverwrite) dialog.setOption(QFileDialog::DontConfirmOverwrite);

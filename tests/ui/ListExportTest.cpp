@@ -166,6 +166,7 @@ void ListExportTest::dialogAsksInTheLanguageOfTheMoment() {
     QCOMPARE(recorder->dialogs[0].request.title, title);
     QCOMPARE(recorder->dialogs[0].request.filter, filter);
     QVERIFY(recorder->dialogs[0].request.confirmOverwrite);
+    QCOMPARE(recorder->dialogs[0].request.owner, static_cast<QWidget*>(main.get()));
 }
 
 void ListExportTest::nameGetsTextExtension_data() {
@@ -322,6 +323,7 @@ void ListExportTest::unwritableTargetIsTold() {
                                        : QStringLiteral("The list cannot")));
     QCOMPARE(box.type, unsigned(MB_OK | MB_ICONEXCLAMATION));
     QCOMPARE(box.title, windowTitleText());
+    QCOMPARE(box.owner, static_cast<QWidget*>(main.get()));
     QCOMPARE(recorder->beeps, std::vector<unsigned>{MB_ICONEXCLAMATION});
     // Nothing is lost and nothing is left behind.
     QCOMPARE(QDir(out->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), before);
@@ -472,6 +474,7 @@ void ListExportTest::pasteWithoutAnEditorIsTold() {
     QVERIFY(QGuiApplication::clipboard()->text().startsWith(windowTitleText()));
     QCOMPARE(recorder->boxes.size(), size_t(1));
     QVERIFY2(recorder->boxes[0].text.startsWith(told), qPrintable(recorder->boxes[0].text));
+    QCOMPARE(recorder->boxes[0].owner, static_cast<QWidget*>(main.get()));
     QVERIFY(recorder->boxes[0].text.contains(noTempFolder ? tempFolder : QStringLiteral("xdg-open")));
     QCOMPARE(recorder->boxes[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
     QCOMPARE(recorder->starts.size(), size_t(withOpener && !noTempFolder ? 1 : 0));

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -44,6 +45,12 @@ QList<unsigned> typesOf(const RecordingSeam& r) {
     for (const RecordingSeam::Box& b : r.boxes)
         types << b.type;
     return types;
+}
+
+// Every box of the unload belongs to the details window that asked for it.
+bool allOwnedBy(const RecordingSeam& r, const QWidget* owner) {
+    return std::all_of(r.boxes.begin(), r.boxes.end(),
+                       [owner](const RecordingSeam::Box& b) { return b.owner == owner; });
 }
 
 QList<qint64> signalled(const RecordingSeam& r) {
@@ -223,9 +230,11 @@ void ModuleUnloadTest::questionsByUsageCount() {
     const QString name = placeholder                             ? QStringLiteral("<?>")
                          : path.endsWith(QStringLiteral(".DLL")) ? QStringLiteral("SHARED")
                                                                  : QStringLiteral("TOOL");
-    const UnloadOutcome outcome = unloadModule(name + QStringLiteral(" (loaded)"), path);
+    QWidget details;
+    const UnloadOutcome outcome = unloadModule(&details, name + QStringLiteral(" (loaded)"), path);
 
     QCOMPARE(titlesOf(*recorder), titles);
+    QVERIFY(allOwnedBy(*recorder, &details));
     QCOMPARE(typesOf(*recorder), types);
     QCOMPARE(QList<unsigned>(recorder->beeps.begin(), recorder->beeps.end()), beeps);
     QCOMPARE(int(recorder->terminations.size()), ended);
@@ -253,7 +262,7 @@ void ModuleUnloadTest::answersThatStop() {
     loadModule(kProgram, usage);
     recorder->answers.assign(answers.begin(), answers.end());
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("TOOL x"), kProgram);
+    const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("TOOL x"), kProgram);
 
     QCOMPARE(int(recorder->boxes.size()), boxes);
     QVERIFY(recorder->terminations.empty());
@@ -284,7 +293,7 @@ void ModuleUnloadTest::everyInstanceEnds() {
     invalidateModuleSnapshot();
     recorder->answers = {IDYES};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("STARS (loaded)"), kSaver);
+    const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("STARS (loaded)"), kSaver);
 
     QCOMPARE(signalled(*recorder), (QList<qint64>{kFirstPid, kFirstPid + 2, kFirstPid + 3}));
     QCOMPARE(recorder->terminations[2].startTime, quint64(99));
@@ -325,7 +334,7 @@ void ModuleUnloadTest::aWineProgramOfAnotherPrefixStaysAndIsNamed() {
     recorder->answers = {IDYES, IDOK};
 
     const UnloadOutcome outcome =
-        unloadModule(QStringLiteral("<?>"), QStringLiteral("C:\\WINE\\NOTEPAD.EXE"));
+        unloadModule(nullptr, QStringLiteral("<?>"), QStringLiteral("C:\\WINE\\NOTEPAD.EXE"));
 
     QCOMPARE(signalled(*recorder), QList<qint64>{kFirstPid});
     QCOMPARE(recorder->boxes.size(), size_t(2));
@@ -340,7 +349,7 @@ void ModuleUnloadTest::aVanishedProcessCountsAsEnded() {
     recorder->terminationAnswers[kFirstPid] = {ProcessEnd::Gone, 0};
     recorder->answers = {IDYES};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("TOOL"), kProgram);
+    const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("TOOL"), kProgram);
 
     QCOMPARE(signalled(*recorder), (QList<qint64>{kFirstPid, kFirstPid + 1}));
     QCOMPARE(recorder->boxes.size(), size_t(1));
@@ -358,7 +367,7 @@ void ModuleUnloadTest::protectedProcessesAreNamedNotSignalled() {
     invalidateModuleSnapshot();
     recorder->answers = {IDYES, IDOK};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("TOOL"), kProgram);
+    const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("TOOL"), kProgram);
 
     QCOMPARE(signalled(*recorder), QList<qint64>{kFirstPid});
     QCOMPARE(recorder->boxes.size(), size_t(2));
@@ -408,7 +417,8 @@ void ModuleUnloadTest::kernelRefusalNamesTheProcess() {
     recorder->terminationAnswers[kFirstPid + 1] = {ProcessEnd::Refused, error};
     recorder->answers = {IDYES, IDOK};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("TOOL"), kProgram);
+    QWidget details;
+    const UnloadOutcome outcome = unloadModule(&details, QStringLiteral("TOOL"), kProgram);
 
     // The others are still ended.
     QCOMPARE(signalled(*recorder), (QList<qint64>{kFirstPid, kFirstPid + 1, kFirstPid + 2}));
@@ -417,6 +427,7 @@ void ModuleUnloadTest::kernelRefusalNamesTheProcess() {
     QVERIFY2(text.startsWith(head), qPrintable(text));
     QVERIFY2(text.contains(line.arg(kFirstPid + 1)), qPrintable(text));
     QVERIFY(!text.contains(QString::number(kFirstPid + 2)));
+    QVERIFY(allOwnedBy(*recorder, &details));
     QVERIFY(!outcome.removeRow);
 }
 
@@ -472,7 +483,7 @@ void ModuleUnloadTest::aProgramThatKeepsRestartingIsReported() {
     RestartingSeam restarting(*proc, tool, restarts);
     restarting.answers = {IDYES, IDOK};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("TOOL"), kProgram);
+    const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("TOOL"), kProgram);
 
     QCOMPARE(int(restarting.terminations.size()), ended);
     QCOMPARE(outcome.removeRow, removed);
@@ -508,9 +519,11 @@ void ModuleUnloadTest::aLibraryOfOtherProcessesStays() {
     loadModule(kLibrary, 2);
     recorder->answers = {IDYES, IDOK};
 
-    const UnloadOutcome outcome = unloadModule(QStringLiteral("SHARED"), kLibrary);
+    QWidget details;
+    const UnloadOutcome outcome = unloadModule(&details, QStringLiteral("SHARED"), kLibrary);
 
     QCOMPARE(recorder->boxes.size(), size_t(2));
+    QVERIFY(allOwnedBy(*recorder, &details));
     QVERIFY2(recorder->boxes.back().text.startsWith(text), qPrintable(recorder->boxes.back().text));
     QCOMPARE(recorder->boxes.back().title, applicationTitle());
     QVERIFY(recorder->terminations.empty());
@@ -523,7 +536,7 @@ void ModuleUnloadTest::aModuleNoLongerLoaded() {
     for (const QString& path : {kLibrary, kProgram}) {
         recorder->clearRecords();
         recorder->answers = {IDYES};
-        const UnloadOutcome outcome = unloadModule(QStringLiteral("X (loaded)"), path);
+        const UnloadOutcome outcome = unloadModule(nullptr, QStringLiteral("X (loaded)"), path);
         QCOMPARE(recorder->boxes.size(), size_t(1));
         QVERIFY(recorder->terminations.empty());
         QVERIFY(outcome.removeRow);
@@ -541,7 +554,7 @@ void ModuleUnloadTest::aRealChildProcessEnds() {
     recorder->answers = {IDYES};
 
     const UnloadOutcome outcome =
-        unloadModule(QStringLiteral("SLEEPER (loaded)"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
+        unloadModule(nullptr, QStringLiteral("SLEEPER (loaded)"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
 
     QCOMPARE(signalled(*recorder), QList<qint64>{child.pid()});
     QCOMPARE(child.endingSignal(), std::optional<int>(SIGTERM));
@@ -573,7 +586,7 @@ void ModuleUnloadTest::aWineProgramEndsOnlyInItsOwnPrefix() {
     recorder->answers = {IDYES};
 
     const UnloadOutcome outcome =
-        unloadModule(QStringLiteral("<?>"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
+        unloadModule(nullptr, QStringLiteral("<?>"), QStringLiteral("C:\\APPS\\SLEEPER.EXE"));
 
     QCOMPARE(signalled(*recorder), QList<qint64>{ours.pid()});
     QCOMPARE(titlesOf(*recorder), QStringList{QStringLiteral("Unload Module 'SLEEPER'")});

@@ -121,12 +121,15 @@ class StartDialogTest : public QObject {
     void listMenuModulesItem();
     void listMenuPatternItem();
     void listMenuStartDialogItem();
+    void theMainWindowKeepsTheChoicesFromOpeningToOpening();
     void fieldMenuFillsField();
 
   private:
     std::unique_ptr<fixture::TestPrefix> prefix;
     std::unique_ptr<RecordingSeam> recorder;
     std::unique_ptr<MainWindow> main;
+    // The dialog's choices for the whole test case, as the main window keeps them for a run.
+    StartChoices choices;
 };
 
 void StartDialogTest::initTestCase() {
@@ -166,7 +169,7 @@ void StartDialogTest::firstOpeningPreselects() {
         directoryText = child<QLineEdit>(d, "directoryField")->text();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QCOMPARE(current, QStringLiteral("*.DLL"));
     QVERIFY(systemChecked);
     QCOMPARE(directoryText, QStringLiteral("C:\\"));
@@ -178,7 +181,7 @@ void StartDialogTest::freePatternAcceptedAndRemembered() {
         chooseOption(d, "windowsOption");
         child<QPushButton>(d, "viewButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QVERIFY(recorder->boxes.empty());
     QCOMPARE(main->pattern(), QStringLiteral("K*.*"));
     QCOMPARE(main->currentPath(), windowsDirectory());
@@ -196,7 +199,7 @@ void StartDialogTest::freePatternAcceptedAndRemembered() {
         listShowsSelection = !child<QListWidget>(d, "patternList")->selectedItems().isEmpty();
         child<QPushButton>(d, "viewButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QCOMPARE(field, QStringLiteral("K*.*"));
     QVERIFY(windowsChecked);
     QVERIFY(!listShowsSelection);
@@ -231,7 +234,7 @@ void StartDialogTest::patternMessage() {
         kept = child<QLineEdit>(d, "freePatternField")->text();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QVERIFY(stillOpen);
     QCOMPARE(kept, QStringLiteral("readme"));
     QCOMPARE(recorder->boxes.size(), size_t(1));
@@ -252,7 +255,7 @@ void StartDialogTest::emptyFreeFieldStopsQuietly() {
         stillOpen = d->isVisible();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QVERIFY(stillOpen);
     QVERIFY(recorder->boxes.empty());
     QVERIFY(recorder->beeps.empty());
@@ -287,7 +290,7 @@ void StartDialogTest::missingDirectory() {
         fieldHasFocus = child<QLineEdit>(d, "directoryField")->hasFocus();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QVERIFY(stillOpen);
     QVERIFY(fieldHasFocus);
     QCOMPARE(kept, QStringLiteral("X:\\NONE"));
@@ -348,7 +351,7 @@ void StartDialogTest::answers() {
         if (!directory.isEmpty()) setDirectoryField(d, directory);
         child<QPushButton>(d, qPrintable(button))->click();
     });
-    QCOMPARE(runStartDialog(main.get()), answer);
+    QCOMPARE(runStartDialog(main.get(), choices), answer);
     QVERIFY(recorder->boxes.empty());
     if (check < 0) {
         // Nothing of the main window changes without a directory listing.
@@ -391,7 +394,7 @@ void StartDialogTest::hostPathsBecomeDosPaths() {
         child<QPushButton>(d, "viewButton")->click();
         field = child<QLineEdit>(d, "directoryField")->text();
     });
-    const QString answer = runStartDialog(main.get());
+    const QString answer = runStartDialog(main.get(), choices);
     if (toolsAsD) {
         QFile::remove(prefix->root() + QStringLiteral("/dosdevices/d:"));
         resetDriveState();
@@ -428,7 +431,7 @@ void StartDialogTest::hostPathOnNoDriveIsTold() {
         kept = child<QLineEdit>(d, "directoryField")->text();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QVERIFY(stillOpen);
     QCOMPARE(kept, QStringLiteral("/usr"));
     QCOMPARE(recorder->boxes.size(), size_t(1));
@@ -446,7 +449,7 @@ void StartDialogTest::doubleClickOnChoiceViews() {
         QListWidgetItem* item = list->item(3); // *.386
         modal::doubleClick(list->viewport(), list->visualItemRect(item).center());
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QCOMPARE(main->pattern(), QStringLiteral("*.386"));
     QCOMPARE(main->currentPath(), systemDirectory());
 
@@ -454,7 +457,7 @@ void StartDialogTest::doubleClickOnChoiceViews() {
         auto* option = child<QRadioButton>(d, "windowsOption");
         modal::doubleClick(option, QPoint(5, option->height() / 2));
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QCOMPARE(main->currentPath(), windowsDirectory());
 }
 
@@ -496,7 +499,7 @@ void StartDialogTest::typingAndKeysChooseTheirSource() {
         listed = list->currentItem()->text();
         child<QPushButton>(d, "viewButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QVERIFY(directoryChosen);
     QVERIFY(freeShownUnselected);
     QCOMPARE(menuItems, (QStringList{"&Undo", "-", "&Cut", "C&opy", "&Paste", "Cl&ear", "-", "&Select All"}));
@@ -509,7 +512,7 @@ void StartDialogTest::exitClosesMainWindow() {
     QVERIFY(QTest::qWaitForWindowExposed(main.get()));
     whenShown(QStringLiteral("startDialog"),
               [&](QWidget* d) { child<QPushButton>(d, "exitButton")->click(); });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QVERIFY(!main->isVisible());
 }
 
@@ -525,7 +528,7 @@ void StartDialogTest::browseStartsAtATypedHostFolder() {
         field = child<QLineEdit>(d, "directoryField")->text();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    runStartDialog(main.get());
+    runStartDialog(main.get(), choices);
     QCOMPARE(startedAt, QStringLiteral("C:\\TOOLS"));
     QCOMPARE(field, QStringLiteral("C:\\TOOLS"));
 }
@@ -550,7 +553,7 @@ void StartDialogTest::browseFillsDirectoryField() {
         child<QToolButton>(d, "browseButton")->click();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QString());
+    QCOMPARE(runStartDialog(main.get(), choices), QString());
     QCOMPARE(field, QStringLiteral("C:\\WINDOWS"));
     QVERIFY(directoryOptionChosen);
     QCOMPARE(main->currentPath(), QStringLiteral("C:\\TOOLS"));
@@ -560,7 +563,7 @@ void StartDialogTest::browseFillsDirectoryField() {
         again = child<QLineEdit>(d, "directoryField")->text();
         child<QPushButton>(d, "cancelButton")->click();
     });
-    runStartDialog(main.get());
+    runStartDialog(main.get(), choices);
     QCOMPARE(again, QStringLiteral("C:\\WINDOWS"));
 }
 
@@ -627,7 +630,7 @@ void StartDialogTest::captionsAndLayout() {
         }
         child<QPushButton>(d, "cancelButton")->click();
     });
-    runStartDialog(main.get());
+    runStartDialog(main.get(), choices);
     QCOMPARE(seen, texts);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(", ")));
     QCOMPARE(patterns, (QStringList{"*.EXE", "*.DLL", "*.DRV", "*.386", "*.OLB", "*.OCX", "*.OCA", "*.VBX",
@@ -679,6 +682,32 @@ void StartDialogTest::listMenuStartDialogItem() {
     QVERIFY(checked(main.get(), "directory3"));
 }
 
+void StartDialogTest::theMainWindowKeepsTheChoicesFromOpeningToOpening() {
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        typeFreePattern(d, QStringLiteral("KERNEL.*"));
+        chooseOption(d, "directoryOption");
+        setDirectoryField(d, QStringLiteral("C:\\TOOLS"));
+        child<QPushButton>(d, "viewButton")->click();
+    });
+    main->showStartDialog();
+    QTRY_VERIFY(!main->listingRunning());
+    QCOMPARE(main->pattern(), QStringLiteral("KERNEL.*"));
+
+    QString field;
+    QString directory;
+    bool otherChecked = false;
+    whenShown(QStringLiteral("startDialog"), [&](QWidget* d) {
+        field = child<QLineEdit>(d, "freePatternField")->text();
+        directory = child<QLineEdit>(d, "directoryField")->text();
+        otherChecked = child<QRadioButton>(d, "directoryOption")->isChecked();
+        child<QPushButton>(d, "cancelButton")->click();
+    });
+    main->showStartDialog();
+    QCOMPARE(field, QStringLiteral("KERNEL.*"));
+    QCOMPARE(directory, QStringLiteral("C:\\TOOLS"));
+    QVERIFY(otherChecked);
+}
+
 void StartDialogTest::fieldMenuFillsField() {
     QStringList items;
     QString field;
@@ -694,7 +723,7 @@ void StartDialogTest::fieldMenuFillsField() {
         // The chosen pattern is the one that "View..." takes.
         child<QPushButton>(d, "viewButton")->click();
     });
-    QCOMPARE(runStartDialog(main.get()), QStringLiteral("x"));
+    QCOMPARE(runStartDialog(main.get(), choices), QStringLiteral("x"));
     QCOMPARE(items, (QStringList{"*.3GR", "*.ACM", "*.CPL", "*.FON", "*.FOT", "*.GRP", "*.MOD", "*.SCR",
                                  "*.TLB", "*.TSK", "*.TTF", "*.*"}));
     QCOMPARE(field, QStringLiteral("*.TTF"));

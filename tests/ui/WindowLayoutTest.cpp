@@ -87,6 +87,7 @@ class WindowLayoutTest : public QObject {
     std::unique_ptr<RecordingSeam> seam;
     std::unique_ptr<RecordingWaveOutput> sound;
     std::unique_ptr<MainWindow> main;
+    StartChoices startChoices; // kept over the rows, as the main window keeps them for a run
     QFont savedFont;
 
     // The window that open() shows, modal or not: its faults, after which it is closed.
@@ -247,7 +248,7 @@ class WindowLayoutTest : public QObject {
     void startDialog() {
         if (!useRow()) return;
         listSystem();
-        const Seen seen = checkNewWindow([this] { runStartDialog(main.get()); });
+        const Seen seen = checkNewWindow([this] { runStartDialog(main.get(), startChoices); });
         QVERIFY(!seen.name.isEmpty());
         QVERIFY2(seen.faults.isEmpty(), qPrintable(describe(seen.name, seen.faults)));
     }

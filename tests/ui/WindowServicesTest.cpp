@@ -417,7 +417,7 @@ void WindowServicesTest::driveNotReadyBeepsAndReports() {
     setGermanLanguage(german);
     setApplicationTitle("Title of the run");
     RecordingSeam recording;
-    reportDriveNotReady("a:\\windows\\system");
+    reportDriveNotReady(nullptr, "a:\\windows\\system");
     QCOMPARE(recording.beeps, std::vector<unsigned>{48});
     QCOMPARE(recording.boxes.size(), size_t(1));
     QCOMPARE(recording.boxes[0].text, text);

@@ -261,7 +261,7 @@ bool DirectoryChooser::listDirectory(QString path, bool retryShown) {
     if (driveNotReady(letter)) {
         // The message shows with the normal pointer and the error mode of before.
         restore.now();
-        reportDriveNotReady(path);
+        reportDriveNotReady(this, path);
         if (retryShown && !shown_.isEmpty()) listDirectory(shown_, false);
         return false;
     }

@@ -96,7 +96,7 @@ void GroupViewer::startGroupItem() {
     const GroupItemStart outcome = startGroupCommand(list_->line(row));
     if (outcome.failure) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(outcome.failure->text, MB_OK | MB_ICONEXCLAMATION, outcome.failure->title);
+        MessageBox(this, outcome.failure->text, MB_OK | MB_ICONEXCLAMATION, outcome.failure->title);
     }
 }
 
@@ -129,6 +129,7 @@ void showGroupData(QWidget* owner, const QString& path) {
     if (!group) {
         alertBeep(MB_ICONEXCLAMATION);
         MessageBox(
+            owner,
             QStringLiteral("'") + path + QStringLiteral("'\n\n") +
                 pick("ist keine lesbare Programm-Manager-Gruppe.", "is no readable Program Manager group."),
             MB_OK | MB_ICONEXCLAMATION, pick("Gruppen-Daten", "Group Data"));

@@ -280,7 +280,8 @@ bool findNext(TabListBox* list, const QString& text) {
     }
     if (found) return true;
     alertBeep(MB_ICONINFORMATION);
-    MessageBox(QStringLiteral("\"") + text + pick("\" kann nicht gefunden werden.", "\" can not be found."),
+    MessageBox(list,
+               QStringLiteral("\"") + text + pick("\" kann nicht gefunden werden.", "\" can not be found."),
                MB_OK | MB_ICONINFORMATION, pick("Textsuche", "Text search"));
     return false;
 }

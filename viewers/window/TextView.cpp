@@ -101,7 +101,7 @@ QString hostFileOf(const QString& path) {
 void showText(QWidget* parent, const QString& path, const std::optional<QString>& text) {
     if (!text) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle());
+        MessageBox(parent, unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle());
         return;
     }
     TextView view(parent, path, *text);
@@ -169,7 +169,9 @@ void TextView::searchFor(const QString& text) {
     const qsizetype at = findInText(shown, text, from);
     if (at < 0) {
         alertBeep(MB_ICONINFORMATION);
-        MessageBox(QStringLiteral("\"") + text + pick("\" kann nicht gefunden werden.", "\" can not be found."),
+        MessageBox(this,
+                   QStringLiteral("\"") + text +
+                       pick("\" kann nicht gefunden werden.", "\" can not be found."),
                    MB_OK | MB_ICONINFORMATION, pick("Textsuche", "Text search"));
         return;
     }

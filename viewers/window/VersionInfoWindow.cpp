@@ -237,12 +237,12 @@ void VersionInfoWindow::showLine(TabListBox* list, int index) {
     const QString line = list->line(index);
     const qsizetype tab = line.indexOf(QLatin1Char('\t'));
     if (index < 0 || tab < 0) return;
-    MessageBox(line.mid(tab + 1), MB_OK, line.left(tab));
+    MessageBox(this, line.mid(tab + 1), MB_OK, line.left(tab));
 }
 
 void VersionInfoWindow::showTranslationEntry() {
     if (translations_->currentIndex() < 0) return;
-    MessageBox(translations_->currentText(), MB_OK, QStringLiteral("Translation"));
+    MessageBox(this, translations_->currentText(), MB_OK, QStringLiteral("Translation"));
 }
 
 bool VersionInfoWindow::eventFilter(QObject* watched, QEvent* event) {
