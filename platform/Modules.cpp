@@ -6,6 +6,7 @@
 #include "platform/Drives.h"
 #include "platform/HostNames.h"
 #include "platform/Kernel.h"
+#include "platform/NeHeader.h"
 #include "platform/PseudoFiles.h"
 #include "platform/Resources.h"
 
@@ -145,7 +146,7 @@ QString neModuleName(const QString& hostPath) {
     const NewHeader header = findNewHeader(r);
     uint16_t residentNames = 0;
     uint8_t length = 0;
-    if (header.kind != NewHeaderKind::Ne || !r.readU16Le(header.offset + 0x26, residentNames) ||
+    if (header.kind != NewHeaderKind::Ne || !r.readU16Le(header.offset + kNeRestabOffset, residentNames) ||
         !r.readU8(header.offset + residentNames, length))
         return QString();
     QByteArray name = r.bytesAvailable(header.offset + residentNames + 1, length);

@@ -44,8 +44,10 @@ struct NeHeader {
 
 constexpr uint64_t kNeHeaderSize = 64;
 constexpr uint16_t kNeMagic = 0x454E; // "NE"
+// Where ne_restab lies in the header.
+constexpr uint64_t kNeRestabOffset = 0x26;
 // The header up to and with ne_restab: the fields the resource walk cannot do without.
-constexpr uint64_t kNeHeaderUpToRestab = 0x28;
+constexpr uint64_t kNeHeaderUpToRestab = kNeRestabOffset + 2;
 
 // The header at the reader's start; nullopt when it is cut off or its magic is not "NE".
 std::optional<NeHeader> readNeHeader(const ByteReader& header);

@@ -4,8 +4,9 @@
 //   12-byte NAMEINFO records (rnOffset and rnLength in alignment units, flags, rnID, two
 //   reserved words); type 0 ends the table, and a table that runs out before it is refused.
 //   An id or type without its high bit is the offset of a counted name in the table.
-// - PE: data directory 2 (resource table), RVAs mapped through the section table; the tree
-//   type -> name -> language is walked three levels deep, no directory twice.
+// - PE: data directory IMAGE_DIRECTORY_ENTRY_RESOURCE (2, the resource table), RVAs mapped
+//   through the section table; the tree type -> name -> language is walked three levels
+//   deep, no directory twice.
 // - LE (virtual device drivers): one resource, a version block, at e32_winresoff with
 //   e32_winreslen bytes. The offset is taken from the start of the file; when no resource
 //   header is found there, from the start of the LE header, as some linkers write it. The
@@ -17,6 +18,7 @@
 #include "platform/LeHeader.h"
 #include "platform/MzHeader.h"
 #include "platform/NeHeader.h"
+#include "platform/PeHeader.h"
 
 #include <algorithm>
 #include <set>
@@ -153,35 +155,45 @@ struct PeWalk {
 };
 
 std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span<const uint16_t> types) {
-    const uint64_t coff = pe + 4;
+    namespace fh = pe_file_header;
+    namespace oh = pe_optional_header;
+    namespace dd = pe_data_directory;
+    namespace sh = pe_section_header;
+    const uint64_t coff = pe + kPeFileHeaderOffset;
     uint16_t NumberOfSections = 0, SizeOfOptionalHeader = 0, Magic = 0;
-    if (!file.readU16Le(coff + 2, NumberOfSections) || !file.readU16Le(coff + 16, SizeOfOptionalHeader))
+    if (!file.readU16Le(coff + fh::NumberOfSections, NumberOfSections) ||
+        !file.readU16Le(coff + fh::SizeOfOptionalHeader, SizeOfOptionalHeader))
         return {};
-    const uint64_t opt = coff + 20;
-    if (!file.readU16Le(opt, Magic)) return {};
-    // NumberOfRvaAndSizes, then the data directories of 8 bytes each.
+    const uint64_t opt = coff + fh::Size;
+    if (!file.readU16Le(opt + oh::Magic, Magic)) return {};
+    // NumberOfRvaAndSizes, then the data directories.
     uint64_t rvaCountAt = 0;
-    if (Magic == 0x10B)
-        rvaCountAt = opt + 92;
-    else if (Magic == 0x20B)
-        rvaCountAt = opt + 108;
+    if (Magic == oh::kMagicPe32)
+        rvaCountAt = opt + oh::NumberOfRvaAndSizesPe32;
+    else if (Magic == oh::kMagicPe32Plus)
+        rvaCountAt = opt + oh::NumberOfRvaAndSizesPe32Plus;
     else
         return {};
     uint32_t NumberOfRvaAndSizes = 0, rsrcRva = 0, rsrcSize = 0;
-    if (!file.readU32Le(rvaCountAt, NumberOfRvaAndSizes) || NumberOfRvaAndSizes < 3) return {};
-    const uint64_t resourceDir = rvaCountAt + 4 + 2 * 8; // DataDirectory[2]
-    if (resourceDir + 8 > opt + SizeOfOptionalHeader) return {};
-    if (!file.readU32Le(resourceDir, rsrcRva) || !file.readU32Le(resourceDir + 4, rsrcSize)) return {};
+    if (!file.readU32Le(rvaCountAt, NumberOfRvaAndSizes) ||
+        NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_RESOURCE)
+        return {};
+    const uint64_t resourceDir =
+        rvaCountAt + oh::kDataDirectoriesAfterCount + IMAGE_DIRECTORY_ENTRY_RESOURCE * dd::kEntrySize;
+    if (resourceDir + dd::kEntrySize > opt + SizeOfOptionalHeader) return {};
+    if (!file.readU32Le(resourceDir + dd::VirtualAddress, rsrcRva) ||
+        !file.readU32Le(resourceDir + dd::Size, rsrcSize))
+        return {};
     if (rsrcRva == 0 || rsrcSize == 0) return {};
 
     std::vector<Section> sections;
     const uint64_t table = opt + SizeOfOptionalHeader;
-    const uint64_t room = file.size() > table ? (file.size() - table) / 40 : 0;
+    const uint64_t room = file.size() > table ? (file.size() - table) / sh::kSize : 0;
     const uint64_t count = std::min<uint64_t>(NumberOfSections, room);
     for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = table + i * 40;
-        // VirtualAddress, SizeOfRawData, PointerToRawData
-        sections.push_back({file.u32le(s + 12), file.u32le(s + 16), file.u32le(s + 20)});
+        const uint64_t s = table + i * sh::kSize;
+        sections.push_back({file.u32le(s + sh::VirtualAddress), file.u32le(s + sh::SizeOfRawData),
+                            file.u32le(s + sh::PointerToRawData)});
     }
     const auto where = mapRva(sections, rsrcRva, file.size());
     if (!where) return {};
@@ -278,10 +290,10 @@ NewHeader findNewHeader(const ByteReader& file) {
     case kNeMagic:
         if (!newHeader) return {};
         return {NewHeaderKind::Ne, at};
-    case 0x4550: // "PE", followed by two zero bytes
+    case kPeMagic: // "PE", followed by two zero bytes
         if (file.u16le(at + 2, 1) != 0) return {};
         return {NewHeaderKind::Pe, at};
-    case 0x454C: // "LE"
+    case kLeMagic:
         return {NewHeaderKind::Le, at};
     default:
         return {};
