@@ -103,10 +103,12 @@ int main(int argc, char** argv) {
         result = engine.run(rq);
         const double engineTime = seconds(start, std::chrono::steady_clock::now());
 
+        // Ticks still due from before the run are let through first and not counted.
+        ticker.start();
+        gap.start();
+        QCoreApplication::processEvents();
         ticks = 0;
         longestGap = 0;
-        ticker.start();
-        QCoreApplication::processEvents();
         gap.start();
         start = std::chrono::steady_clock::now();
         window.listFiles(false);
@@ -132,9 +134,10 @@ int main(int argc, char** argv) {
     std::printf("files listed:    %d of %d (engine %d)\n", listed, count, result.entryCount());
     std::printf("window listing:  %.3f s (median of %d)\n", median(windowTimes), rounds);
     std::printf("engine only:     %.3f s (median of %d)\n", median(engineTimes), rounds);
-    std::printf("ratio:           %.2f window vs engine, median of %d paired runs, %.2f-%.2f (goal: at most 1.5)\n",
-                median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
+    std::printf(
+        "ratio:           %.2f window vs engine, median of %d paired runs, %.2f-%.2f (goal: at most 1.5)\n",
+        median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
     std::printf("longest pause:   %.0f ms of the interface while it lists, median of %d, worst %.0f ms, "
                 "%d heartbeats of 5 ms in the last run (goal: at most 100 ms)\n",
                 median(pauses), rounds, *std::max_element(pauses.begin(), pauses.end()), lastTicks);
@@ -143,7 +146,8 @@ int main(int argc, char** argv) {
                 listedWindow / 1e6, shownFiles, emptyWindow / 1e6);
     std::printf("per listed file: %.0f bytes above the empty window (goal: at most 1,536)\n",
                 shownFiles > 0 ? (listedWindow - emptyWindow) / shownFiles : 0.0);
-    std::printf("peak memory:     %.1f MiB, the benchmark's own engine result included (goal: below 150 MiB)\n",
-                peakMiB);
+    std::printf(
+        "peak memory:     %.1f MiB, the benchmark's own engine result included (goal: below 150 MiB)\n",
+        peakMiB);
     return listed == count ? 0 : 1;
 }

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -43,7 +44,9 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -54,6 +57,14 @@
 namespace {
 
 QString helpOverride;
+
+// While a listing runs, the window handles its events at least this often (milliseconds).
+constexpr qint64 eventTurnMs = 10;
+
+bool isPrintableAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; });
+}
 
 // Qt puts the menu-bar items after a separator at the right end when the style asks for
 // drawn separators, which is how the Help menu gets its place at the right.
@@ -248,6 +259,9 @@ struct MainWindow::Private {
     TabListBox* list = nullptr;
     FittedLine* status = nullptr;
     ProgressWindow* progress = nullptr;
+    // The list font's widths, kept from listing to listing while the font stays.
+    QFont widthsFont;
+    std::optional<TextWidths> widths;
     QPointer<QStyle> menuBarStyle;
 
     QMenu* listMenu = nullptr;
@@ -764,27 +778,48 @@ void MainWindow::listFiles(bool modules) {
     rq.graphicalSize = d->graphical_;
     rq.headerLine = d->header;
     rq.ddeLinked = d->linked;
-    const QFontMetrics metrics(d->list->font());
-    rq.measureTwips = [metrics](const QString& text) {
-        return int(std::floor(metrics.horizontalAdvance(text) * screenMeasures().twipsPerPixelX));
+    // Each width is measured on this thread, in the list font: printable ASCII through the
+    // font's width table (made once per font), any other text once per distinct text.
+    if (!d->widths || d->widthsFont != d->list->font()) {
+        d->widthsFont = d->list->font();
+        d->widths.emplace(d->widthsFont);
+    }
+    const TextWidths& widths = *d->widths;
+    const double twipsPerPixel = screenMeasures().twipsPerPixelX;
+    QHash<QString, int> measured;
+    rq.measureTwips = [&widths, &measured, twipsPerPixel](const QString& text) {
+        const auto twips = [&] { return int(std::floor(widths.width(text) * twipsPerPixel)); };
+        if (widths.tabled() && isPrintableAscii(text)) return twips();
+        const auto known = measured.constFind(text);
+        if (known != measured.constEnd()) return *known;
+        return *measured.insert(text, twips());
     };
-    rq.twipsPerPixel = screenMeasures().twipsPerPixelX;
-    QElapsedTimer sinceDrawn;
+    rq.twipsPerPixel = twipsPerPixel;
+    QElapsedTimer sinceDrawn, sincePumped;
+    sincePumped.start();
     rq.showProgress = [this, &sinceDrawn] {
         d->progress->begin();
         sinceDrawn.start();
     };
-    rq.progress = [this, &sinceDrawn](int index, int count, const QString& text) {
+    // Events are let through every few milliseconds rather than after every line: a turn
+    // of the event loop costs about as much as a small file, and the window stays just as
+    // lively (no pause beyond a few tens of milliseconds).
+    const auto pumpEvents = [&sincePumped] {
+        QCoreApplication::processEvents();
+        sincePumped.restart();
+    };
+    rq.progress = [this, &sinceDrawn, &sincePumped, &pumpEvents](int index, int count, const QString& text) {
         // Redrawing the bar for each of ten thousand files costs more than the files
         // themselves; a few dozen frames a second keep it moving just as well.
-        if (index + 1 >= count || sinceDrawn.elapsed() >= 30) {
+        const bool last = index + 1 >= count;
+        if (last || sinceDrawn.elapsed() >= 30) {
             d->progress->step(index, count, text);
             sinceDrawn.restart();
         }
-        QCoreApplication::processEvents();
+        if (last || sincePumped.elapsed() >= eventTurnMs) pumpEvents();
     };
     rq.closeProgress = [this] { d->progress->hide(); };
-    rq.processEvents = [] { QCoreApplication::processEvents(); };
+    rq.processEvents = pumpEvents;
 
     const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);
