@@ -823,15 +823,20 @@ void MainWindow::listFiles(bool modules) {
 
     const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);
+    // Each step after the run lets events through, as the run did: the list is still
+    // empty and the commands still off.
+    pumpEvents();
     d->kept.keep(d->result.facts);
     // A line grows piece by piece and keeps the room it grew into; the list keeps it for
     // as long as it shows it.
     for (QString& line : d->result.lines)
         line.squeeze();
+    pumpEvents();
 #if defined(__GLIBC__)
     // The run's own pieces are freed by now, strewn between the lines that stay; the C
     // library keeps such room resident unless asked to hand its free pages back.
     malloc_trim(0);
+    pumpEvents();
 #endif
     d->progress->hide();
     // Some platforms hand the focus to the progress window when it shows; the keys must
