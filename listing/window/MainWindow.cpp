@@ -46,6 +46,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -159,8 +160,10 @@ class FittedLine : public QLabel {
 // folder, so each keeps only its name and shares the folder's DOS and host paths.
 class KeptFiles {
   public:
-    // Takes the paths out of the listing's facts and drops the facts.
-    void keep(std::vector<FileFacts>& facts) {
+    // Takes the paths out of the listing's facts and drops the facts; pump (when given) is
+    // called every so many files, so that a long listing can let events through meanwhile.
+    void keep(std::vector<FileFacts>& facts, const std::function<void()>& pump = {}) {
+        constexpr size_t pumpEvery = 1024;
         files_.clear();
         files_.shrink_to_fit();
         dosFolder_.clear();
@@ -204,8 +207,13 @@ class KeptFiles {
             }
             k.identity = f.identity;
             files_.push_back(std::move(k));
+            if (pump && files_.size() % pumpEvery == 0) pump();
         }
-        facts.clear();
+        // Dropped from the end, a piece at a time.
+        while (!facts.empty()) {
+            facts.pop_back();
+            if (pump && facts.size() % pumpEvery == 0) pump();
+        }
         facts.shrink_to_fit();
     }
     size_t size() const { return files_.size(); }
@@ -826,7 +834,9 @@ void MainWindow::listFiles(bool modules) {
     // Each step after the run lets events through, as the run did: the list is still
     // empty and the commands still off.
     pumpEvents();
-    d->kept.keep(d->result.facts);
+    d->kept.keep(d->result.facts, [&sincePumped, &pumpEvents] {
+        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
+    });
     // A line grows piece by piece and keeps the room it grew into; the list keeps it for
     // as long as it shows it.
     for (QString& line : d->result.lines)
