@@ -23,11 +23,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -242,27 +240,11 @@ QString ListingResult::summary() const {
     return germanLanguage() ? summaryGerman : summaryEnglish;
 }
 
-namespace {
-
-// The directory read: for a caller that takes events meanwhile, on a thread of its own,
-// with the events let through every 10 ms until it is done (a folder of many thousands of
-// entries takes a good part of a second).
-MatchingFiles readWhilePumping(const ListingRequest& rq, const std::function<void()>& pump) {
-    if (!rq.processEvents) return readMatchingFiles(rq.directory, rq.pattern);
-    std::future<MatchingFiles> reading =
-        std::async(std::launch::async, [&rq] { return readMatchingFiles(rq.directory, rq.pattern); });
-    while (reading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        pump();
-    return reading.get();
-}
-
-} // namespace
-
 ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
     r.modulesMode = rq.modulesMode;
     const RegionalSettingsScope regional; // one look at the separators for the whole run
-    const std::function<void()> pump = [&] {
+    auto pump = [&] {
         if (rq.processEvents) rq.processEvents();
     };
 
@@ -285,7 +267,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
         const QString dir = withTrailingBackslash(rq.directory);
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
-        const MatchingFiles matching = readWhilePumping(rq, pump);
+        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
         r.directoryUnreadable = matching.unreadable;
         QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';

@@ -1,7 +1,6 @@
 // Which services of the platform layer may be called from which thread. The program has
 // one interface thread; the copies search may walk on one worker thread beside it, and a
-// listing probes its files on a pool of worker threads (listing/Listing.h) and, for a
-// caller that takes events meanwhile, reads its directory on a thread of its own. This
+// listing probes its files on a pool of worker threads (listing/Listing.h). This
 // header holds no code: it is the rule every caller and every change of the layer keeps.
 //
 // Any thread (safe while another thread uses them):

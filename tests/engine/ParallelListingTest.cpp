@@ -53,8 +53,7 @@ struct ListedRun {
     QStringList progress; // index, count and text of every call, in order
 };
 
-// pumping: the caller takes events during the run, as the window does (the directory is
-// then read on a thread of its own).
+// pumping: the caller takes events during the run, as the window does.
 ListedRun listWith(int threads, bool graphical, bool pumping = false) {
     ListedRun run;
     ListingRequest rq;
