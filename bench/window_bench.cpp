@@ -1,6 +1,7 @@
 // Lists the benchmarks' generated directory in the main window on the offscreen platform
 // and compares it with the engine alone: the window's share (measuring, progress window,
-// event processing, filling the list) should at most double the time. First it prints what
+// event processing, filling the list) should add at most half the engine's time, and the
+// interface should never stand still for more than 100 ms while it lists. First it prints what
 // the window keeps resident after a listing and an update of it (60,000 files should stay
 // under 120 MB).
 //   window_bench [FILES] [--keep DIR]
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,51 +78,76 @@ int main(int argc, char** argv) {
     ListingEngine engine;
     ListingResult result = engine.run(rq); // warms the cache
 
-    // A timer that only runs when the listing lets events through: its ticks show that
-    // the window kept painting while the files were read.
+    // A heartbeat on the interface thread: it only ticks when the listing lets events
+    // through, so the longest time between two ticks is the longest the window stood still.
+    // The time from the last tick to the end of the listing counts too: the window's own
+    // work after the engine (filling the list, the columns) is a pause as well.
     int ticks = 0;
     qint64 longestGap = 0;
     QElapsedTimer gap;
     QTimer ticker;
-    ticker.setInterval(10);
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
         longestGap = std::max(longestGap, gap.restart());
     });
 
-    double engineBest = 1e9, windowBest = 1e9;
-    for (int round = 0; round < 3; ++round) {
+    // Paired rounds, engine then window, so that both see the same load of the machine;
+    // the medians of the times and of the paired ratios are what counts.
+    constexpr int rounds = 7;
+    std::vector<double> engineTimes, windowTimes, ratios, pauses;
+    int lastTicks = 0;
+    for (int round = 0; round < rounds; ++round) {
         auto start = std::chrono::steady_clock::now();
         result = engine.run(rq);
-        engineBest = std::min(engineBest, seconds(start, std::chrono::steady_clock::now()));
+        const double engineTime = seconds(start, std::chrono::steady_clock::now());
 
+        // Ticks still due from before the run are let through first and not counted.
+        ticker.start();
+        gap.start();
+        QCoreApplication::processEvents();
         ticks = 0;
         longestGap = 0;
         gap.start();
-        ticker.start();
         start = std::chrono::steady_clock::now();
         window.listFiles(false);
-        windowBest = std::min(windowBest, seconds(start, std::chrono::steady_clock::now()));
+        const double windowTime = seconds(start, std::chrono::steady_clock::now());
+        longestGap = std::max(longestGap, gap.elapsed());
         ticker.stop();
+        lastTicks = ticks;
+
+        engineTimes.push_back(engineTime);
+        windowTimes.push_back(windowTime);
+        ratios.push_back(engineTime > 0 ? windowTime / engineTime : 0);
+        pauses.push_back(double(longestGap));
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
 
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     const double peakMiB = double(usage.ru_maxrss) / 1024.0;
-    const double ratio = engineBest > 0 ? windowBest / engineBest : 0;
     const int listed = window.list()->count() > 0 ? window.list()->count() - 1 : 0;
     std::printf("files listed:    %d of %d (engine %d)\n", listed, count, result.entryCount());
-    std::printf("window listing:  %.3f s\n", windowBest);
-    std::printf("engine only:     %.3f s\n", engineBest);
-    std::printf("ratio:           %.2f (goal: at most 2)\n", ratio);
-    std::printf("event turns:     %d during the last run, longest pause %lld ms\n", ticks,
-                static_cast<long long>(longestGap));
+    std::printf("window listing:  %.3f s (median of %d)\n", median(windowTimes), rounds);
+    std::printf("engine only:     %.3f s (median of %d)\n", median(engineTimes), rounds);
+    std::printf(
+        "ratio:           %.2f window vs engine, median of %d paired runs, %.2f-%.2f (goal: at most 1.5)\n",
+        median(ratios), rounds, *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("longest pause:   %.0f ms of the interface while it lists, median of %d, worst %.0f ms, "
+                "%d heartbeats of 5 ms in the last run (goal: at most 100 ms)\n",
+                median(pauses), rounds, *std::max_element(pauses.begin(), pauses.end()), lastTicks);
     std::printf("window resident: %.1f MB after listing %d files and updating, empty window %.1f MB "
                 "(goal: under 120 MB after 60,000 files)\n",
                 listedWindow / 1e6, shownFiles, emptyWindow / 1e6);
     std::printf("per listed file: %.0f bytes above the empty window (goal: at most 1,536)\n",
                 shownFiles > 0 ? (listedWindow - emptyWindow) / shownFiles : 0.0);
-    std::printf("peak memory:     %.1f MiB, the benchmark's own engine result included (goal: below 150 MiB)\n",
-                peakMiB);
+    std::printf(
+        "peak memory:     %.1f MiB, the benchmark's own engine result included (goal: below 150 MiB)\n",
+        peakMiB);
     return listed == count ? 0 : 1;
 }

@@ -3,12 +3,70 @@
 #include "common/window/TabListBox.h"
 
 #include <QAbstractListModel>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <cmath>
+
+TextWidths::TextWidths(const QFont& font) : metrics_(font) {
+    const QFontMetricsF exact(font);
+    // The font metrics add advances in 1/64 pixels; their floating-point form is exact.
+    const auto sixtyFourths = [](qreal pixels) { return int32_t(std::lround(pixels * 64)); };
+    advance_.resize(span);
+    for (int c = first; c <= last; ++c)
+        advance_[size_t(c - first)] = sixtyFourths(exact.horizontalAdvance(QChar(c)));
+    kerning_.resize(size_t(span) * span);
+    QString pair(2, QChar(' '));
+    for (int a = first; a <= last; ++a) {
+        pair[0] = QChar(a);
+        for (int b = first; b <= last; ++b) {
+            pair[1] = QChar(b);
+            kerning_[size_t(a - first) * span + size_t(b - first)] =
+                sixtyFourths(exact.horizontalAdvance(pair)) - advance_[size_t(a - first)] -
+                advance_[size_t(b - first)];
+        }
+    }
+    // A font whose texts are more than their characters and pairs keeps the font metrics:
+    // the samples (the random ones made the same way every time) must come out exactly as
+    // the font metrics measure them.
+    // Shaping (ligatures, contextual forms) joins more than two characters: only a font
+    // that asks for none gets the table.
+    tabled_ = (font.styleStrategy() & QFont::PreferNoShaping) != 0;
+    for (const char* sample : {"office affluent ffi ffl", "AVATAR To WAVE Yr. LTd", "000,123,456 4.0.1381.4"})
+        if (tabled_ &&
+            width(QString::fromLatin1(sample)) != metrics_.horizontalAdvance(QString::fromLatin1(sample)))
+            tabled_ = false;
+    uint32_t seed = 12345;
+    QString sample;
+    for (int n = 0; n < 200 && tabled_; ++n) {
+        sample.clear();
+        const int length = 3 + n % 29;
+        for (int k = 0; k < length; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            sample += QChar(first + int((seed >> 16) % span));
+        }
+        if (width(sample) != metrics_.horizontalAdvance(sample)) tabled_ = false;
+    }
+}
+
+int TextWidths::width(const QString& text) const {
+    if (!tabled_ || text.isEmpty()) return metrics_.horizontalAdvance(text);
+    int64_t sum = 0;
+    int previous = -1;
+    for (const QChar ch : text) {
+        const int c = ch.unicode();
+        if (c < first || c > last) return metrics_.horizontalAdvance(text);
+        sum += advance_[size_t(c - first)];
+        if (previous >= 0) sum += kerning_[size_t(previous - first) * span + size_t(c - first)];
+        previous = c;
+    }
+    // Rounded as the font metrics round their 1/64 pixels: halves up.
+    return int((sum + 32) >> 6);
+}
 
 int dialogUnitsToPixels(int units, int averageCharWidth) {
     return (units * averageCharWidth + 2) / 4;

@@ -3,9 +3,12 @@
 // many thousands of lines without slowing down: the lines live in a plain string list.
 #pragma once
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QListView>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 class TabListModel;
@@ -18,6 +21,28 @@ int dialogUnitsToPixels(int units, int averageCharWidth);
 // defaultStep counted from the last stop (from 0 when there are no stops).
 std::vector<int> fieldPositions(const std::vector<int>& fieldWidths, const std::vector<int>& stopPixels,
                                 int defaultStep);
+
+// Widths of texts in one font, the same pixels as QFontMetrics::horizontalAdvance gives,
+// at a fraction of its cost for printable ASCII: each character's advance and each pair's
+// kerning are measured once (in 1/64 pixels), a text's width is their sum, rounded as the
+// font metrics round. The table is used only for a font drawn without shaping
+// (QFont::PreferNoShaping, as the lists are) and only when it gives the font metrics' own
+// widths for a set of sample texts; any other text, and every text of a font it does not
+// fit, is measured by the font metrics.
+class TextWidths {
+  public:
+    explicit TextWidths(const QFont& font);
+    int width(const QString& text) const;
+    // Whether printable ASCII goes through the table.
+    bool tabled() const { return tabled_; }
+
+  private:
+    static constexpr int first = 0x20, last = 0x7e, span = last - first + 1;
+    QFontMetrics metrics_;
+    bool tabled_ = false;
+    std::vector<int32_t> advance_; // per character, 1/64 pixels
+    std::vector<int32_t> kerning_; // per pair (left * span + right), 1/64 pixels
+};
 
 class TabListBox : public QListView {
     Q_OBJECT

@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
@@ -43,7 +44,10 @@
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -54,6 +58,14 @@
 namespace {
 
 QString helpOverride;
+
+// While a listing runs, the window handles its events at least this often (milliseconds).
+constexpr qint64 eventTurnMs = 10;
+
+bool isPrintableAscii(const QString& text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; });
+}
 
 // Qt puts the menu-bar items after a separator at the right end when the style asks for
 // drawn separators, which is how the Help menu gets its place at the right.
@@ -148,8 +160,10 @@ class FittedLine : public QLabel {
 // folder, so each keeps only its name and shares the folder's DOS and host paths.
 class KeptFiles {
   public:
-    // Takes the paths out of the listing's facts and drops the facts.
-    void keep(std::vector<FileFacts>& facts) {
+    // Takes the paths out of the listing's facts and drops the facts; pump (when given) is
+    // called every so many files, so that a long listing can let events through meanwhile.
+    void keep(std::vector<FileFacts>& facts, const std::function<void()>& pump = {}) {
+        constexpr size_t pumpEvery = 1024;
         files_.clear();
         files_.shrink_to_fit();
         dosFolder_.clear();
@@ -193,8 +207,13 @@ class KeptFiles {
             }
             k.identity = f.identity;
             files_.push_back(std::move(k));
+            if (pump && files_.size() % pumpEvery == 0) pump();
         }
-        facts.clear();
+        // Dropped from the end, a piece at a time.
+        while (!facts.empty()) {
+            facts.pop_back();
+            if (pump && facts.size() % pumpEvery == 0) pump();
+        }
         facts.shrink_to_fit();
     }
     size_t size() const { return files_.size(); }
@@ -248,6 +267,9 @@ struct MainWindow::Private {
     TabListBox* list = nullptr;
     FittedLine* status = nullptr;
     ProgressWindow* progress = nullptr;
+    // The list font's widths, kept from listing to listing while the font stays.
+    QFont widthsFont;
+    std::optional<TextWidths> widths;
     QPointer<QStyle> menuBarStyle;
 
     QMenu* listMenu = nullptr;
@@ -766,39 +788,67 @@ void MainWindow::listFiles(bool modules) {
     rq.graphicalSize = d->graphical_;
     rq.headerLine = d->header;
     rq.ddeLinked = d->linked;
-    const QFontMetrics metrics(d->list->font());
-    rq.measureTwips = [metrics](const QString& text) {
-        return int(std::floor(metrics.horizontalAdvance(text) * screenMeasures().twipsPerPixelX));
+    // Each width is measured on this thread, in the list font: printable ASCII through the
+    // font's width table (made once per font), any other text once per distinct text.
+    if (!d->widths || d->widthsFont != d->list->font()) {
+        d->widthsFont = d->list->font();
+        d->widths.emplace(d->widthsFont);
+    }
+    const TextWidths& widths = *d->widths;
+    const double twipsPerPixel = screenMeasures().twipsPerPixelX;
+    QHash<QString, int> measured;
+    rq.measureTwips = [&widths, &measured, twipsPerPixel](const QString& text) {
+        const auto twips = [&] { return int(std::floor(widths.width(text) * twipsPerPixel)); };
+        if (widths.tabled() && isPrintableAscii(text)) return twips();
+        const auto known = measured.constFind(text);
+        if (known != measured.constEnd()) return *known;
+        return *measured.insert(text, twips());
     };
-    rq.twipsPerPixel = screenMeasures().twipsPerPixelX;
-    QElapsedTimer sinceDrawn;
+    rq.twipsPerPixel = twipsPerPixel;
+    QElapsedTimer sinceDrawn, sincePumped;
+    sincePumped.start();
     rq.showProgress = [this, &sinceDrawn] {
         d->progress->begin();
         sinceDrawn.start();
     };
-    rq.progress = [this, &sinceDrawn](int index, int count, const QString& text) {
+    // Events are let through every few milliseconds rather than after every line: a turn
+    // of the event loop costs about as much as a small file, and the window stays just as
+    // lively (no pause beyond a few tens of milliseconds).
+    const auto pumpEvents = [&sincePumped] {
+        QCoreApplication::processEvents();
+        sincePumped.restart();
+    };
+    rq.progress = [this, &sinceDrawn, &sincePumped, &pumpEvents](int index, int count, const QString& text) {
         // Redrawing the bar for each of ten thousand files costs more than the files
         // themselves; a few dozen frames a second keep it moving just as well.
-        if (index + 1 >= count || sinceDrawn.elapsed() >= 30) {
+        const bool last = index + 1 >= count;
+        if (last || sinceDrawn.elapsed() >= 30) {
             d->progress->step(index, count, text);
             sinceDrawn.restart();
         }
-        QCoreApplication::processEvents();
+        if (last || sincePumped.elapsed() >= eventTurnMs) pumpEvents();
     };
     rq.closeProgress = [this] { d->progress->hide(); };
-    rq.processEvents = [] { QCoreApplication::processEvents(); };
+    rq.processEvents = pumpEvents;
 
     const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);
-    d->kept.keep(d->result.facts);
+    // Each step after the run lets events through, as the run did: the list is still
+    // empty and the commands still off.
+    pumpEvents();
+    d->kept.keep(d->result.facts, [&sincePumped, &pumpEvents] {
+        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
+    });
     // A line grows piece by piece and keeps the room it grew into; the list keeps it for
     // as long as it shows it.
     for (QString& line : d->result.lines)
         line.squeeze();
+    pumpEvents();
 #if defined(__GLIBC__)
     // The run's own pieces are freed by now, strewn between the lines that stay; the C
     // library keeps such room resident unless asked to hand its free pages back.
     malloc_trim(0);
+    pumpEvents();
 #endif
     d->progress->hide();
     // Some platforms hand the focus to the progress window when it shows; the keys must

@@ -57,7 +57,8 @@ struct ListedRun {
     QStringList progress; // index, count and text of every call, in order
 };
 
-ListedRun listWith(int threads, bool graphical) {
+// pumping: the caller takes events during the run, as the window does.
+ListedRun listWith(int threads, bool graphical, bool pumping = false) {
     ListedRun run;
     ListingRequest rq;
     rq.directory = QStringLiteral("C:\\CORPUS");
@@ -71,6 +72,7 @@ ListedRun listWith(int threads, bool graphical) {
         run.progress.append(QString::number(index) + '/' + QString::number(count) + ' ' + text);
     };
     rq.closeProgress = [&] { run.progress.append(QStringLiteral("close")); };
+    if (pumping) rq.processEvents = [] {};
     ListingEngine engine;
     run.result = engine.run(rq);
     return run;
@@ -124,6 +126,8 @@ TEST(ParallelListing, AnyNumberOfThreadsGivesTheLinesOfOne) {
                                                 << threads);
                 expectSameListing(one, listWith(threads, graphical));
             }
+            SCOPED_TRACE(testing::Message() << "german " << german << ", bars " << graphical << ", events taken");
+            expectSameListing(one, listWith(0, graphical, true));
         }
     }
 }

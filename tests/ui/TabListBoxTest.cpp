@@ -21,6 +21,8 @@ class TabListBoxTest : public QObject {
     void selectionAndTopIndex();
     void replaceAndOutOfRange();
     void tenThousandLines();
+    void tableWidthsAreTheFontsOwn_data();
+    void tableWidthsAreTheFontsOwn();
 };
 
 void TabListBoxTest::fieldPositionsFollowStops_data() {
@@ -229,6 +231,48 @@ void TabListBoxTest::tenThousandLines() {
     list.setSelectedIndex(9999);
     QCOMPARE(list.line(list.selectedIndex()),
              QStringLiteral("9999\t12,345\tFILE9999.DLL\t1.0\tMOD\tA library"));
+}
+
+void TabListBoxTest::tableWidthsAreTheFontsOwn_data() {
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("noShaping");
+    // Kerned pairs (AV, To, WA, "r."), sizes and versions, a long name, texts the table
+    // leaves to the font metrics (umlauts, the multiplication sign, a tab), the empty text.
+    for (const char* family : {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono"})
+        for (int size : {9, 12, 17})
+            for (bool noShaping : {true, false})
+                QTest::addRow("%s %d px%s", family, size, noShaping ? " unshaped" : "")
+                    << QString::fromLatin1(family) << size << noShaping;
+}
+
+void TabListBoxTest::tableWidthsAreTheFontsOwn() {
+    QFETCH(QString, family);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, noShaping);
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    if (noShaping) font.setStyleStrategy(QFont::PreferNoShaping);
+    const TextWidths widths(font);
+    const QFontMetrics metrics(font);
+    // The lists' kind of font goes through the table, so the comparisons below test it.
+    if (noShaping) QVERIFY(widths.tabled());
+    const QStringList texts = {
+        QStringLiteral("AVATAR.DLL"),
+        QStringLiteral("To WAVE Yr. LTd"),
+        QStringLiteral("000,123,456"),
+        QStringLiteral("||||||||||||||||||||"),
+        QStringLiteral("4.0.1381.4"),
+        QStringLiteral("Microsoft (R) Windows (TM) Operating System, fifty-one ffi fl"),
+        QStringLiteral("C:\\WINDOWS\\SYSTEM32\\KERNEL32.DLL"),
+        QStringLiteral(" ~`!@#$%^&*()_+-={}[]|:;\"'<>?,./"),
+        QString::fromUtf8("Größe × Ärger"),
+        QStringLiteral("a\tb"),
+        QStringLiteral("x"),
+        QString(),
+    };
+    for (const QString& text : texts)
+        QCOMPARE(widths.width(text), metrics.horizontalAdvance(text));
 }
 
 QTEST_MAIN(TabListBoxTest)
