@@ -2,6 +2,7 @@
 // without "LE" or cut before e32_winreslen ends is none.
 #include "platform/LeHeader.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/FieldLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using fixture::Bytes;
+using fixture::Field;
 
 namespace {
 
@@ -29,12 +31,6 @@ std::vector<uint64_t> fields(const LeHeader& h) {
             h.e32_res3[4],   h.e32_res3[5],   h.e32_res3[6],   h.e32_res3[7],     h.e32_res3[8],
             h.e32_res3[9],   h.e32_res3[10],  h.e32_res3[11],  h.e32_winresoff,   h.e32_winreslen};
 }
-
-struct Field {
-    const char* name;
-    size_t offset;
-    int width;
-};
 
 const Field layout[] = {
     {"e32_magic", 0x00, 2},     {"e32_border", 0x02, 1},      {"e32_worder", 0x03, 1},
@@ -59,24 +55,9 @@ const Field layout[] = {
     {"e32_res3[11]", 0xB7, 1},  {"e32_winresoff", 0xB8, 4},   {"e32_winreslen", 0xBC, 4},
 };
 
-Bytes put(Bytes b, const Field& f, uint32_t value) {
-    if (f.width == 1)
-        b.putU8(f.offset, uint8_t(value));
-    else if (f.width == 2)
-        b.putU16le(f.offset, uint16_t(value));
-    else
-        b.putU32le(f.offset, value);
-    return b;
-}
-
 // "LE", then in every other field a value of its own (the field's number plus one).
 Bytes header() {
-    Bytes b;
-    b.zeros(kLeHeaderUpToWinResLen);
-    b.putText(0, "LE");
-    for (size_t i = 1; i < std::size(layout); ++i)
-        b = put(b, layout[i], uint32_t(i + 1));
-    return b;
+    return fixture::headerWithFieldValues(layout, kLeHeaderUpToWinResLen, "LE");
 }
 
 std::optional<LeHeader> read(const Bytes& b) {
@@ -86,23 +67,8 @@ std::optional<LeHeader> read(const Bytes& b) {
 } // namespace
 
 TEST(LeHeader, EveryFieldStandsAtItsOffset) {
-    const std::optional<LeHeader> good = read(header());
-    ASSERT_TRUE(good);
-    std::vector<uint64_t> expected{kLeMagic};
-    for (size_t i = 1; i < std::size(layout); ++i)
-        expected.push_back(i + 1);
-    EXPECT_EQ(fields(*good), expected);
-    // Each field patched alone changes that field alone, over its whole width.
-    for (size_t i = 1; i < std::size(layout); ++i) {
-        const Field& f = layout[i];
-        SCOPED_TRACE(f.name);
-        const uint32_t value = f.width == 1 ? 0xA5u : f.width == 2 ? 0xA5B6u : 0xA5B6C7D8u;
-        const std::optional<LeHeader> patched = read(put(header(), f, value));
-        ASSERT_TRUE(patched);
-        std::vector<uint64_t> want = expected;
-        want[i] = value;
-        EXPECT_EQ(fields(*patched), want);
-    }
+    fixture::expectEveryFieldAtItsOffset(
+        layout, header(), kLeMagic, [](const Bytes& b) { return read(b); }, fields);
 }
 
 TEST(LeHeader, NoHeaderWithoutItsMagicOrItsBytes) {

@@ -4,6 +4,7 @@
 #include "platform/MzHeader.h"
 #include "platform/Resources.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/FieldLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 using fixture::Bytes;
+using fixture::Field;
 
 namespace {
 
@@ -28,12 +30,6 @@ std::vector<uint64_t> fields(const MzHeader& h) {
     return v;
 }
 
-struct Field {
-    const char* name;
-    size_t offset;
-    int width;
-};
-
 const Field layout[] = {
     {"e_magic", 0x00, 2},   {"e_cblp", 0x02, 2},     {"e_cp", 0x04, 2},       {"e_crlc", 0x06, 2},
     {"e_cparhdr", 0x08, 2}, {"e_minalloc", 0x0A, 2}, {"e_maxalloc", 0x0C, 2}, {"e_ss", 0x0E, 2},
@@ -45,22 +41,9 @@ const Field layout[] = {
     {"e_res2[8]", 0x38, 2}, {"e_res2[9]", 0x3A, 2},  {"e_lfanew", 0x3C, 4},
 };
 
-Bytes put(Bytes b, const Field& f, uint32_t value) {
-    if (f.width == 2)
-        b.putU16le(f.offset, uint16_t(value));
-    else
-        b.putU32le(f.offset, value);
-    return b;
-}
-
 // "MZ", then in every other field a value of its own (the field's number plus one).
 Bytes header() {
-    Bytes b;
-    b.zeros(kMzHeaderSize);
-    b.putText(0, "MZ");
-    for (size_t i = 1; i < std::size(layout); ++i)
-        b = put(b, layout[i], uint32_t(i + 1));
-    return b;
+    return fixture::headerWithFieldValues(layout, kMzHeaderSize, "MZ");
 }
 
 std::optional<MzHeader> read(const Bytes& b) {
@@ -70,23 +53,8 @@ std::optional<MzHeader> read(const Bytes& b) {
 } // namespace
 
 TEST(MzHeader, EveryFieldStandsAtItsOffset) {
-    const std::optional<MzHeader> good = read(header());
-    ASSERT_TRUE(good);
-    std::vector<uint64_t> expected{kMzMagic};
-    for (size_t i = 1; i < std::size(layout); ++i)
-        expected.push_back(i + 1);
-    EXPECT_EQ(fields(*good), expected);
-    // Each field patched alone changes that field alone, over its whole width.
-    for (size_t i = 1; i < std::size(layout); ++i) {
-        const Field& f = layout[i];
-        SCOPED_TRACE(f.name);
-        const uint32_t value = f.width == 2 ? 0xA5B6u : 0xA5B6C7D8u;
-        const std::optional<MzHeader> patched = read(put(header(), f, value));
-        ASSERT_TRUE(patched);
-        std::vector<uint64_t> want = expected;
-        want[i] = value;
-        EXPECT_EQ(fields(*patched), want);
-    }
+    fixture::expectEveryFieldAtItsOffset(
+        layout, header(), kMzMagic, [](const Bytes& b) { return read(b); }, fields);
 }
 
 TEST(MzHeader, NoHeaderWithoutItsMagicOrE_lfanewsLowWord) {

@@ -2,6 +2,7 @@
 // without "NE" or cut before its end is none.
 #include "platform/NeHeader.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/FieldLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 using fixture::Bytes;
+using fixture::Field;
 
 namespace {
 
@@ -22,12 +24,6 @@ std::vector<uint64_t> fields(const NeHeader& h) {
             h.ne_modtab, h.ne_imptab,      h.ne_nrestab,    h.ne_cmovent,      h.ne_align,    h.ne_cres,
             h.ne_exetyp, h.ne_flagsothers, h.ne_pretthunks, h.ne_psegrefbytes, h.ne_swaparea, h.ne_expver};
 }
-
-struct Field {
-    const char* name;
-    size_t offset;
-    int width;
-};
 
 const Field layout[] = {
     {"ne_magic", 0x00, 2},        {"ne_ver", 0x02, 1},         {"ne_rev", 0x03, 1},
@@ -42,24 +38,9 @@ const Field layout[] = {
     {"ne_psegrefbytes", 0x3A, 2}, {"ne_swaparea", 0x3C, 2},    {"ne_expver", 0x3E, 2},
 };
 
-Bytes put(Bytes b, const Field& f, uint32_t value) {
-    if (f.width == 1)
-        b.putU8(f.offset, uint8_t(value));
-    else if (f.width == 2)
-        b.putU16le(f.offset, uint16_t(value));
-    else
-        b.putU32le(f.offset, value);
-    return b;
-}
-
 // "NE", then in every other field a value of its own (the field's number plus one).
 Bytes header() {
-    Bytes b;
-    b.zeros(kNeHeaderSize);
-    b.putText(0, "NE");
-    for (size_t i = 1; i < std::size(layout); ++i)
-        b = put(b, layout[i], uint32_t(i + 1));
-    return b;
+    return fixture::headerWithFieldValues(layout, kNeHeaderSize, "NE");
 }
 
 std::optional<NeHeader> read(const Bytes& b) {
@@ -69,23 +50,8 @@ std::optional<NeHeader> read(const Bytes& b) {
 } // namespace
 
 TEST(NeHeader, EveryFieldStandsAtItsOffset) {
-    const std::optional<NeHeader> good = read(header());
-    ASSERT_TRUE(good);
-    std::vector<uint64_t> expected{kNeMagic};
-    for (size_t i = 1; i < std::size(layout); ++i)
-        expected.push_back(i + 1);
-    EXPECT_EQ(fields(*good), expected);
-    // Each field patched alone changes that field alone, over its whole width.
-    for (size_t i = 1; i < std::size(layout); ++i) {
-        const Field& f = layout[i];
-        SCOPED_TRACE(f.name);
-        const uint32_t value = f.width == 1 ? 0xA5u : f.width == 2 ? 0xA5B6u : 0xA5B6C7D8u;
-        const std::optional<NeHeader> patched = read(put(header(), f, value));
-        ASSERT_TRUE(patched);
-        std::vector<uint64_t> want = expected;
-        want[i] = value;
-        EXPECT_EQ(fields(*patched), want);
-    }
+    fixture::expectEveryFieldAtItsOffset(
+        layout, header(), kNeMagic, [](const Bytes& b) { return read(b); }, fields);
 }
 
 TEST(NeHeader, NoHeaderWithoutItsMagicOrItsBytes) {
