@@ -113,6 +113,17 @@ QString grouped(qint64 value) {
 
 } // namespace
 
+// A help page of the test's own in the folder given, which F1 is told to open; empty when it
+// could not be written.
+static QString useHelpPage(const QTemporaryDir& pages) {
+    const QString page = pages.filePath("help.html");
+    QFile f(page);
+    if (!f.open(QIODevice::WriteOnly) || f.write("<html></html>") < 0) return {};
+    f.close();
+    MainWindow::setHelpFileOverride(page);
+    return page;
+}
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -705,12 +716,8 @@ class MainWindowTest : public QObject {
         seam->startSucceeds = !withOpener;
         seam->documentShown = false; // the page cannot be shown in the program's own window either
         fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
-        const QString page = pages.filePath("help.html");
-        QFile f(page);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<html></html>");
-        f.close();
-        MainWindow::setHelpFileOverride(page);
+        const QString page = useHelpPage(pages);
+        QVERIFY(!page.isEmpty());
         setGermanLanguage(german);
         auto w = shownWindow();
         w->enableCommands(true);
@@ -747,12 +754,8 @@ class MainWindowTest : public QObject {
         seam->startSucceeds = openerStarts;
         seam->documentShown = true;
         fixture::ScopedEnv path("PATH", bin.path().toLocal8Bit());
-        const QString page = pages.filePath("help.html");
-        QFile f(page);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<html></html>");
-        f.close();
-        MainWindow::setHelpFileOverride(page);
+        const QString page = useHelpPage(pages);
+        QVERIFY(!page.isEmpty());
         setGermanLanguage(german);
         auto w = shownWindow();
         w->enableCommands(true);
