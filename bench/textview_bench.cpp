@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     constexpr int rounds = 5;
     std::vector<double> convert, open;
     qsizetype characters = 0;
+    QString lastSearch;
     for (int i = 0; i < rounds; ++i) {
         const auto a = Clock::now();
         const PageText page = htmlToText(path);
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
         // it and let it lay out and paint.
         const auto c = Clock::now();
         const PageText shown = htmlToText(path);
-        TextView view(nullptr, path, shown.text);
+        TextView view(nullptr, path, shown.text, lastSearch);
         view.show();
         QCoreApplication::processEvents();
         view.textBox()->viewport()->repaint();

@@ -9,21 +9,12 @@
 
 #include <QPushButton>
 
-namespace {
-
-// The user's sample text goes from one viewer to the next for the run, whichever details
-// window opens them; only this command opens viewers.
-TrueTypeSamples& samplesOfTheRun() {
-    static TrueTypeSamples samples;
-    return samples;
-}
-
-} // namespace
-
 void showTrueType(DetailsWindow* window, QPushButton* button) {
-    // The font is registered for as long as its viewer is open.
+    // The font is registered for as long as its viewer is open. The user's sample text
+    // goes from one viewer to the next: the main window keeps it.
     TemporaryFont font;
-    if (!showTrueTypeViewer(window, window->path(), font, samplesOfTheRun())) button->setEnabled(false);
+    if (!showTrueTypeViewer(window, window->path(), font, window->trueTypeSamples()))
+        button->setEnabled(false);
 }
 
 void checkFontValidity(DetailsWindow* window) {

@@ -774,11 +774,19 @@ void DetailsWindow::showThisMetafile() {
 }
 
 void DetailsWindow::showThisAsText() {
-    showAsText(this, path());
+    showAsText(this, path(), lastTextSearch());
 }
 
 void DetailsWindow::showThisHtml() {
-    showHtml(this, path());
+    showHtml(this, path(), lastTextSearch());
+}
+
+QString& DetailsWindow::lastTextSearch() {
+    return owner() ? owner()->lastTextSearch() : ownLastSearch_;
+}
+
+TrueTypeSamples& DetailsWindow::trueTypeSamples() {
+    return owner() ? owner()->trueTypeSamples() : ownSamples_;
 }
 
 void DetailsWindow::runThisProgramItself() {

@@ -9,6 +9,7 @@
 #include "details/window/ListOwner.h"
 #include "details/window/TrashBox.h"
 #include "platform/Programs.h"
+#include "viewers/window/TrueTypeViewer.h"
 
 #include <QDialog>
 #include <QImage>
@@ -65,6 +66,11 @@ class DetailsWindow : public QDialog {
     // Client heights of the two states in pixels.
     int collapsedHeight() const;
     int expandedHeight() const;
+
+    // What the viewers it opens keep from one to the next: the owner's while its window
+    // is there, else the window's own.
+    QString& lastTextSearch();
+    TrueTypeSamples& trueTypeSamples();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -127,6 +133,9 @@ class DetailsWindow : public QDialog {
     // The owner's trash windows; a window without an owner has its own.
     std::unique_ptr<TrashWindows> ownTrash_;
     TrashWindows* trash_;
+    // A window without an owner keeps the viewers' texts itself.
+    QString ownLastSearch_;
+    TrueTypeSamples ownSamples_;
     DetailsRequest request_;
     bool expanded_ = false;
     bool placed_ = false;

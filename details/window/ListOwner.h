@@ -1,12 +1,13 @@
 // What the details window and the trash drags ask of the window whose list they came
-// from: its window, the selected line, taking a line out, busy on and off, its title and
-// its trash windows.
+// from: its window, the selected line, taking a line out, busy on and off, its title, its
+// trash windows and what its viewers keep for the run.
 #pragma once
 
 #include <QString>
 
 class QWidget;
 class TrashWindows;
+struct TrueTypeSamples;
 
 class ListOwner {
   public:
@@ -24,6 +25,10 @@ class ListOwner {
     virtual void setListBusy(bool busy) = 0;
     // The trash windows of the window: the trash box, the File-Trash window, the drags.
     virtual TrashWindows& trashWindows() = 0;
+    // What the viewers opened from its details windows keep from one to the next: the
+    // text view's last search text and the TrueType viewer's sample texts.
+    virtual QString& lastTextSearch() = 0;
+    virtual TrueTypeSamples& trueTypeSamples() = 0;
 
   protected:
     ~ListOwner() = default;

@@ -21,6 +21,7 @@
 #include "platform/Seam.h"
 #include "viewers/window/DirectoryChooser.h"
 #include "viewers/window/SearchDialog.h"
+#include "viewers/window/TrueTypeViewer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -320,6 +321,10 @@ struct MainWindow::Private {
     QPoint dragPress;
 
     TrashWindows trash;
+    // What the viewers opened from its details windows keep for the run: the text view's
+    // last search text and the TrueType viewer's sample texts.
+    QString lastTextSearch;
+    TrueTypeSamples trueTypeSamples;
     // The start dialog's last choices, kept from one opening to the next.
     StartChoices startChoices;
     EditorFiles editorFiles;
@@ -1148,6 +1153,14 @@ EditorFiles& MainWindow::editorFiles() {
 
 TrashWindows& MainWindow::trashWindows() {
     return d->trash;
+}
+
+QString& MainWindow::lastTextSearch() {
+    return d->lastTextSearch;
+}
+
+TrueTypeSamples& MainWindow::trueTypeSamples() {
+    return d->trueTypeSamples;
 }
 
 void MainWindow::setListBusy(bool busy) {

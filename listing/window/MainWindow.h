@@ -106,6 +106,8 @@ class MainWindow : public QMainWindow, public ListOwner {
     QString lineAt(int row) const override;
     void setListBusy(bool busy) override;
     TrashWindows& trashWindows() override;
+    QString& lastTextSearch() override;
+    TrueTypeSamples& trueTypeSamples() override;
 
   Q_SIGNALS:
     void exchangeTextChanged(const QString& text);

@@ -52,30 +52,46 @@ class TextViewTest : public QObject {
     std::unique_ptr<fixture::ScopedEnv> noBus;
     std::vector<std::unique_ptr<fixture::ScopedEnv>> editorEnv;
     std::unique_ptr<MainWindow> main;
+    std::unique_ptr<MainWindow> other; // a second main window of its own
     QString editorBin;
 
     QString systemHost() const { return prefix->driveC() + "/WINDOWS/SYSTEM/"; }
     void writeSystem(const QString& name, const fixture::Bytes& bytes) {
         QVERIFY(fixture::writeFile((systemHost() + name).toStdString(), bytes));
     }
-    // The details window of a file of the system directory, listed with *.*.
-    DetailsWindow* openDetails(const QString& name) {
-        main = std::make_unique<MainWindow>(QStringList{});
-        main->resize(900, 600);
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main.get())) return nullptr;
-        main->setCurrentPath(systemDirectory());
-        main->setPattern(QStringLiteral("*.*"));
-        main->listFiles(false);
-        for (int row = 1; row <= main->listedFileCount(); ++row) {
-            if (fileNamePart(main->listedFile(row).path) != name) continue;
-            main->list()->setSelectedIndex(row);
-            main->showDetails(false);
-            return main->detailsWindow();
+    // A main window listing the system directory with *.*; nullptr when it does not come up.
+    static std::unique_ptr<MainWindow> listingMainWindow() {
+        auto window = std::make_unique<MainWindow>(QStringList{});
+        window->resize(900, 600);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
+        window->setCurrentPath(systemDirectory());
+        window->setPattern(QStringLiteral("*.*"));
+        window->listFiles(false);
+        return window;
+    }
+    // The details window that window opens for its line of the file name.
+    static DetailsWindow* detailsIn(MainWindow* window, const QString& name) {
+        for (int row = 1; row <= window->listedFileCount(); ++row) {
+            if (fileNamePart(window->listedFile(row).path) != name) continue;
+            window->list()->setSelectedIndex(row);
+            window->showDetails(false);
+            return window->detailsWindow();
         }
         qWarning("no line for %s", qPrintable(name));
         return nullptr;
+    }
+    // The details window of a file of the system directory, listed with *.*.
+    DetailsWindow* openDetails(const QString& name) {
+        main = listingMainWindow();
+        return main ? detailsIn(main.get(), name) : nullptr;
+    }
+    static void closeDetails(MainWindow* window) {
+        if (DetailsWindow* w = window ? window->detailsWindow() : nullptr) {
+            w->close();
+            delete w;
+        }
     }
     // Presses the button and hands the text view that opens to step.
     static void pressAndLook(DetailsWindow* w, const char* button, std::function<void(TextView*)> step) {
@@ -143,11 +159,10 @@ class TextViewTest : public QObject {
 
     void cleanup() {
         closeSearchDialog();
-        if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {
-            w->close();
-            delete w;
-        }
+        closeDetails(main.get());
+        closeDetails(other.get());
         main.reset();
+        other.reset();
         editorEnv.clear();
         seam.reset();
         prefix.reset();
@@ -281,8 +296,10 @@ class TextViewTest : public QObject {
     }
 
     void findAndFindNextThroughTheSearchWindow() {
+        QString lastSearch;
         TextView view(nullptr, QStringLiteral("C:\\NOTES.TXT"),
-                      QStringLiteral("first line\r\nthe Word here\r\nno match\r\nanother word\r\n"));
+                      QStringLiteral("first line\r\nthe Word here\r\nno match\r\nanother word\r\n"),
+                      lastSearch);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         // F3 with nothing searched for yet opens the search window.
@@ -319,12 +336,63 @@ class TextViewTest : public QObject {
         // The search window goes with the view; the text searched for stays for the next.
         view.close();
         QVERIFY(!searchDialogIsOpen());
-        TextView next(nullptr, QStringLiteral("C:\\OTHER.TXT"), QStringLiteral("absent"));
+        QCOMPARE(lastSearch, QStringLiteral("absent"));
+        TextView next(nullptr, QStringLiteral("C:\\OTHER.TXT"), QStringLiteral("absent"), lastSearch);
         QCOMPARE(next.searchText(), QStringLiteral("absent"));
     }
 
+    // The main window keeps the text searched for last in a text view: the view of the
+    // next details window it opens finds it with F3. Another main window has its own.
+    void theMainWindowKeepsTheLastSearchForItsNextView_data() {
+        QTest::addColumn<bool>("sameOwner");
+        QTest::newRow("the same main window") << true;
+        QTest::newRow("another main window") << false;
+    }
+
+    void theMainWindowKeepsTheLastSearchForItsNextView() {
+        QFETCH(bool, sameOwner);
+        prefix->writeC("WINDOWS/SYSTEM/FIRST.TXT", QByteArray("one needle\r\n"));
+        prefix->writeC("WINDOWS/SYSTEM/SECOND.TXT", QByteArray("abc\r\nxx needle yy\r\n"));
+        DetailsWindow* w = openDetails("FIRST.TXT");
+        QVERIFY(w);
+        pressAndLook(w, "textButton", [&](TextView* view) {
+            QCOMPARE(view->searchText(), QString());
+            view->searchFor(QStringLiteral("needle"));
+            QCOMPARE(view->textBox()->textCursor().selectedText(), QStringLiteral("needle"));
+        });
+        closeDetails(main.get());
+        QCoreApplication::processEvents();
+
+        MainWindow* owner = main.get();
+        if (!sameOwner) {
+            other = listingMainWindow();
+            QVERIFY(other);
+            owner = other.get();
+        }
+        w = detailsIn(owner, QStringLiteral("SECOND.TXT"));
+        QVERIFY(w);
+        pressAndLook(w, "textButton", [&](TextView* view) {
+            QTest::keyClick(view->textBox(), Qt::Key_F3);
+            const QTextCursor cursor = view->textBox()->textCursor();
+            if (sameOwner) {
+                QCOMPARE(view->searchText(), QStringLiteral("needle"));
+                QCOMPARE(cursor.selectedText(), QStringLiteral("needle"));
+                QCOMPARE(cursor.selectionStart(), 7);
+                QVERIFY(!searchWindowOf(view));
+            } else {
+                // Nothing searched for in this window's views: F3 opens the search window.
+                QCOMPARE(view->searchText(), QString());
+                QVERIFY(!cursor.hasSelection());
+                QVERIFY(searchWindowOf(view));
+            }
+        });
+        QVERIFY(seam->boxes.empty());
+        QCOMPARE(main->lastTextSearch(), QStringLiteral("needle"));
+    }
+
     void escapeClosesAndTheTextStaysReadOnly() {
-        TextView view(nullptr, QStringLiteral("C:\\A.TXT"), QStringLiteral("keep\r\nme"));
+        QString lastSearch;
+        TextView view(nullptr, QStringLiteral("C:\\A.TXT"), QStringLiteral("keep\r\nme"), lastSearch);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QTest::keyClicks(view.textBox(), QStringLiteral("typed"));

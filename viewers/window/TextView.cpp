@@ -26,9 +26,6 @@
 
 namespace {
 
-// The text searched for last in any text view.
-QString lastSearch;
-
 // A left margin of 10 and a top margin of 5 pixels inside the text box.
 constexpr int marginLeft = 10;
 constexpr int marginTop = 5;
@@ -98,19 +95,20 @@ QString hostFileOf(const QString& path) {
     return hostPathOf(path).value_or(QString());
 }
 
-void showText(QWidget* parent, const QString& path, const std::optional<QString>& text) {
+void showText(QWidget* parent, const QString& path, const std::optional<QString>& text, QString& lastSearch) {
     if (!text) {
         alertBeep(MB_ICONEXCLAMATION);
         MessageBox(parent, unreadableFileMessage(path), MB_OK | MB_ICONEXCLAMATION, applicationTitle());
         return;
     }
-    TextView view(parent, path, *text);
+    TextView view(parent, path, *text, lastSearch);
     view.exec();
 }
 
 } // namespace
 
-TextView::TextView(QWidget* parent, const QString& path, const QString& text) : QDialog(parent), path_(path) {
+TextView::TextView(QWidget* parent, const QString& path, const QString& text, QString& lastSearch)
+    : QDialog(parent), path_(path), lastSearch_(lastSearch) {
     setObjectName(QStringLiteral("textView"));
     setSizeGripEnabled(false);
     box_ = new TextBox(this);
@@ -158,11 +156,11 @@ TextView::TextView(QWidget* parent, const QString& path, const QString& text) : 
 TextView::~TextView() = default;
 
 QString TextView::searchText() const {
-    return lastSearch;
+    return lastSearch_;
 }
 
 void TextView::searchFor(const QString& text) {
-    lastSearch = text;
+    lastSearch_ = text;
     const QTextCursor cursor = box_->textCursor();
     const QString shown = box_->document()->toPlainText();
     const qsizetype from = cursor.hasSelection() ? cursor.selectionStart() + 1 : cursor.position();
@@ -183,10 +181,10 @@ void TextView::searchFor(const QString& text) {
 }
 
 void TextView::findNextInText() {
-    if (lastSearch.isEmpty())
+    if (lastSearch_.isEmpty())
         openSearch();
     else
-        searchFor(lastSearch);
+        searchFor(lastSearch_);
 }
 
 void TextView::openSearch() {
@@ -235,22 +233,22 @@ void TextView::done(int result) {
     QDialog::done(result);
 }
 
-void showAsText(QWidget* parent, const QString& path) {
+void showAsText(QWidget* parent, const QString& path, QString& lastSearch) {
     std::optional<QString> text;
     {
         WaitPointer wait;
         const FileText file = textViewText(hostFileOf(path));
         if (file.readable) text = file.text;
     }
-    showText(parent, path, text);
+    showText(parent, path, text, lastSearch);
 }
 
-void showHtml(QWidget* parent, const QString& path) {
+void showHtml(QWidget* parent, const QString& path, QString& lastSearch) {
     std::optional<QString> text;
     {
         WaitPointer wait;
         const PageText page = htmlToText(hostFileOf(path));
         if (page.readable) text = page.text;
     }
-    showText(parent, path, text);
+    showText(parent, path, text, lastSearch);
 }
