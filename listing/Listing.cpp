@@ -349,7 +349,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
         const QString dir = withTrailingBackslash(rq.directory);
         const std::optional<QString> hostDir = hostPathOf(rq.directory);
-        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern);
+        // A large folder takes a while to read: events go through during the read too.
+        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern, rq.processEvents);
         r.directoryUnreadable = matching.unreadable;
         QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
@@ -359,6 +360,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
         sources.reserve(size_t(matching.names.size()));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
+            if (i % 256 == 255) pump();
             const QString& name = matching.names[i];
             SourceEntry e;
             e.path = dir + name;

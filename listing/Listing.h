@@ -68,7 +68,9 @@ struct ListingRequest {
     std::function<void()> showProgress;
     std::function<void(int index, int count, const QString& text)> progress;
     std::function<void()> closeProgress;
-    // Lets the caller process pending events at the points the run allows.
+    // Lets the caller process pending events at the points the run allows; while a folder
+    // is read and its entries prepared, every few hundred entries (the caller decides by
+    // the time since its last turn whether events go through).
     std::function<void()> processEvents;
     // Threads that probe the files (header, version, kind), the calling one among them;
     // 0: one per core. The lines, their order and every text are the same for any number.

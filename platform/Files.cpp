@@ -268,8 +268,18 @@ QStringList splitPatterns(const QString& patterns) {
     return out;
 }
 
-MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns) {
+MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns,
+                                const std::function<void()>& pause) {
     MatchingFiles out;
+    // Every few hundred entries (about a millisecond of reading) the caller gets its turn.
+    constexpr size_t pauseEvery = 256;
+    size_t sincePause = 0;
+    const auto step = [&] {
+        if (pause && ++sincePause >= pauseEvery) {
+            sincePause = 0;
+            pause();
+        }
+    };
     const QStringList wanted = splitPatterns(patterns);
     const QString host = resolve(directory);
     if (wanted.isEmpty() || host.isEmpty()) return out;
@@ -288,6 +298,7 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         folder.folderInode = uint64_t(folderSt.st_ino);
     }
     for (;;) {
+        step();
         errno = 0;
         const dirent* e = ::readdir(d);
         if (!e) {
@@ -331,6 +342,7 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     std::vector<std::string> folded(order.size());
     std::vector<bool> ascii(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
+        step();
         const QString& name = out.names[qsizetype(i)];
         ascii[i] = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (!ascii[i]) continue;
@@ -340,7 +352,11 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
             folded[i][size_t(k)] = c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
         }
     }
+    // A comparison is quicker than reading an entry: the caller's turn comes every few
+    // thousand of them.
+    size_t compared = 0;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (pause && ++compared % (pauseEvery * 16) == 0) pause();
         const QString& x = out.names[qsizetype(a)];
         const QString& y = out.names[qsizetype(b)];
         if (ascii[a] && ascii[b]) {
@@ -357,6 +373,7 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     sorted.bytes.reserve(order.size());
     sorted.identities.reserve(order.size());
     for (size_t i : order) {
+        step();
         sorted.names.append(out.names[qsizetype(i)]);
         sorted.regular.push_back(out.regular[i]);
         sorted.bytes.push_back(std::move(out.bytes[i]));

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -106,7 +107,10 @@ struct MatchingFiles {
     std::vector<FileIdentity> identities;
     bool unreadable = false;
 };
-MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns);
+// pause, when set, is called every few hundred entries while the folder is read and
+// its names sorted, so that a caller on the interface thread can let events through.
+MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns,
+                                const std::function<void()>& pause = {});
 // Names of the folders in a directory (DOS or host path), links to folders included,
 // hidden ones too, sorted as listMatchingFiles sorts; names are decoded as host names
 // are. nullopt when the directory does not exist or cannot be read and entered.

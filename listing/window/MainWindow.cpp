@@ -834,7 +834,11 @@ void MainWindow::listFiles(bool modules) {
         if (last || sincePumped.elapsed() >= eventTurnMs) pumpEvents();
     };
     rq.closeProgress = [this] { d->progress->hide(); };
-    rq.processEvents = pumpEvents;
+    // The run asks every few hundred entries while it reads a folder; events go through
+    // every few milliseconds as during the lines.
+    rq.processEvents = [&sincePumped, &pumpEvents] {
+        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
+    };
 
     const bool wasActive = isActiveWindow();
     d->result = d->engine.run(rq);

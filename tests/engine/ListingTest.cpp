@@ -292,6 +292,28 @@ TEST_F(ListingTest, ProgressIsShownForMoreThanOneEntry) {
     EXPECT_EQ(shown, 0);
 }
 
+TEST_F(ListingTest, EventsGoThroughWhileALargeFolderIsRead) {
+    // Reading and sorting a folder of thousands of names is the longest stretch before the
+    // first line: the run lets events through during it as well, not only after it.
+    constexpr int files = 3000;
+    for (int i = 0; i < files; ++i)
+        prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.threads = 1;
+    int turns = 0, turnsBeforeFirstLine = -1;
+    rq.processEvents = [&] { ++turns; };
+    rq.showProgress = [] {};
+    rq.progress = [&](int, int, const QString&) {
+        if (turnsBeforeFirstLine < 0) turnsBeforeFirstLine = turns;
+    };
+    const ListingResult r = engine.run(rq);
+    EXPECT_EQ(r.entryCount(), files);
+    // At least one turn for every few hundred names read.
+    EXPECT_GE(turnsBeforeFirstLine, files / 500);
+}
+
 TEST_F(ListingTest, TabStopsAndExtentFollowTheWidestTexts) {
     fixture::NeSpec s;
     s.moduleName = "M";
