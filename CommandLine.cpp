@@ -317,7 +317,8 @@ QString parse(const QStringList& args, Options& o) {
             if (a.startsWith("--picture=")) {
                 o.pictureFile = a.mid(10);
                 o.pictureFileGiven = true;
-                if (o.pictureFile.isEmpty()) return pick("--picture braucht eine Datei", "--picture needs a file");
+                if (o.pictureFile.isEmpty())
+                    return pick("--picture braucht eine Datei", "--picture needs a file");
             }
             continue;
         }
@@ -391,15 +392,17 @@ QString parse(const QStringList& args, Options& o) {
         if (o.widthGiven && o.heightGiven)
             return pick("--width und --height schließen einander aus (das Seitenverhältnis bleibt)",
                         "--width and --height exclude each other (the aspect ratio is kept)");
-        for (const auto& [given, text, name] : {std::tuple{o.widthGiven, o.width, "--width"},
-                                                std::tuple{o.heightGiven, o.height, "--height"}})
+        for (const auto& [given, text, name] :
+             {std::tuple{o.widthGiven, o.width, "--width"}, std::tuple{o.heightGiven, o.height, "--height"}})
             if (given && !pictureSideValue(text))
-                return QLatin1String(name) + pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
+                return QLatin1String(name) +
+                       pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
                        QString::number(maxScaledSide) + pick(", nicht '", ", not '") + text + "'";
     } else {
         for (const auto& [given, name] : {std::pair{o.pngGiven, "--png"}, std::pair{o.widthGiven, "--width"},
                                           std::pair{o.heightGiven, "--height"}})
-            if (given) return QLatin1String(name) + pick(" gilt nur mit --picture", " goes with --picture only");
+            if (given)
+                return QLatin1String(name) + pick(" gilt nur mit --picture", " goes with --picture only");
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
