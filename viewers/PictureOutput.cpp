@@ -13,14 +13,15 @@ std::optional<int> pictureSideValue(const QString& text) {
     return value;
 }
 
-QSize scaledPictureSize(QSize own, int width, int height) {
+QSize scaledPictureSize(QSize own, int width, int height, QSizeF exact) {
     if (own.width() < 1 || own.height() < 1) return QSize();
     if (width <= 0 && height <= 0) return own;
+    const QSizeF aspect = exact.width() > 0 && exact.height() > 0 ? exact : QSizeF(own);
     double w = width, h = height;
     if (width > 0)
-        h = std::max(1.0, std::round(double(own.height()) * width / own.width()));
+        h = std::max(1.0, std::round(aspect.height() * width / aspect.width()));
     else
-        w = std::max(1.0, std::round(double(own.width()) * height / own.height()));
+        w = std::max(1.0, std::round(aspect.width() * height / aspect.height()));
     if (w > maxScaledSide || h > maxScaledSide || w * h > double(maxScaledPixels)) return QSize();
     return QSize(int(w), int(h));
 }

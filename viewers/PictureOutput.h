@@ -33,5 +33,7 @@ std::optional<int> pictureSideValue(const QString& text);
 
 // The size to write a picture of this own size at: the own size when neither is given,
 // else scaled to width (or height) with the other side rounded from the aspect, at least
-// 1. An empty size when the scaled picture would be larger than the caps allow.
-QSize scaledPictureSize(QSize own, int width, int height);
+// 1. The aspect is exact's where it has one (a metafile's own size before it was rounded
+// to pixels), else own's. An empty size when the scaled picture would be larger than the
+// caps allow.
+QSize scaledPictureSize(QSize own, int width, int height, QSizeF exact = QSizeF());

@@ -17,6 +17,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -37,8 +38,10 @@ PictureDrawing failed(PictureFileEnd end, const QString& message) {
 
 PictureDrawing tooLarge(const QString& shownPath, QSize own, int width, int height) {
     // The size it would have had, for the message; the caps decide, not this sum.
-    const double w = width > 0 ? width : double(own.width()) * height / own.height();
-    const double h = height > 0 ? height : double(own.height()) * width / own.width();
+    const double w =
+        width > 0 ? width : std::max(1.0, std::round(double(own.width()) * height / own.height()));
+    const double h =
+        height > 0 ? height : std::max(1.0, std::round(double(own.height()) * width / own.width()));
     PictureDrawing d =
         failed(PictureFileEnd::TooLarge,
                pick("das Bild %1 wäre %2 × %3 Bildpunkte groß; höchstens %4 je Seite und %5 insgesamt",
@@ -101,7 +104,11 @@ PictureDrawing drawMetafileFile(const ByteReader& file, const QString& shownPath
     const PictureClientSize client = metafileClientSize(m.placeable, pictureTwipsPerPixel,
                                                         pictureTwipsPerPixel, maxScaledSide, maxScaledSide);
     const QSize own(client.width, client.height);
-    const QSize size = scaledPictureSize(own, width, height);
+    // Scaled from the box itself, so that a box of 2:1 stays 2:1 whatever its own size
+    // rounded to.
+    const PlaceableHeader& box = m.placeable;
+    const QSizeF exact(double(box.right) - box.left, double(box.bottom) - box.top);
+    const QSize size = scaledPictureSize(own, width, height, box.inch > 0 ? exact : QSizeF());
     if (size.isEmpty()) return tooLarge(shownPath, own, width, height);
     PictureDrawing d;
     d.own = own;
