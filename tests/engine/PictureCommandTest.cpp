@@ -4,6 +4,7 @@
 // failure leaves neither a PNG nor a stray file behind.
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/TestPrefix.h"
 #include "viewers/paint/MetafileRenderer.h"
 #include "viewers/PictureOutput.h"
 
@@ -440,4 +441,20 @@ TEST(PictureSize, ScaledSizesAndTheirCaps) {
     EXPECT_EQ(pictureSideValue("1"), 1);
     EXPECT_EQ(pictureSideValue("16384"), 16384);
     EXPECT_EQ(pictureSideValue("0640"), 640);
+}
+
+// A DOS path is read through the prefix's drives, as --version-info reads it; a drive the
+// prefix does not have is a file that cannot be read.
+TEST_F(PictureCommand, ADosPathIsReadThroughThePrefix) {
+    fixture::TestPrefix prefix(fixture::TestPrefix::Beside);
+    prefix.writeC("PICS/RED.BMP", fixture::bitmapWithBits(spec(2, 1, 24, {{0xFF0000, 0xFF0000}})));
+    const ProgramRun r =
+        quillmar({"--picture", "C:\\PICS\\RED.BMP", "--png", path("red.png"), "--prefix", prefix.root()});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(QImage(path("red.png")).convertToFormat(QImage::Format_RGB32).pixel(1, 0), R);
+    const ProgramRun missing =
+        quillmar({"--picture", "Q:\\RED.BMP", "--png", path("q.png"), "--prefix", prefix.root()});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.err, "quillmar: the file 'Q:\\RED.BMP' is on no drive\n");
+    EXPECT_FALSE(QFile::exists(path("q.png")));
 }
