@@ -286,6 +286,7 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
         {{"--picture", bmp, "--png", path("no/such/folder/out.png")},
          2,
          "quillmar: cannot write the PNG file '"},
+        {{"--picture", bmp, "--png", dir.path()}, 2, "quillmar: cannot write the PNG file '"},
         {{"--picture", bmp}, 2, "quillmar: --picture needs --png OUT; usage: "},
         {{"--png", out}, 2, "quillmar: --png goes with --picture only; usage: "},
         {{"--list", "--width", "3"}, 2, "quillmar: --width goes with --picture only; usage: "},
@@ -327,6 +328,9 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
     }
     EXPECT_TRUE(
         quillmar({"--picture", wide, "--png", out, "--height", "20"}).err.contains("20000 × 20 pixels"));
+    // Nothing was written beside the fixtures, not even for a moment.
+    EXPECT_EQ(entries(),
+              (QStringList{"damaged.bmp", "good.bmp", "notes.txt", "plain.wmf", "rle4at8.bmp", "wide.bmp"}));
 }
 
 // A write that fails half way (here at a file-size limit) leaves the PNG that was there

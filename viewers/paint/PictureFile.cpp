@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -193,6 +194,12 @@ QString writePngFile(const QImage& image, const QString& path) {
     if (name.isEmpty() || name == "." || name == "..") return systemError(EISDIR);
     const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) return systemError(errno);
+    // A folder in OUT's place is refused before anything is written beside it.
+    struct stat there;
+    if (::fstatat(dir, name.constData(), &there, 0) == 0 && S_ISDIR(there.st_mode)) {
+        ::close(dir);
+        return systemError(EISDIR);
+    }
     // A name of our own beside the target, whatever the target's length.
     QByteArray temporary;
     int fd = -1;
