@@ -4,6 +4,8 @@
 // printed as its Copy List report or as one JSON object per copy and line.
 #include "CommandLine.h"
 
+#include "PictureCommand.h"
+
 #include "common/JsonLines.h"
 #include "common/Language.h"
 #include "common/Paths.h"
@@ -23,6 +25,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -41,6 +45,13 @@ struct Options {
     bool versionInfo = false;
     QString versionFile;
     bool versionFileGiven = false; // --version-info=FILE
+    bool picture = false;
+    QString pictureFile;
+    bool pictureFileGiven = false; // --picture=FILE
+    QString png;
+    bool pngGiven = false;
+    QString width, height; // as given; checked once the words are read
+    bool widthGiven = false, heightGiven = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -80,7 +91,11 @@ const CommandForm commandForms[] = {
     {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
      "quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+    {"quillmar --picture DATEI --png AUSGABE [--width B | --height H] [--lang de|en] [--prefix ORDNER]",
+     "quillmar --picture FILE --png OUT [--width W | --height H] [--lang de|en] [--prefix DIR]"},
 };
+// The form of the window, which --help gives first.
+constexpr int windowForm = 3;
 
 QString formText(const CommandForm& form) {
     return pick(form.german, form.english);
@@ -97,11 +112,11 @@ QString usageText() {
 // does. The manual page is made from this text: the usage lines, the paragraphs, and the
 // headed lists of two-space-indented entries.
 QString helpText() {
-    const QString window = formText(commandForms[3]);
+    const QString window = formText(commandForms[windowForm]);
     QString text = pick("Aufruf: ", "usage: ") + window + "\n";
     const QString indent(pick("Aufruf: ", "usage: ").size(), ' ');
-    for (int i = 0; i < 3; ++i)
-        text += indent + formText(commandForms[i]) + "\n";
+    for (int i = 0; i < int(std::size(commandForms)); ++i)
+        if (i != windowForm) text += indent + formText(commandForms[i]) + "\n";
     text += indent + "quillmar --help | --version\n\n";
     return text +
            pick("Quillmar erfasst Windows-Programme, -Bibliotheken, -Treiber und -Schriften (Wine-\n"
@@ -118,6 +133,10 @@ QString helpText() {
                 "                       die Kopienliste aus (auch --copies=NAME)\n"
                 "  --version-info DATEI  gibt die Versionsinformation von DATEI aus (auch\n"
                 "                       --version-info=DATEI)\n"
+                "  --picture DATEI      schreibt das Bitmap oder Metafile DATEI als PNG, wie seine\n"
+                "                       Vorschau es zeigt, ohne Anzeige (auch --picture=DATEI);\n"
+                "                       für eine Schrift, die der Desktop nicht hat, nennt eine Zeile\n"
+                "                       auf der Fehlerausgabe die Ersatzschrift\n"
                 "  --help, -h           gibt diese Hilfe aus\n"
                 "  --version            gibt die Version aus\n"
                 "\n"
@@ -128,6 +147,12 @@ QString helpText() {
                 "                       oder Leerzeichen (Vorgabe: fixed)\n"
                 "  --json               JSON Lines statt Text: ein Objekt je Zeile (je Datei, je\n"
                 "                       Kopie)\n"
+                "  --png AUSGABE        mit --picture: die PNG-Datei, die geschrieben wird (\"-\": die\n"
+                "                       Standardausgabe); erst vollständig ersetzt sie eine alte\n"
+                "  --width B            mit --picture: B Bildpunkte breit, die Höhe im\n"
+                "                       Seitenverhältnis (1 bis 16384; Vorgabe: die eigene Größe)\n"
+                "  --height H           mit --picture: H Bildpunkte hoch, die Breite im\n"
+                "                       Seitenverhältnis (1 bis 16384; nicht mit --width)\n"
                 "  --lang de|en         die Sprache der Ausgabe, Deutsch oder Englisch (Vorgabe: die\n"
                 "                       Einstellungen des Präfixes, WIN.INI, die Sprache des Desktops)\n"
                 "  --prefix ORDNER      der Präfix-Ordner mit den Laufwerken in dosdevices/ (Vorgabe:\n"
@@ -142,8 +167,8 @@ QString helpText() {
                 "\n"
                 "Rückgabewert:\n"
                 "  0                    eine Datei, ein Modul, eine Kopie oder eine\n"
-                "                       Versionsinformation gefunden\n"
-                "  1                    nichts gefunden\n"
+                "                       Versionsinformation gefunden, das PNG geschrieben\n"
+                "  1                    nichts gefunden, DATEI kein Bild, das die Vorschauen zeigen\n"
                 "  2                    eine falsche Option, ein Verzeichnis oder eine Datei nicht\n"
                 "                       lesbar, die Ausgabe nicht schreibbar\n",
                 "Quillmar takes stock of Windows program, library, driver and font files (Wine\n"
@@ -160,6 +185,10 @@ QString helpText() {
                 "                       the copy list (also --copies=NAME)\n"
                 "  --version-info FILE  prints the version information of FILE (also\n"
                 "                       --version-info=FILE)\n"
+                "  --picture FILE       writes the bitmap or metafile FILE as PNG, as its preview\n"
+                "                       shows it, without a display (also --picture=FILE); for\n"
+                "                       a font the desktop lacks, a line on standard error names\n"
+                "                       the font drawn instead\n"
                 "  --help, -h           prints this help\n"
                 "  --version            prints the version\n"
                 "\n"
@@ -170,6 +199,12 @@ QString helpText() {
                 "                       blanks (default: fixed)\n"
                 "  --json               JSON Lines instead of text: one object a line (a file, a\n"
                 "                       copy)\n"
+                "  --png OUT            with --picture: the PNG file to write (\"-\": standard\n"
+                "                       output); it replaces an old one only once it is whole\n"
+                "  --width W            with --picture: W pixels wide, the height in proportion\n"
+                "                       (1 to 16384; default: the picture's own size)\n"
+                "  --height H           with --picture: H pixels high, the width in proportion\n"
+                "                       (1 to 16384; not with --width)\n"
                 "  --lang de|en         the language of the output, German or English (default:\n"
                 "                       the prefix's settings, WIN.INI, the desktop's language)\n"
                 "  --prefix DIR         the prefix folder with the drives in dosdevices/ (default:\n"
@@ -183,8 +218,9 @@ QString helpText() {
                 "                       window too\n"
                 "\n"
                 "Exit status:\n"
-                "  0                    a file, a module, a copy or a version resource was found\n"
-                "  1                    nothing was found\n"
+                "  0                    a file, a module, a copy or a version resource was found,\n"
+                "                       the PNG was written\n"
+                "  1                    nothing was found, FILE is no picture the previews show\n"
                 "  2                    a bad option, a directory or file that cannot be read,\n"
                 "                       output that could not be written\n");
 }
@@ -275,6 +311,37 @@ QString parse(const QStringList& args, Options& o) {
             }
             continue;
         }
+        if (a == "--picture" || a.startsWith("--picture=")) {
+            o.picture = true;
+            if (a.startsWith("--picture=")) {
+                o.pictureFile = a.mid(10);
+                o.pictureFileGiven = true;
+                if (o.pictureFile.isEmpty())
+                    return pick("--picture braucht eine Datei", "--picture needs a file");
+            }
+            continue;
+        }
+        if (a == "--png" || a.startsWith("--png=")) {
+            o.pngGiven = true;
+            if (a.startsWith("--png="))
+                o.png = a.mid(6);
+            else if (!value(o.png))
+                return pick("--png braucht eine Ausgabedatei", "--png needs an output file");
+            if (o.png.isEmpty()) return pick("--png braucht eine Ausgabedatei", "--png needs an output file");
+            continue;
+        }
+        if (a == "--width" || a.startsWith("--width=") || a == "--height" || a.startsWith("--height=")) {
+            const bool isWidth = a.startsWith("--width");
+            QString& into = isWidth ? o.width : o.height;
+            (isWidth ? o.widthGiven : o.heightGiven) = true;
+            const qsizetype equals = a.indexOf('=');
+            if (equals >= 0)
+                into = a.mid(equals + 1);
+            else if (!value(into))
+                return a + pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
+                       QString::number(maxScaledSide);
+            continue;
+        }
         if (a == "--drives" || a.startsWith("--drives=")) {
             o.drivesGiven = true;
             if (a.startsWith("--drives="))
@@ -306,6 +373,35 @@ QString parse(const QStringList& args, Options& o) {
         } else {
             o.positional.append(a);
         }
+    }
+    if (o.picture) {
+        if (o.list || o.copies || o.modules || o.versionInfo || o.json || o.drivesGiven)
+            return pick("--picture steht allein, ohne --list, --copies, --version-info, --modules, --json "
+                        "und --drives",
+                        "--picture goes alone, without --list, --copies, --version-info, --modules, --json "
+                        "and --drives");
+        if (!o.pictureFileGiven) {
+            if (o.positional.isEmpty()) return pick("--picture braucht eine Datei", "--picture needs a file");
+            o.pictureFile = o.positional.takeFirst();
+        }
+        if (!o.positional.isEmpty())
+            return pick("--picture nimmt nur eine Datei: ", "--picture takes one file only: ") +
+                   o.positional.join(' ');
+        if (!o.pngGiven) return pick("--picture braucht --png AUSGABE", "--picture needs --png OUT");
+        if (o.widthGiven && o.heightGiven)
+            return pick("--width und --height schließen einander aus (das Seitenverhältnis bleibt)",
+                        "--width and --height exclude each other (the aspect ratio is kept)");
+        for (const auto& [given, text, name] :
+             {std::tuple{o.widthGiven, o.width, "--width"}, std::tuple{o.heightGiven, o.height, "--height"}})
+            if (given && !pictureSideValue(text))
+                return QLatin1String(name) +
+                       pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
+                       QString::number(maxScaledSide) + pick(", nicht '", ", not '") + text + "'";
+    } else {
+        for (const auto& [given, name] : {std::pair{o.pngGiven, "--png"}, std::pair{o.widthGiven, "--width"},
+                                          std::pair{o.heightGiven, "--height"}})
+            if (given)
+                return QLatin1String(name) + pick(" gilt nur mit --picture", " goes with --picture only");
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
@@ -471,6 +567,18 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
 
 } // namespace
 
+bool isPictureArgument(const QString& word) {
+    return word == QLatin1String("--picture") || word.startsWith(QLatin1String("--picture="));
+}
+
+bool isPictureMode(const QStringList& arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--")) return false;
+        if (isPictureArgument(arguments[i])) return true;
+    }
+    return false;
+}
+
 bool isCommandLineMode(const QStringList& arguments) {
     // After "--" a word "--list" is a directory or pattern, not the switch.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -480,7 +588,7 @@ bool isCommandLineMode(const QStringList& arguments) {
             arguments[i] == QLatin1String("--copies") ||
             arguments[i].startsWith(QLatin1String("--copies=")) ||
             arguments[i] == QLatin1String("--version-info") ||
-            arguments[i].startsWith(QLatin1String("--version-info=")))
+            arguments[i].startsWith(QLatin1String("--version-info=")) || isPictureArgument(arguments[i]))
             return true;
     }
     return false;
@@ -517,6 +625,14 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
     if (o.copies) return runCopies(o, out, err);
+    if (o.picture) {
+        PictureRequest request;
+        request.file = request.shownFile = o.pictureFile;
+        request.out = o.png;
+        request.width = o.widthGiven ? *pictureSideValue(o.width) : 0;
+        request.height = o.heightGiven ? *pictureSideValue(o.height) : 0;
+        return runPictureCommand(request, out, err);
+    }
     if (o.versionInfo) {
         const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
         print(out, r.out);
@@ -626,6 +742,11 @@ QString windowArgumentsError(const QStringList& args) {
         if (a.startsWith(QLatin1String("--prefix="))) {
             if (a.size() == 9) return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
             continue;
+        }
+        for (const char* option : {"--png", "--width", "--height"}) {
+            const QLatin1String name(option);
+            if (a == name || a.startsWith(name + QLatin1Char('=')))
+                return name + pick(" gilt nur mit --picture", " goes with --picture only");
         }
         for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
             const QLatin1String name(option);

@@ -8,6 +8,10 @@
 
 // True when the arguments ask for the command-line mode (also --help, -h and --version).
 bool isCommandLineMode(const QStringList& arguments);
+// True for --picture before "--": the one command-line mode that makes its own (GUI)
+// application object, so the program makes none for it.
+bool isPictureMode(const QStringList& arguments);
+bool isPictureArgument(const QString& word);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
 // option, a directory that cannot be reached or read, or output that could not be
 // written. Every word before "--" that starts with "-" must be an option; the other words
@@ -16,6 +20,8 @@ bool isCommandLineMode(const QStringList& arguments);
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
 // without, 2 for a bad option or a file that cannot be read.
+// --picture: 0 when the PNG was written, 1 when FILE is no picture the viewers show, 2
+// for a bad option or a file that cannot be read or written.
 // --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
 // Checks the words of the window mode before it opens: /NO3D, --prefix DIR, Qt's own

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <optional>
 
 #include <dlfcn.h>
 
@@ -64,7 +65,10 @@ int main(int argc, char** argv) {
     // The listing on standard output must run where there is no display at all, so it
     // never creates the widget application.
     if (isCommandLineMode(arguments)) {
-        QCoreApplication app(argc, argv);
+        // --picture draws in the picture library, which makes Qt's GUI application object
+        // itself; there can be only one.
+        std::optional<QCoreApplication> app;
+        if (!isPictureMode(arguments)) app.emplace(argc, argv);
         return runCommandLine(arguments, stdout, stderr);
     }
     if (const int bad = checkWindowArguments(arguments, stderr)) return bad;

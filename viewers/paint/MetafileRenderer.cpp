@@ -86,7 +86,8 @@ QImage imageOf(const DibPicture& p) {
 class Player {
   public:
     Player(QPainter& painter, const Metafile& m, const QRectF& target, const DrawingControl& control)
-        : p_(painter), m_(m), target_(target), stop_(control.stop), bounded_(control.bounded) {
+        : p_(painter), m_(m), target_(target), stop_(control.stop), bounded_(control.bounded),
+          fontUsed_(control.fontUsed) {
         const PlaceableHeader& h = m.placeable;
         bbox_ = QRectF(QPointF(h.left, h.top), QPointF(h.right, h.bottom)).normalized();
         if (bbox_.width() <= 0) bbox_.setWidth(1);
@@ -130,6 +131,7 @@ class Player {
     QRectF target_;
     const std::atomic<bool>* stop_;
     bool bounded_;
+    const std::function<void(const QString&, const QFont&)>& fontUsed_;
     uint64_t work_ = 0;
     bool spent_ = false; // the budget is spent: nothing more is drawn
     QRectF bbox_;
@@ -406,6 +408,7 @@ class Player {
         const QFont f = font(pixels);
         if (bytes.isEmpty() || pixels > maxFontPixels || !(pixels >= 1) || !visibleSize(QRectF(at, QSizeF(1, 1))))
             return;
+        if (fontUsed_ && !s_.font.faceName.isEmpty()) fontUsed_(s_.font.faceName, f);
         const QString text = ansiToUnicode(bytes);
         const QFontMetricsF metrics(f);
         std::vector<double> advances;

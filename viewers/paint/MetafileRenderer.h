@@ -21,7 +21,9 @@
 #include <QRectF>
 
 #include <atomic>
+#include <functional>
 
+class QFont;
 class QPainter;
 
 // The record functions drawn, by their published names.
@@ -100,6 +102,9 @@ struct DrawingControl {
     const std::atomic<bool>* stop = nullptr;
     // False draws every record whatever it costs (the benchmark's comparison).
     bool bounded = true;
+    // Called for each text drawn in a named face, with that name and the font it is drawn
+    // in, which is another face when the desktop has none of that name.
+    std::function<void(const QString& faceName, const QFont& font)> fontUsed;
 };
 
 // Draws the records with the bounding box of the placeable header mapped onto target,
