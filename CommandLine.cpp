@@ -8,6 +8,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "details/CopiesSearch.h"
+#include "details/IconsCommand.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "platform/Drives.h"
@@ -41,6 +42,11 @@ struct Options {
     bool versionInfo = false;
     QString versionFile;
     bool versionFileGiven = false; // --version-info=FILE
+    bool icons = false;
+    QString iconsSource;
+    bool iconsSourceGiven = false; // --icons=FILE
+    QString outDir;
+    bool outGiven = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -79,6 +85,8 @@ const CommandForm commandForms[] = {
      "quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
      "quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]"},
+    {"quillmar --icons DATEI|VERZEICHNIS --out ORDNER [--lang de|en] [--json] [--prefix ORDNER]",
+     "quillmar --icons FILE|DIR --out OUTDIR [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
 };
 
@@ -97,10 +105,11 @@ QString usageText() {
 // does. The manual page is made from this text: the usage lines, the paragraphs, and the
 // headed lists of two-space-indented entries.
 QString helpText() {
-    const QString window = formText(commandForms[3]);
+    const int windowForm = int(std::size(commandForms)) - 1;
+    const QString window = formText(commandForms[windowForm]);
     QString text = pick("Aufruf: ", "usage: ") + window + "\n";
     const QString indent(pick("Aufruf: ", "usage: ").size(), ' ');
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < windowForm; ++i)
         text += indent + formText(commandForms[i]) + "\n";
     text += indent + "quillmar --help | --version\n\n";
     return text +
@@ -118,6 +127,11 @@ QString helpText() {
                 "                       die Kopienliste aus (auch --copies=NAME)\n"
                 "  --version-info DATEI  gibt die Versionsinformation von DATEI aus (auch\n"
                 "                       --version-info=DATEI)\n"
+                "  --icons DATEI|VERZEICHNIS  schreibt jede Symbolgruppe der NE-, PE- und .ICO-\n"
+                "                       Dateien (eine DATEI oder jede Datei eines VERZEICHNISSES, nach\n"
+                "                       ihrem Inhalt) als .ico-Datei mit allen Bildern und als .png mit\n"
+                "                       dem Bild des Detailfensters nach --out, mit manifest.txt (mit\n"
+                "                       --json manifest.json); auch --icons=DATEI\n"
                 "  --help, -h           gibt diese Hilfe aus\n"
                 "  --version            gibt die Version aus\n"
                 "\n"
@@ -126,6 +140,8 @@ QString helpText() {
                 "  --drives LISTE       mit --copies: die Laufwerke der Suche, Buchstaben (c, D:)\n"
                 "                       oder all, net, local, removable, fixed, getrennt durch \",\"\n"
                 "                       oder Leerzeichen (Vorgabe: fixed)\n"
+                "  --out ORDNER         mit --icons: der Ordner für die Dateien, angelegt, wenn er\n"
+                "                       fehlt (nicht seine Eltern); auch --out=ORDNER\n"
                 "  --json               JSON Lines statt Text: ein Objekt je Zeile (je Datei, je\n"
                 "                       Kopie)\n"
                 "  --lang de|en         die Sprache der Ausgabe, Deutsch oder Englisch (Vorgabe: die\n"
@@ -160,6 +176,11 @@ QString helpText() {
                 "                       the copy list (also --copies=NAME)\n"
                 "  --version-info FILE  prints the version information of FILE (also\n"
                 "                       --version-info=FILE)\n"
+                "  --icons FILE|DIR     writes every icon group of the NE, PE and .ICO files (one\n"
+                "                       FILE or every file of DIR, by its contents) as an .ico file\n"
+                "                       of all its images and a .png of the image the details\n"
+                "                       window shows into --out, with manifest.txt (with --json\n"
+                "                       manifest.json); also --icons=FILE\n"
                 "  --help, -h           prints this help\n"
                 "  --version            prints the version\n"
                 "\n"
@@ -168,6 +189,8 @@ QString helpText() {
                 "  --drives LIST        with --copies: the drives to search, letters (c, D:) or\n"
                 "                       all, net, local, removable, fixed, separated by \",\" or\n"
                 "                       blanks (default: fixed)\n"
+                "  --out OUTDIR         with --icons: the folder for the files, made when it is\n"
+                "                       missing (not its parents); also --out=OUTDIR\n"
                 "  --json               JSON Lines instead of text: one object a line (a file, a\n"
                 "                       copy)\n"
                 "  --lang de|en         the language of the output, German or English (default:\n"
@@ -275,6 +298,26 @@ QString parse(const QStringList& args, Options& o) {
             }
             continue;
         }
+        if (a == "--icons" || a.startsWith("--icons=")) {
+            o.icons = true;
+            if (a.startsWith("--icons=")) {
+                o.iconsSource = a.mid(8);
+                o.iconsSourceGiven = true;
+                if (o.iconsSource.isEmpty())
+                    return pick("--icons braucht eine Datei oder ein Verzeichnis",
+                                "--icons needs a file or a directory");
+            }
+            continue;
+        }
+        if (a == "--out" || a.startsWith("--out=")) {
+            o.outGiven = true;
+            if (a.startsWith("--out="))
+                o.outDir = a.mid(6);
+            else if (!value(o.outDir))
+                return pick("--out braucht einen Ordner", "--out needs a folder");
+            if (o.outDir.isEmpty()) return pick("--out braucht einen Ordner", "--out needs a folder");
+            continue;
+        }
         if (a == "--drives" || a.startsWith("--drives=")) {
             o.drivesGiven = true;
             if (a.startsWith("--drives="))
@@ -306,6 +349,24 @@ QString parse(const QStringList& args, Options& o) {
         } else {
             o.positional.append(a);
         }
+    }
+    if (o.icons) {
+        if (o.list || o.copies || o.modules || o.versionInfo)
+            return pick("--icons steht allein, ohne --list, --copies, --modules und --version-info",
+                        "--icons goes alone, without --list, --copies, --modules and --version-info");
+        if (!o.iconsSourceGiven) {
+            if (o.positional.isEmpty())
+                return pick("--icons braucht eine Datei oder ein Verzeichnis",
+                            "--icons needs a file or a directory");
+            o.iconsSource = o.positional.takeFirst();
+        }
+        if (!o.positional.isEmpty())
+            return pick("--icons nimmt nur eine Datei oder ein Verzeichnis: ",
+                        "--icons takes one file or directory only: ") +
+                   o.positional.join(' ');
+        if (!o.outGiven) return pick("--icons braucht --out ORDNER", "--icons needs --out OUTDIR");
+    } else if (o.outGiven) {
+        return pick("--out gilt nur mit --icons", "--out goes with --icons only");
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
@@ -480,7 +541,8 @@ bool isCommandLineMode(const QStringList& arguments) {
             arguments[i] == QLatin1String("--copies") ||
             arguments[i].startsWith(QLatin1String("--copies=")) ||
             arguments[i] == QLatin1String("--version-info") ||
-            arguments[i].startsWith(QLatin1String("--version-info=")))
+            arguments[i].startsWith(QLatin1String("--version-info=")) ||
+            arguments[i] == QLatin1String("--icons") || arguments[i].startsWith(QLatin1String("--icons=")))
             return true;
     }
     return false;
@@ -517,6 +579,12 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
     if (o.copies) return runCopies(o, out, err);
+    if (o.icons) {
+        const IconsCommandResult r = iconsCommand(o.iconsSource, o.outDir, o.json);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
+    }
     if (o.versionInfo) {
         const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
         print(out, r.out);
@@ -627,6 +695,8 @@ QString windowArgumentsError(const QStringList& args) {
             if (a.size() == 9) return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
             continue;
         }
+        if (a == QLatin1String("--out") || a.startsWith(QLatin1String("--out=")))
+            return pick("--out gilt nur mit --icons", "--out goes with --icons only");
         for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
             const QLatin1String name(option);
             if (a == name || a.startsWith(name + QLatin1Char('=')))
