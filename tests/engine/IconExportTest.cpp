@@ -349,6 +349,19 @@ TEST_F(IconExportTest, FoldersTakeEveryIconFileByContent) {
               "File\tGroup\tICO\tPNG\tImages\tShown\tMissing\n" + r.out);
     EXPECT_FALSE(QFileInfo::exists(out + "/deep-1.ico"));
     EXPECT_FALSE(QFileInfo::exists(out + "/readme-1.ico"));
+
+    // A name that is no UTF-8 (Latin-1 "café.ico"): its bytes in the record, "_" in the file name.
+    QDir().mkpath(path("latin"));
+    const std::string latin = (dir.path() + "/latin/").toStdString() + "caf\xE9.ico";
+    ASSERT_TRUE(writeFile(latin, icoFile({dibEntry(picture(16, 4, 5))})));
+    const ProgramRun j = run({"--icons", path("latin"), "--out", path("latin-out"), "--json"});
+    ASSERT_EQ(j.exitCode, 0) << j.err.toStdString();
+    const std::vector<QJsonObject> records = jsonRecords(j.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(QByteArray::fromBase64(records[0]["hostPathBase64"].toString().toLatin1()),
+              QByteArray::fromStdString(latin));
+    EXPECT_EQ(records[0]["ico"].toString(), "caf_-1.ico");
+    EXPECT_TRUE(QFileInfo(path("latin-out/caf_-1.png")).isFile());
 }
 
 // What stands in the output folder: a link is never followed (the file it points to
