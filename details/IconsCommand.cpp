@@ -121,7 +121,7 @@ bool Export::writeFile(const QString& name, const QByteArray& data, const Source
         ++written;
         return true;
     }
-    err += pick("quillmar: '", "quillmar: '") + name +
+    err += QStringLiteral("quillmar: '") + name +
            pick("' kann nicht geschrieben werden (zu '", "' cannot be written (for '") +
            withoutControls(source.hostPath) + "'): " + errnoText(error) + "\n";
     return false;
@@ -196,7 +196,7 @@ bool Export::exportFile(const SourceFile& source, const ByteReader& file, bool a
     const std::vector<IconGroupImages> groups = readIconGroups(file);
     if (groups.empty()) {
         if (alone)
-            err += pick("quillmar: '", "quillmar: '") + withoutControls(source.hostPath) +
+            err += QStringLiteral("quillmar: '") + withoutControls(source.hostPath) +
                    pick("' enthält keine Symbole\n", "' holds no icons\n");
         return true;
     }
@@ -229,7 +229,7 @@ bool Export::exportFile(const SourceFile& source, const ByteReader& file, bool a
                          g.fromIco ? pick("das Bild ", "image ") + QString::number(i + 1) +
                                          pick(" liegt nicht in der Datei; die .ico-Datei lässt es aus",
                                               " is not in the file; the .ico leaves it out")
-                                   : pick("RT_ICON ", "RT_ICON ") + QString::number(e.nID) +
+                                   : QStringLiteral("RT_ICON ") + QString::number(e.nID) +
                                          pick(" fehlt; die .ico-Datei lässt es aus",
                                               " is missing; the .ico leaves it out"));
                     continue;
@@ -310,7 +310,8 @@ FolderId folderId(const QString& hostPath) {
 
 QString iconFileStem(const QString& fileName, const QString& group) {
     QString stem = safePart(fileName) + '-' + safePart(group);
-    if (stem.startsWith('.')) stem[0] = '_';
+    // No hidden file, and none that a shell tool would take for an option.
+    if (stem.startsWith('.') || stem.startsWith('-')) stem[0] = '_';
     return stem;
 }
 
@@ -320,7 +321,7 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
     if (isDosPath(source)) {
         const std::optional<QString> mapped = hostPathOf(source);
         if (!mapped) {
-            r.err = pick("quillmar: '", "quillmar: '") + withoutControls(source) +
+            r.err = QStringLiteral("quillmar: '") + withoutControls(source) +
                     pick("' liegt auf keinem bereiten Laufwerk\n", "' is on no drive that is ready\n");
             return r;
         }
@@ -329,12 +330,12 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
     host = absoluteHostPath(host);
     const FileStat st = statPath(host);
     if (!st.exists) {
-        r.err = pick("quillmar: '", "quillmar: '") + withoutControls(source) +
+        r.err = QStringLiteral("quillmar: '") + withoutControls(source) +
                 pick("' existiert nicht\n", "' does not exist\n");
         return r;
     }
     if (!st.isDirectory && !st.isRegular) {
-        r.err = pick("quillmar: '", "quillmar: '") + withoutControls(source) +
+        r.err = QStringLiteral("quillmar: '") + withoutControls(source) +
                 pick("' ist weder eine gewöhnliche Datei noch ein Verzeichnis\n",
                      "' is neither a regular file nor a directory\n");
         return r;
@@ -423,7 +424,7 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
     const QString manifestName = json ? QStringLiteral("manifest.json") : QStringLiteral("manifest.txt");
     const QByteArray manifest = (json ? exporter.manifest : manifestHeader() + exporter.manifest).toUtf8();
     if (const int error = folder.write(manifestName.toUtf8(), manifest)) {
-        r.err += pick("quillmar: '", "quillmar: '") + manifestName +
+        r.err += QStringLiteral("quillmar: '") + manifestName +
                  pick("' kann nicht geschrieben werden: ", "' cannot be written: ") + errnoText(error) + "\n";
         return r;
     }

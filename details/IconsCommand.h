@@ -14,7 +14,7 @@
 // Per group, in the order of the file's resource table: <base>-<group>.ico and .png,
 // <base> the file's name without its last extension and <group> the group's name or id
 // (1 for an .ICO file), each character outside A-Z, a-z, 0-9, ".", "_" and "-" written as
-// "_", a leading "." as "_"; a name this run has used already, or one that stands in
+// "_", a leading "." or "-" as "_"; a name this run has used already, or one that stands in
 // OUTDIR as anything but a regular file or as one of the files read, gets "-2", "-3", ...
 // A file that stands under the name is replaced. An RT_ICON that the group names but the
 // module lacks is left out of the .ico with a warning; a group with no image gets no

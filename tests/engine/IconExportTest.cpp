@@ -1,6 +1,7 @@
 // quillmar --icons: the .ico files hold every image of their groups as the module holds
 // it, the .png is the picture the details window shows, names stay inside the output
 // folder whatever a group is called, and the manifest and exit codes say what was done.
+#include "details/IconsCommand.h"
 #include "platform/Icons.h"
 #include "platform/Resources.h"
 #include "platform/window/IconImage.h"
@@ -449,4 +450,26 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
     EXPECT_TRUE(QFileInfo(path("made/one-1.png")).isFile());
     EXPECT_TRUE(QFileInfo(path("made2/manifest.txt")).isFile());
     EXPECT_FALSE(QFileInfo::exists(path("no")));
+}
+
+// File names from any file and group name: only A-Z, a-z, 0-9, ".", "_" and "-" stay, so
+// no name holds a separator, starts with "." or steers a terminal; long names are cut.
+TEST(IconFileStemTest, NamesAreSafeWhateverTheGroupIsCalled) {
+    const struct {
+        QString file, group, stem;
+    } cases[] = {
+        {"notepad", "768", "notepad-768"},
+        {"app", "../x", "app-.._x"},
+        {"app", "..", "app-.."},
+        {"app", "a/b\\c", "app-a_b_c"},
+        {".hidden", "1", "_hidden-1"},
+        {"-rf", "1", "_rf-1"},
+        {"", "ICON", "_ICON"},
+        {QString::fromUtf8("Über"), QString::fromUtf8("Grüße"), "_ber-Gr__e"},
+        {"x", QString("\x1B[2J\t\n"), "x-__2J__"},
+        {"x", QString(100, 'g'), "x-" + QString(80, 'g')},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(iconFileStem(c.file, c.group), c.stem)
+            << c.file.toStdString() << " " << c.group.toStdString();
 }
