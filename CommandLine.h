@@ -15,7 +15,9 @@ bool isCommandLineMode(const QStringList& arguments);
 // wherever they stand among the options. The messages
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
-// without, 2 for a bad option or a file that cannot be read.
+// without, 2 for a bad option or a file that cannot be read. --icons FILE|DIR --out
+// OUTDIR (details/IconsCommand.h): 0 when a file was written, 1 when there was no icon, 2
+// for a bad option, a source that cannot be read or an OUTDIR that cannot be written.
 // --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
 // Checks the words of the window mode before it opens: /NO3D, --prefix DIR, Qt's own
