@@ -409,6 +409,8 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
     const QString lostImages = write("lost.dll", neFile(lost));
     QDir().mkpath(path("empty"));
     write("file-not-folder", Bytes().text("x"));
+    // A folder where the manifest would go: the files are written, the run is no success.
+    write("blocked/manifest.txt/keep", Bytes().text("x"));
     const struct {
         QStringList args;
         const char* lang;
@@ -425,6 +427,7 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
         {{"--icons", path("missing.ico"), "--out", path("o4")}, "C.UTF-8", 2, "missing.ico' does not exist"},
         {{"--icons", ico, "--out", path("no/such/parent")}, "C.UTF-8", 2, "the output folder '"},
         {{"--icons", ico, "--out", path("file-not-folder")}, "de_DE.UTF-8", 2, "der Ausgabeordner '"},
+        {{"--icons", ico, "--out", path("blocked")}, "C.UTF-8", 2, "'manifest.txt' cannot be written: "},
         {{"--icons", ico}, "C.UTF-8", 2, "--icons needs --out OUTDIR"},
         {{"--icons", "--out", path("o5")}, "C.UTF-8", 2, "--icons needs a file or a directory"},
         {{"--icons", ico, ico, "--out", path("o5")},
@@ -443,7 +446,7 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
             EXPECT_EQ(r.err, "") << name;
         else
             EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.err))) << name << "\n" << r.err.toStdString();
-        if (c.code == 2) {
+        if (c.code == 2 && !c.args.contains(path("blocked"))) {
             EXPECT_EQ(r.out, "") << name;
         }
     }
@@ -472,4 +475,26 @@ TEST(IconFileStemTest, NamesAreSafeWhateverTheGroupIsCalled) {
     for (const auto& c : cases)
         EXPECT_EQ(iconFileStem(c.file, c.group), c.stem)
             << c.file.toStdString() << " " << c.group.toStdString();
+}
+
+// An image larger than any icon is left out of the .ico with a warning rather than read
+// into memory; the group's other images are written.
+TEST_F(IconExportTest, HugeImagesAreLeftOut) {
+    Bytes huge;
+    huge.zeros(9 * 1024 * 1024);
+    IconImage big = dibEntry(picture(48, 8, 1));
+    big.data = huge;
+    PeSpec pe;
+    pe.resources = moduleResources({{1, "", {{1, big}, {2, dibEntry(picture(32, 4, 2))}}, {}}});
+    const QString source = write("huge.dll", peFile(pe));
+    const ProgramRun r = run({"--icons", source, "--out", path("out"), "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("group 1: image 1 is too large; the .ico leaves it out"))
+        << r.err.toStdString();
+    const std::vector<QJsonObject> records = jsonRecords(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["images"].toArray().size(), 1);
+    EXPECT_EQ(records[0]["missing"].toArray()[0].toObject()["iconId"].toInt(), 1);
+    EXPECT_LT(QFileInfo(path("out/huge-1.ico")).size(), 4096);
+    EXPECT_TRUE(QFileInfo(path("out/huge-1.png")).isFile());
 }
