@@ -10,6 +10,7 @@
 #include "common/Language.h"
 #include "common/Paths.h"
 #include "details/CopiesSearch.h"
+#include "details/IconsCommand.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "platform/Drives.h"
@@ -52,6 +53,11 @@ struct Options {
     bool pngGiven = false;
     QString width, height; // as given; checked once the words are read
     bool widthGiven = false, heightGiven = false;
+    bool icons = false;
+    QString iconsSource;
+    bool iconsSourceGiven = false; // --icons=FILE
+    QString outDir;
+    bool outGiven = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -90,12 +96,14 @@ const CommandForm commandForms[] = {
      "quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
      "quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]"},
-    {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+    {"quillmar --icons DATEI|VERZEICHNIS --out ORDNER [--lang de|en] [--json] [--prefix ORDNER]",
+     "quillmar --icons FILE|DIR --out OUTDIR [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar --picture DATEI --png AUSGABE [--width B | --height H] [--lang de|en] [--prefix ORDNER]",
      "quillmar --picture FILE --png OUT [--width W | --height H] [--lang de|en] [--prefix DIR]"},
+    {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
 };
-// The form of the window, which --help gives first.
-constexpr int windowForm = 3;
+// The form of the window, the last one, which --help gives first.
+constexpr int windowForm = int(std::size(commandForms)) - 1;
 
 QString formText(const CommandForm& form) {
     return pick(form.german, form.english);
@@ -137,6 +145,11 @@ QString helpText() {
                 "                       Vorschau es zeigt, ohne Anzeige (auch --picture=DATEI);\n"
                 "                       für eine Schrift, die der Desktop nicht hat, nennt eine Zeile\n"
                 "                       auf der Fehlerausgabe die Ersatzschrift\n"
+                "  --icons DATEI|VERZEICHNIS  schreibt jede Symbolgruppe der NE-, PE- und .ICO-\n"
+                "                       Dateien (eine DATEI oder jede Datei eines VERZEICHNISSES, nach\n"
+                "                       ihrem Inhalt) als .ico-Datei mit allen Bildern und als .png mit\n"
+                "                       dem Bild des Detailfensters nach --out, mit manifest.txt (mit\n"
+                "                       --json manifest.json); auch --icons=DATEI\n"
                 "  --help, -h           gibt diese Hilfe aus\n"
                 "  --version            gibt die Version aus\n"
                 "\n"
@@ -145,6 +158,8 @@ QString helpText() {
                 "  --drives LISTE       mit --copies: die Laufwerke der Suche, Buchstaben (c, D:)\n"
                 "                       oder all, net, local, removable, fixed, getrennt durch \",\"\n"
                 "                       oder Leerzeichen (Vorgabe: fixed)\n"
+                "  --out ORDNER         mit --icons: der Ordner für die Dateien, angelegt, wenn er\n"
+                "                       fehlt (nicht seine Eltern); auch --out=ORDNER\n"
                 "  --json               JSON Lines statt Text: ein Objekt je Zeile (je Datei, je\n"
                 "                       Kopie)\n"
                 "  --png AUSGABE        mit --picture: die PNG-Datei, die geschrieben wird (\"-\": die\n"
@@ -189,6 +204,11 @@ QString helpText() {
                 "                       shows it, without a display (also --picture=FILE); for\n"
                 "                       a font the desktop lacks, a line on standard error names\n"
                 "                       the font drawn instead\n"
+                "  --icons FILE|DIR     writes every icon group of the NE, PE and .ICO files (one\n"
+                "                       FILE or every file of DIR, by its contents) as an .ico file\n"
+                "                       of all its images and a .png of the image the details\n"
+                "                       window shows into --out, with manifest.txt (with --json\n"
+                "                       manifest.json); also --icons=FILE\n"
                 "  --help, -h           prints this help\n"
                 "  --version            prints the version\n"
                 "\n"
@@ -197,6 +217,8 @@ QString helpText() {
                 "  --drives LIST        with --copies: the drives to search, letters (c, D:) or\n"
                 "                       all, net, local, removable, fixed, separated by \",\" or\n"
                 "                       blanks (default: fixed)\n"
+                "  --out OUTDIR         with --icons: the folder for the files, made when it is\n"
+                "                       missing (not its parents); also --out=OUTDIR\n"
                 "  --json               JSON Lines instead of text: one object a line (a file, a\n"
                 "                       copy)\n"
                 "  --png OUT            with --picture: the PNG file to write (\"-\": standard\n"
@@ -342,6 +364,26 @@ QString parse(const QStringList& args, Options& o) {
                        QString::number(maxScaledSide);
             continue;
         }
+        if (a == "--icons" || a.startsWith("--icons=")) {
+            o.icons = true;
+            if (a.startsWith("--icons=")) {
+                o.iconsSource = a.mid(8);
+                o.iconsSourceGiven = true;
+                if (o.iconsSource.isEmpty())
+                    return pick("--icons braucht eine Datei oder ein Verzeichnis",
+                                "--icons needs a file or a directory");
+            }
+            continue;
+        }
+        if (a == "--out" || a.startsWith("--out=")) {
+            o.outGiven = true;
+            if (a.startsWith("--out="))
+                o.outDir = a.mid(6);
+            else if (!value(o.outDir))
+                return pick("--out braucht einen Ordner", "--out needs a folder");
+            if (o.outDir.isEmpty()) return pick("--out braucht einen Ordner", "--out needs a folder");
+            continue;
+        }
         if (a == "--drives" || a.startsWith("--drives=")) {
             o.drivesGiven = true;
             if (a.startsWith("--drives="))
@@ -402,6 +444,24 @@ QString parse(const QStringList& args, Options& o) {
                                           std::pair{o.heightGiven, "--height"}})
             if (given)
                 return QLatin1String(name) + pick(" gilt nur mit --picture", " goes with --picture only");
+    }
+    if (o.icons) {
+        if (o.list || o.copies || o.modules || o.versionInfo)
+            return pick("--icons steht allein, ohne --list, --copies, --modules und --version-info",
+                        "--icons goes alone, without --list, --copies, --modules and --version-info");
+        if (!o.iconsSourceGiven) {
+            if (o.positional.isEmpty())
+                return pick("--icons braucht eine Datei oder ein Verzeichnis",
+                            "--icons needs a file or a directory");
+            o.iconsSource = o.positional.takeFirst();
+        }
+        if (!o.positional.isEmpty())
+            return pick("--icons nimmt nur eine Datei oder ein Verzeichnis: ",
+                        "--icons takes one file or directory only: ") +
+                   o.positional.join(' ');
+        if (!o.outGiven) return pick("--icons braucht --out ORDNER", "--icons needs --out OUTDIR");
+    } else if (o.outGiven) {
+        return pick("--out gilt nur mit --icons", "--out goes with --icons only");
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
@@ -588,7 +648,8 @@ bool isCommandLineMode(const QStringList& arguments) {
             arguments[i] == QLatin1String("--copies") ||
             arguments[i].startsWith(QLatin1String("--copies=")) ||
             arguments[i] == QLatin1String("--version-info") ||
-            arguments[i].startsWith(QLatin1String("--version-info=")) || isPictureArgument(arguments[i]))
+            arguments[i].startsWith(QLatin1String("--version-info=")) || isPictureArgument(arguments[i]) ||
+            arguments[i] == QLatin1String("--icons") || arguments[i].startsWith(QLatin1String("--icons=")))
             return true;
     }
     return false;
@@ -632,6 +693,12 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         request.width = o.widthGiven ? *pictureSideValue(o.width) : 0;
         request.height = o.heightGiven ? *pictureSideValue(o.height) : 0;
         return runPictureCommand(request, out, err);
+    }
+    if (o.icons) {
+        const IconsCommandResult r = iconsCommand(o.iconsSource, o.outDir, o.json);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
     }
     if (o.versionInfo) {
         const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
@@ -748,6 +815,8 @@ QString windowArgumentsError(const QStringList& args) {
             if (a == name || a.startsWith(name + QLatin1Char('=')))
                 return name + pick(" gilt nur mit --picture", " goes with --picture only");
         }
+        if (a == QLatin1String("--out") || a.startsWith(QLatin1String("--out=")))
+            return pick("--out gilt nur mit --icons", "--out goes with --icons only");
         for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
             const QLatin1String name(option);
             if (a == name || a.startsWith(name + QLatin1Char('=')))

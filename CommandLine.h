@@ -21,7 +21,9 @@ bool isPictureArgument(const QString& word);
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
 // without, 2 for a bad option or a file that cannot be read.
 // --picture: 0 when the PNG was written, 1 when FILE is no picture the viewers show, 2
-// for a bad option or a file that cannot be read or written.
+// for a bad option or a file that cannot be read or written. --icons FILE|DIR --out
+// OUTDIR (details/IconsCommand.h): 0 when a file was written, 1 when there was no icon, 2
+// for a bad option, a source that cannot be read or an OUTDIR that cannot be written.
 // --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
 // Checks the words of the window mode before it opens: /NO3D, --prefix DIR, Qt's own

@@ -2,10 +2,13 @@
 // picture of every group (capped), alone and in a reuse scope, every byte of each picture
 // touched; the input as one
 // image goes through the DIB and PNG decoding, and as a group directory through the choice.
+// Every group (capped) is also written as an .ico, which must read back to the same
+// images, and each decoded picture as a PNG.
 #include "fuzz/FuzzSupport.h"
 #include "platform/DibHeader.h"
 #include "platform/Files.h"
 #include "platform/Icons.h"
+#include "platform/IconWriter.h"
 #include "platform/Resources.h"
 
 #include <algorithm>
@@ -49,6 +52,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The input as a group of a module and as an .ICO directory.
     if (const std::optional<IconDir> dir = readIconGroup(raw, 0))
         if (const std::optional<size_t> entry = chooseIconEntry(*dir)) sink = sink + unsigned(*entry);
+
+    const std::vector<IconGroupImages> groups = readIconGroups(raw);
+    for (size_t g = 0; g < groups.size() && g < 16; ++g) {
+        if (!groups[g].dir || groups[g].images.size() != groups[g].dir->idEntries.size()) {
+            if (groups[g].dir) __builtin_trap();
+            continue;
+        }
+        std::vector<IcoImage> images;
+        for (size_t i = 0; i < groups[g].images.size() && images.size() < 64; ++i)
+            if (const std::optional<ByteReader>& data = groups[g].images[i]; data && data->size() <= 65536)
+                images.push_back({groups[g].dir->idEntries[i], data->bytesAvailable(0, data->size())});
+        const QByteArray ico = icoFileBytes(images);
+        if (images.empty() != ico.isEmpty()) __builtin_trap();
+        if (ico.isEmpty()) continue;
+        const ByteReader back(ico.constData(), size_t(ico.size()));
+        const std::vector<IconGroupImages> again = readIconGroups(back);
+        if (again.size() != 1 || !again[0].dir || again[0].images.size() != images.size()) __builtin_trap();
+        for (size_t i = 0; i < images.size(); ++i) {
+            const std::optional<ByteReader>& data = again[0].images[i];
+            // An empty image has no data to find again.
+            if (images[i].data.isEmpty()) continue;
+            if (!data || data->bytesAvailable(0, data->size()) != images[i].data) __builtin_trap();
+        }
+        if (const std::optional<size_t> chosen = chooseIconEntry(*groups[g].dir))
+            if (groups[g].images[*chosen])
+                if (const std::optional<IconPicture> p = decodeIconImage(*groups[g].images[*chosen]))
+                    if (pngFileBytes(*p).isEmpty()) __builtin_trap();
+    }
     (void)sink;
     return 0;
 }

@@ -1,5 +1,5 @@
 // Seeds for the icons target: NE, PE32 and PE32+ modules with icon groups of every depth
-// and a PNG entry, .ICO files, and the raw images.
+// and a PNG entry, named groups and a missing RT_ICON, .ICO files, and the raw images.
 #include "fuzz/Seeds.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
@@ -35,6 +35,16 @@ SeedList iconsSeeds() {
     PeSpec pe64 = pe;
     pe64.pe32plus = true;
 
+    // Named groups, and a group whose second entry names an RT_ICON the module lacks.
+    NeSpec named;
+    named.resources = iconResources({depths});
+    named.resources[0].id = 0;
+    named.resources[0].name = "../MAIN";
+    named.resources.push_back({14, 2, 0, iconGroup(odd, 40), ""});
+    named.resources.push_back({3, 40, 0, odd[0].data});
+    PeSpec peNamed;
+    peNamed.resources = named.resources;
+
     DibSpec noMask = dib(8, 16);
     noMask.withMask = false;
 
@@ -43,6 +53,8 @@ SeedList iconsSeeds() {
         {"ne_icons_version.dll", neFile(neVersion)},
         {"pe32_icons.dll", peFile(pe)},
         {"pe32plus_icons.dll", peFile(pe64)},
+        {"ne_named_groups.dll", neFile(named)},
+        {"pe32_named_groups.dll", peFile(peNamed)},
         {"depths.ico", icoFile(depths)},
         {"rich.ico", icoFile(rich)},
         {"odd.ico", icoFile(odd)},

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 namespace {
@@ -56,18 +57,22 @@ IconDir readDir(const ByteReader& data, bool icoFile) {
 // The icon resources of a module, from one walk of its table: the groups, one per group
 // (languages of the same group follow one another in the table, and the first one
 // stands for it), and the icons.
+// An entry's image is the first numbered RT_ICON resource of its id that holds data.
 struct ModuleIcons {
     std::vector<ResourceEntry> groups, icons;
+    std::map<uint16_t, size_t> iconById; // index into icons
 };
 
 ModuleIcons readModuleIcons(const ByteReader& file) {
     const uint16_t types[] = {RT_GROUP_ICON, RT_ICON};
     ModuleIcons m;
     for (ResourceEntry& e : listResources(file, types)) {
-        if (e.type == RT_ICON)
+        if (e.type == RT_ICON) {
+            if (e.name.isEmpty() && e.size > 0) m.iconById.emplace(e.id, m.icons.size());
             m.icons.push_back(std::move(e));
-        else if (m.groups.empty() || m.groups.back().id != e.id || m.groups.back().name != e.name)
+        } else if (m.groups.empty() || m.groups.back().id != e.id || m.groups.back().name != e.name) {
             m.groups.push_back(std::move(e));
+        }
     }
     return m;
 }
@@ -98,9 +103,9 @@ std::optional<IconDir> moduleGroup(const ByteReader& file, const ModuleIcons& m,
 }
 
 std::optional<ByteReader> moduleImage(const ByteReader& file, const ModuleIcons& m, const IconDirEntry& e) {
-    for (const ResourceEntry& icon : m.icons)
-        if (icon.name.isEmpty() && icon.id == e.nID && icon.size > 0) return file.sub(icon.offset, icon.size);
-    return std::nullopt;
+    const auto icon = m.iconById.find(e.nID);
+    if (icon == m.iconById.end()) return std::nullopt;
+    return file.sub(m.icons[icon->second].offset, m.icons[icon->second].size);
 }
 
 // The colour depth an entry declares; older directories leave wBitCount 0 and give only
@@ -278,6 +283,31 @@ std::optional<IconPicture> extractIconPicture(const ByteReader& file, int index)
     const std::optional<ByteReader> image = iconImageData(file, *dir, *entry);
     if (!image) return std::nullopt;
     return decodeIconImage(*image);
+}
+
+std::vector<IconGroupImages> readIconGroups(const ByteReader& file) {
+    std::vector<IconGroupImages> out;
+    if (isIcoFile(file)) {
+        IconGroupImages g;
+        g.dir = readDir(file, true);
+        for (size_t i = 0; i < g.dir->idEntries.size(); ++i)
+            g.images.push_back(iconImageData(file, *g.dir, i));
+        out.push_back(std::move(g));
+        return out;
+    }
+    const ModuleIcons m = readModuleIcons(file);
+    out.reserve(m.groups.size());
+    for (size_t index = 0; index < m.groups.size(); ++index) {
+        IconGroupImages g;
+        g.id = m.groups[index].id;
+        g.name = m.groups[index].name;
+        g.dir = moduleGroup(file, m, int(index));
+        if (g.dir)
+            for (const IconDirEntry& e : g.dir->idEntries)
+                g.images.push_back(moduleImage(file, m, e));
+        out.push_back(std::move(g));
+    }
+    return out;
 }
 
 ExtractedIcon ExtractIcon(const QString& path, int index) {

@@ -66,6 +66,18 @@ std::optional<IconPicture> decodeIconImage(const ByteReader& image);
 // Group index's chosen entry, decoded.
 std::optional<IconPicture> extractIconPicture(const ByteReader& file, int index);
 
+// Every icon group of a file at once, from one walk of its resource table: what the group
+// is called, its directory (empty when the resource is no icon directory), and each
+// entry's image data as iconImageData gives it (empty where the RT_ICON resource is
+// missing or holds no data). An .ICO file has one group, with neither id nor name.
+struct IconGroupImages {
+    uint16_t id = 0; // the RT_GROUP_ICON id; 0 for a named group and for an .ICO file
+    QString name;    // the group's name when it has one (NE names one byte per character)
+    std::optional<IconDir> dir;
+    std::vector<std::optional<ByteReader>> images; // one per entry of dir
+};
+std::vector<IconGroupImages> readIconGroups(const ByteReader& file);
+
 // The Windows service: index −1 asks for the number of icon groups (in count), index n for
 // group n's picture (in picture, empty where Windows hands out a null handle). A file
 // named .ICO that holds a PNG picture has that picture as its one icon. path is a

@@ -781,7 +781,8 @@ TEST(ProgramConventionsTest, HelpExplainsEveryOption) {
     const char* const options[] = {"--list",    "--copies",  "--version-info", "--help",   "-h",
                                    "--version", "--modules", "--drives",       "--json",   "--lang",
                                    "--prefix",  "--",        "/NO3D",          "-platform", "--picture",
-                                   "--png",     "--width",   "--height"};
+                                   "--png",     "--width",   "--height",
+                                   "--icons",   "--out"};
     for (const char* lang : {"en", "de"}) {
         const ProgramRun r = runBare({"--help", "--lang", lang}, {{"LANG", "C.UTF-8"}});
         ASSERT_EQ(r.exitCode, 0) << lang;

@@ -1,0 +1,91 @@
+// Files written through one folder's descriptor: a temporary entry, then a rename.
+#include "platform/OutputFolder.h"
+
+#include "platform/HostNames.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool singleComponent(const QByteArray& name) {
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
+// Writes all of data, through short writes and interruptions; 0 or an errno.
+int writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        p += n;
+        left -= n;
+    }
+    return 0;
+}
+
+} // namespace
+
+OutputFolder::~OutputFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool OutputFolder::open(const QString& hostPath) {
+    const QByteArray path = encodeHostPath(hostPath);
+    if (path.isEmpty()) {
+        error_ = ENOENT;
+        return false;
+    }
+    if (::mkdir(path.constData(), 0777) == 0)
+        created_ = true;
+    else if (errno != EEXIST) {
+        error_ = errno;
+        return false;
+    }
+    fd_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+OutputFolder::Entry OutputFolder::entry(const QByteArray& name) const {
+    Entry e;
+    struct stat st {};
+    if (fd_ < 0 || !singleComponent(name) || ::fstatat(fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return e;
+    e.exists = true;
+    e.regular = S_ISREG(st.st_mode);
+    e.device = uint64_t(st.st_dev);
+    e.inode = uint64_t(st.st_ino);
+    return e;
+}
+
+int OutputFolder::write(const QByteArray& name, const QByteArray& data) {
+    if (fd_ < 0) return EBADF;
+    if (!singleComponent(name)) return EINVAL;
+    QByteArray temporary;
+    int file = -1;
+    for (unsigned attempt = 0; file < 0 && attempt < 1000; ++attempt) {
+        temporary = ".quillmar-" + QByteArray::number(qint64(::getpid())) + "-" +
+                    QByteArray::number(attempt) + ".tmp";
+        file =
+            ::openat(fd_, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0 && errno != EEXIST) return errno;
+    }
+    if (file < 0) return EEXIST;
+    int error = writeAll(file, data);
+    if (::close(file) != 0 && error == 0) error = errno;
+    if (error == 0 && ::renameat(fd_, temporary.constData(), fd_, name.constData()) != 0) error = errno;
+    if (error != 0) ::unlinkat(fd_, temporary.constData(), 0);
+    return error;
+}
