@@ -3,6 +3,7 @@
 // object per file); quillmar --copies: the search for other copies of the details window,
 // printed as its Copy List report or as one JSON object per copy and line.
 #include "CommandLine.h"
+#include "OrphansCommand.h"
 
 #include "common/JsonLines.h"
 #include "common/Language.h"
@@ -10,6 +11,7 @@
 #include "details/CopiesSearch.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
+#include "listing/Orphans.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -41,6 +43,7 @@ struct Options {
     bool versionInfo = false;
     QString versionFile;
     bool versionFileGiven = false; // --version-info=FILE
+    bool orphans = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -80,6 +83,8 @@ const CommandForm commandForms[] = {
     {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
      "quillmar --version-info FILE [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
+    {"quillmar --orphans [--lang de|en] [--json] [--prefix ORDNER] [--] VERZEICHNIS...",
+     "quillmar --orphans [--lang de|en] [--json] [--prefix DIR] [--] DIR..."},
 };
 
 QString formText(const CommandForm& form) {
@@ -100,8 +105,8 @@ QString helpText() {
     const QString window = formText(commandForms[3]);
     QString text = pick("Aufruf: ", "usage: ") + window + "\n";
     const QString indent(pick("Aufruf: ", "usage: ").size(), ' ');
-    for (int i = 0; i < 3; ++i)
-        text += indent + formText(commandForms[i]) + "\n";
+    for (size_t i = 0; i < std::size(commandForms); ++i)
+        if (i != 3) text += indent + formText(commandForms[i]) + "\n";
     text += indent + "quillmar --help | --version\n\n";
     return text +
            pick("Quillmar erfasst Windows-Programme, -Bibliotheken, -Treiber und -Schriften (Wine-\n"
@@ -118,6 +123,15 @@ QString helpText() {
                 "                       die Kopienliste aus (auch --copies=NAME)\n"
                 "  --version-info DATEI  gibt die Versionsinformation von DATEI aus (auch\n"
                 "                       --version-info=DATEI)\n"
+                "  --orphans VERZEICHNIS...  listet die Bibliotheken der Verzeichnisse (nicht ihrer\n"
+                "                       Unterverzeichnisse), die keine Datei dort über ihre\n"
+                "                       Importtabellen, verzögerten Importe, Weiterleitungen oder\n"
+                "                       NE-Modulverweise nennt; die Verweise aller Verzeichnisse zählen\n"
+                "                       zusammen, nur direkte, auch die einer selbst unbenutzten\n"
+                "                       Bibliothek. Eine zur Laufzeit über ihren Namen geladene\n"
+                "                       Bibliothek (LoadLibrary) wird nicht erkannt; dieser Hinweis\n"
+                "                       steht auf der Standardfehlerausgabe. Mit Anzeige und ohne\n"
+                "                       --json öffnet das Hauptfenster mit genau diesen Dateien\n"
                 "  --help, -h           gibt diese Hilfe aus\n"
                 "  --version            gibt die Version aus\n"
                 "\n"
@@ -160,6 +174,14 @@ QString helpText() {
                 "                       the copy list (also --copies=NAME)\n"
                 "  --version-info FILE  prints the version information of FILE (also\n"
                 "                       --version-info=FILE)\n"
+                "  --orphans DIR...     lists the libraries of the folders (not of their\n"
+                "                       subfolders) that no file there names in its import tables,\n"
+                "                       delay imports, forwarders or NE module references; the\n"
+                "                       references of all folders count together, direct ones only,\n"
+                "                       also those of a library unused itself. A library loaded by\n"
+                "                       name at run time (LoadLibrary) is not seen; this note goes\n"
+                "                       to standard error. With a display and without --json the\n"
+                "                       main window opens, listing exactly these files\n"
                 "  --help, -h           prints this help\n"
                 "  --version            prints the version\n"
                 "\n"
@@ -253,6 +275,10 @@ QString parse(const QStringList& args, Options& o) {
             o.list = true;
             continue;
         }
+        if (a == "--orphans") {
+            o.orphans = true;
+            continue;
+        }
         // The two modes take their operand from the words that are no options, wherever
         // they stand, or as --copies=NAME and --version-info=FILE.
         if (a == "--copies" || a.startsWith("--copies=")) {
@@ -306,6 +332,14 @@ QString parse(const QStringList& args, Options& o) {
         } else {
             o.positional.append(a);
         }
+    }
+    if (o.orphans) {
+        if (o.list || o.copies || o.modules || o.versionInfo || o.drivesGiven)
+            return pick("--orphans steht allein, ohne --list, --copies, --version-info, --modules und --drives",
+                        "--orphans goes alone, without --list, --copies, --version-info, --modules and --drives");
+        if (o.positional.isEmpty())
+            return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
+        return QString();
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
@@ -483,7 +517,12 @@ bool isCommandLineMode(const QStringList& arguments) {
             arguments[i].startsWith(QLatin1String("--version-info=")))
             return true;
     }
-    return false;
+    // --orphans prints its list with --json; without it the window lists the files.
+    return hasSwitch(arguments, QLatin1String("--orphans")) && hasSwitch(arguments, QLatin1String("--json"));
+}
+
+bool isOrphansWindowMode(const QStringList& arguments) {
+    return !isCommandLineMode(arguments) && hasSwitch(arguments, QLatin1String("--orphans"));
 }
 
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
@@ -517,6 +556,12 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     detectLanguage();
     if (!o.lang.isEmpty()) setGermanLanguage(o.lang == "de");
     if (o.copies) return runCopies(o, out, err);
+    if (o.orphans) {
+        const OrphansCommandResult r = orphansCommand(o.positional, o.json, factsObject);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
+    }
     if (o.versionInfo) {
         const VersionInfoCommandResult r = versionInfoCommand(o.versionFile, o.json);
         print(out, r.out);
@@ -617,6 +662,11 @@ QString windowArgumentsError(const QStringList& args) {
         const QString& a = args[i];
         if (a == QLatin1String("--")) break;
         if (!a.startsWith('-')) continue; // /NO3D and any other word, as the window always took them
+        if (a == QLatin1String("--orphans")) {
+            if (orphanWindowFolders(args).value_or(QStringList()).isEmpty())
+                return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
+            continue;
+        }
         if (a == QLatin1String("--prefix")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 return pick("--prefix braucht einen Ordner", "--prefix needs a folder");

@@ -6,8 +6,12 @@
 
 #include <cstdio>
 
-// True when the arguments ask for the command-line mode (also --help, -h and --version).
+// True when the arguments ask for the command-line mode (also --help, -h and --version;
+// --orphans with --json).
 bool isCommandLineMode(const QStringList& arguments);
+// --orphans without --json: the main window lists the unused libraries where there is a
+// display; without one the command line prints them.
+bool isOrphansWindowMode(const QStringList& arguments);
 // Runs it: 0 when at least one file was listed, 1 when nothing matched, 2 for a bad
 // option, a directory that cannot be reached or read, or output that could not be
 // written. Every word before "--" that starts with "-" must be an option; the other words
@@ -15,7 +19,8 @@ bool isCommandLineMode(const QStringList& arguments);
 // wherever they stand among the options. The messages
 // on err are one line each, in German or English. --copies: 0 when a copy was found, 1
 // when none, 2 for a bad option or drive. --version-info: 0 with a version resource, 1
-// without, 2 for a bad option or a file that cannot be read.
+// without, 2 for a bad option or a file that cannot be read. --orphans: 0 when a library
+// was listed, 1 when none, 2 for a bad option or a folder that cannot be read.
 // --help (or -h) prints the usage on out and --version the version, each with 0.
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err);
 // Checks the words of the window mode before it opens: /NO3D, --prefix DIR, Qt's own

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
         arguments << decodeHostPath(QByteArray(argv[i]));
     // The listing on standard output must run where there is no display at all, so it
     // never creates the widget application.
-    if (isCommandLineMode(arguments)) {
+    if (isCommandLineMode(arguments) ||
+        (isOrphansWindowMode(arguments) && !displayAvailable(displayEnvironment(arguments)))) {
         QCoreApplication app(argc, argv);
         return runCommandLine(arguments, stdout, stderr);
     }
