@@ -656,17 +656,42 @@ int qtOptionWords(const QString& word) {
     return 0;
 }
 
+// The words of the window mode without Qt's own options and their values, as the window
+// sees them once QApplication has taken those.
+QStringList withoutQtOptions(const QStringList& args) {
+    QStringList words{args.value(0)};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) {
+            words += args.mid(i);
+            break;
+        }
+        const int qt = a.startsWith('-') ? qtOptionWords(a) : 0;
+        if (qt == 2) ++i;
+        if (qt == 0) words << a;
+    }
+    return words;
+}
+
+QString windowArgumentsError(const QStringList& args);
+
 // Why the words of the window mode are off; empty when they are fine.
+QString windowArgumentsCheck(const QStringList& args) {
+    const QString error = windowArgumentsError(args);
+    if (!error.isEmpty()) return error;
+    if (const std::optional<QStringList> folders = orphanWindowFolders(withoutQtOptions(args)))
+        if (folders->isEmpty())
+            return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
+    return QString();
+}
+
+// Why the words of the window mode are off, but for the folders of --orphans.
 QString windowArgumentsError(const QStringList& args) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--")) break;
         if (!a.startsWith('-')) continue; // /NO3D and any other word, as the window always took them
-        if (a == QLatin1String("--orphans")) {
-            if (orphanWindowFolders(args).value_or(QStringList()).isEmpty())
-                return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
-            continue;
-        }
+        if (a == QLatin1String("--orphans")) continue;
         if (a == QLatin1String("--prefix")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
@@ -697,7 +722,7 @@ QString windowArgumentsError(const QStringList& args) {
 
 int checkWindowArguments(const QStringList& arguments, FILE* err) {
     useCommandLineLanguage(arguments);
-    const QString error = windowArgumentsError(arguments);
+    const QString error = windowArgumentsCheck(arguments);
     if (error.isEmpty()) return 0;
     print(err, "quillmar: " + error + "; " + usageText() + "\n");
     std::fflush(err);

@@ -145,23 +145,25 @@ FolderArgument folderArgument(const QString& argument) {
 }
 
 std::optional<QStringList> orphanWindowFolders(const QStringList& arguments) {
-    qsizetype at = -1;
-    for (qsizetype i = 1; i < arguments.size() && at < 0; ++i) {
+    bool asked = false;
+    for (qsizetype i = 1; i < arguments.size() && !asked; ++i) {
         if (arguments[i] == QLatin1String("--")) break;
-        if (arguments[i] == QLatin1String("--orphans")) at = i;
+        asked = arguments[i] == QLatin1String("--orphans");
     }
-    if (at < 0) return std::nullopt;
+    if (!asked) return std::nullopt;
     QStringList folders;
     bool optionsEnded = false;
-    for (qsizetype i = at + 1; i < arguments.size(); ++i) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& a = arguments[i];
-        if (!optionsEnded && a == QLatin1String("--")) {
+        if (optionsEnded) {
+            folders << a;
+        } else if (a == QLatin1String("--")) {
             optionsEnded = true;
-            continue;
+        } else if (a == QLatin1String("--prefix")) {
+            ++i; // its folder
+        } else if (!a.startsWith('-') && a.compare(QLatin1String("/NO3D"), Qt::CaseInsensitive) != 0) {
+            folders << a;
         }
-        if (!optionsEnded && a.startsWith('-')) break;
-        if (!optionsEnded && a.compare(QLatin1String("/NO3D"), Qt::CaseInsensitive) == 0) continue;
-        folders << a;
     }
     return folders;
 }

@@ -54,7 +54,8 @@ struct FolderArgument {
 };
 FolderArgument folderArgument(const QString& argument);
 
-// The folders that follow "--orphans" among the window's words, up to the next word that
-// starts with "-" (after "--", every word); "/NO3D" in any letter case is the switch, no
-// folder. nullopt when the words hold no "--orphans" (before "--").
+// The folders of "--orphans" among the window's words once Qt has taken its own options:
+// every word that is no option, except "/NO3D" in any letter case and the folder of
+// --prefix; after "--", every word. nullopt when the words hold no "--orphans" (before
+// "--").
 std::optional<QStringList> orphanWindowFolders(const QStringList& arguments);

@@ -50,7 +50,10 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     // --orphans DIR...: the folders are checked before the window opens, as the command
     // line checks them.
     QStringList orphanFolders;
-    if (const std::optional<QStringList> folders = orphanWindowFolders(arguments)) {
+    QStringList remaining; // the words QApplication has left: its own options are gone
+    for (int i = 0; i < argc; ++i)
+        remaining << decodeHostPath(QByteArray(argv[i]));
+    if (const std::optional<QStringList> folders = orphanWindowFolders(remaining)) {
         for (const QString& folder : *folders) {
             const FolderArgument f = folderArgument(folder);
             if (!f.error.isEmpty()) {

@@ -99,13 +99,15 @@ struct ProgramRun {
 };
 
 // The program without any display, so that --orphans prints instead of opening a window.
-ProgramRun runQuillmar(const QStringList& args) {
+// platform: QT_QPA_PLATFORM, for a run where a display exists.
+ProgramRun runQuillmar(const QStringList& args, const QString& platform = QString()) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "DISPLAY",
                           "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
         env.remove(v);
     env.insert("LANG", "C.UTF-8");
+    if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(QUILLMAR_BINARY), args);
     p.waitForFinished(60000);
@@ -236,18 +238,46 @@ TEST_F(OrphansTest, CommandLinePrintsTheListAndTheNote) {
     }
 }
 
-// The folder of the window's words: after --orphans up to the next option.
-TEST(OrphanWindowFolders, TakesTheWordsAfterTheSwitch) {
+// Where a display exists, --json still prints, and the window mode checks its folders
+// before any window opens.
+TEST_F(OrphansTest, WithADisplayJsonPrintsAndTheWindowChecksItsFolders) {
+    const QStringList base{"--orphans", "--prefix", prefix.root()};
+    const ProgramRun json = runQuillmar(QStringList(base) << "--json"
+                                                          << "C:\\APPS",
+                                        "offscreen");
+    EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
+    EXPECT_EQ(json.out.count('\n'), 4) << json.out.toStdString();
+    // The value of a Qt option is no folder.
+    const ProgramRun none = runQuillmar(QStringList(base) << "-style"
+                                                          << "fusion"
+                                                          << "/no3d",
+                                        "offscreen");
+    EXPECT_EQ(none.exitCode, 2);
+    EXPECT_TRUE(none.err.startsWith("quillmar: --orphans needs at least one directory; usage:"))
+        << none.err.toStdString();
+    const ProgramRun window = runQuillmar(QStringList(base) << "C:\\NOWHERE", "offscreen");
+    EXPECT_EQ(window.exitCode, 2);
+    EXPECT_EQ(window.out, "");
+    EXPECT_TRUE(window.err.endsWith("quillmar: the directory 'C:\\NOWHERE' does not exist\n"))
+        << window.err.toStdString();
+}
+
+// The folders among the window's words (Qt's options already taken off): the words that
+// are no options, as the command line takes them.
+TEST(OrphanWindowFolders, AreTheWordsThatAreNoOptions) {
     const struct {
         QStringList args;
         std::optional<QStringList> folders;
     } cases[] = {
         {{"quillmar"}, std::nullopt},
+        {{"quillmar", "C:\\A"}, std::nullopt},
         {{"quillmar", "--", "--orphans"}, std::nullopt},
         {{"quillmar", "--orphans"}, QStringList{}},
-        {{"quillmar", "--orphans", "C:\\A", "/tmp/b", "--prefix", "p", "C:\\C"},
-         QStringList{"C:\\A", "/tmp/b"}},
-        {{"quillmar", "/no3d", "--orphans", "C:\\A", "/NO3D", "C:\\B"}, QStringList{"C:\\A", "C:\\B"}},
+        {{"quillmar", "--orphans", "--prefix", "p"}, QStringList{}},
+        {{"quillmar", "C:\\A", "--orphans", "/tmp/b", "--prefix", "p", "C:\\C"},
+         QStringList{"C:\\A", "/tmp/b", "C:\\C"}},
+        {{"quillmar", "/no3d", "--orphans", "C:\\A", "/NO3D", "--prefix=p", "C:\\B"},
+         QStringList{"C:\\A", "C:\\B"}},
         {{"quillmar", "--orphans", "C:\\A", "--", "-odd", "/NO3D"}, QStringList{"C:\\A", "-odd", "/NO3D"}},
     };
     for (const auto& c : cases)
