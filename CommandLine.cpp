@@ -335,10 +335,12 @@ QString parse(const QStringList& args, Options& o) {
     }
     if (o.orphans) {
         if (o.list || o.copies || o.modules || o.versionInfo || o.drivesGiven)
-            return pick("--orphans steht allein, ohne --list, --copies, --version-info, --modules und --drives",
-                        "--orphans goes alone, without --list, --copies, --version-info, --modules and --drives");
+            return pick(
+                "--orphans steht allein, ohne --list, --copies, --version-info, --modules und --drives",
+                "--orphans goes alone, without --list, --copies, --version-info, --modules and --drives");
         if (o.positional.isEmpty())
-            return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
+            return pick("--orphans braucht mindestens ein Verzeichnis",
+                        "--orphans needs at least one directory");
         return QString();
     }
     if (o.versionInfo) {
@@ -681,7 +683,8 @@ QString windowArgumentsCheck(const QStringList& args) {
     if (!error.isEmpty()) return error;
     if (const std::optional<QStringList> folders = orphanWindowFolders(withoutQtOptions(args)))
         if (folders->isEmpty())
-            return pick("--orphans braucht mindestens ein Verzeichnis", "--orphans needs at least one directory");
+            return pick("--orphans braucht mindestens ein Verzeichnis",
+                        "--orphans needs at least one directory");
     return QString();
 }
 

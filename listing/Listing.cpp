@@ -282,7 +282,8 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
     if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
     // Most paths are ASCII: their bytes are their text and are not kept twice.
     const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
-    const QString hostFolder = hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+    const QString hostFolder =
+        hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
     sources.reserve(sources.size() + size_t(only ? only->size() : matching.names.size()));
     for (qsizetype i = 0; i < matching.names.size(); ++i) {
         if (i % 256 == 255) pump();
@@ -298,7 +299,8 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
             e.identity = matching.identities[size_t(i)];
             e.regular = matching.regular[size_t(i)];
         }
-        if (only && (!hostDir || !only->contains(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
+        if (only &&
+            (!hostDir || !only->contains(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
             continue;
         e.shownName = name;
         sources.push_back(std::move(e));
@@ -387,7 +389,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             sources.push_back(std::move(e));
         }
     } else {
-        r.locationLine = rq.filesMode ? orphansLocationLine(rq.directories) : locationLineFor(rq.directory, rq.pattern);
+        r.locationLine =
+            rq.filesMode ? orphansLocationLine(rq.directories) : locationLineFor(rq.directory, rq.pattern);
         const QStringList folders = rq.filesMode ? rq.directories : QStringList{rq.directory};
         for (const QString& folder : folders)
             addFolderSources(sources, r, folder, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
@@ -434,7 +437,9 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         firstEnglish = '[' + upperPattern + "]-File";
     }
     const QString endingGerman = rq.modulesMode ? QString() : QStringLiteral("en");
-    const QString endingEnglish = rq.modulesMode ? QString() : rq.filesMode ? QStringLiteral("ies") : QStringLiteral("s");
+    const QString endingEnglish = rq.modulesMode ? QString()
+                                  : rq.filesMode ? QStringLiteral("ies")
+                                                 : QStringLiteral("s");
     // "1 unused library", "2 unused libraries".
     const QString singularEnglish = rq.filesMode ? QStringLiteral("y") : QString();
 
@@ -519,8 +524,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const bool plural = r.lines.size() > 2;
     r.summaryGerman = QString::number(entries) + ' ' + firstGerman + (plural ? endingGerman : QString()) +
                       sizeTotalText(r.totalBytes);
-    r.summaryEnglish = QString::number(entries) + ' ' + firstEnglish + (plural ? endingEnglish : singularEnglish) +
-                       sizeTotalText(r.totalBytes);
+    r.summaryEnglish = QString::number(entries) + ' ' + firstEnglish +
+                       (plural ? endingEnglish : singularEnglish) + sizeTotalText(r.totalBytes);
     pump();
     if (progressShown && rq.closeProgress) rq.closeProgress();
 

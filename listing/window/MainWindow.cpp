@@ -882,10 +882,11 @@ void MainWindow::listFiles(bool modules) {
         if (search.unreadable.isEmpty())
             rq.files = search.hostFiles();
         else
-            orphansProblem = pick("Das Verzeichnis '", "The directory '") + withoutControls(search.unreadable.first()) +
-                             pick("' kann nicht gelesen werden; ohne seine Verweise wird keine Bibliothek als "
-                                  "unbenutzt gezeigt.",
-                                  "' cannot be read; without its references no library is shown as unused.");
+            orphansProblem =
+                pick("Das Verzeichnis '", "The directory '") + withoutControls(search.unreadable.first()) +
+                pick("' kann nicht gelesen werden; ohne seine Verweise wird keine Bibliothek als "
+                     "unbenutzt gezeigt.",
+                     "' cannot be read; without its references no library is shown as unused.");
     }
     d->location->setNote(orphans ? orphansNote() : QString());
     d->result = d->engine.run(rq);
