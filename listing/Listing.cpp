@@ -266,9 +266,10 @@ QString sizeTotalText(uint64_t total) {
 }
 
 // The entries of one folder that match the pattern (and, with `only`, whose host path
-// bytes are among those), after those already in `sources`.
+// bytes are among those; each is taken out as it is found, so that a folder named twice
+// lists its files once), after those already in `sources`.
 void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const QString& directory,
-                      const QString& pattern, const QSet<QByteArray>* only,
+                      const QString& pattern, QSet<QByteArray>* only,
                       const std::function<void()>& processEvents) {
     auto pump = [&] {
         if (processEvents) processEvents();
@@ -299,8 +300,7 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
             e.identity = matching.identities[size_t(i)];
             e.regular = matching.regular[size_t(i)];
         }
-        if (only &&
-            (!hostDir || !only->contains(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
+        if (only && (!hostDir || !only->remove(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
             continue;
         e.shownName = name;
         sources.push_back(std::move(e));
@@ -392,9 +392,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.locationLine =
             rq.filesMode ? orphansLocationLine(rq.directories) : locationLineFor(rq.directory, rq.pattern);
         const QStringList folders = rq.filesMode ? rq.directories : QStringList{rq.directory};
+        QSet<QByteArray> files = rq.files;
         for (const QString& folder : folders)
             addFolderSources(sources, r, folder, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
-                             rq.filesMode ? &rq.files : nullptr, rq.processEvents);
+                             rq.filesMode ? &files : nullptr, rq.processEvents);
     }
     pump();
 

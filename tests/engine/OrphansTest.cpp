@@ -176,6 +176,11 @@ TEST_F(OrphansTest, TheListingShowsExactlyTheGivenFiles) {
         EXPECT_EQ(r.lines[i + 1], d.lines[i + 1]);
     }
 
+    // A folder named twice lists its files once.
+    ListingRequest twice = files;
+    twice.directories = {"C:\\APPS", "c:\\apps\\", "C:\\MORE"};
+    EXPECT_EQ(engine.run(twice).entryCount(), 3);
+
     files.files.clear();
     const ListingResult none = engine.run(files);
     EXPECT_TRUE(none.nothingFound);
