@@ -7,6 +7,7 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -287,4 +288,32 @@ TEST(OrphanWindowFolders, AreTheWordsThatAreNoOptions) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(orphanWindowFolders(c.args), c.folders) << c.args.join(' ').toStdString();
+}
+
+// A name that is no UTF-8 is found, matched and listed by its own bytes; a twin whose
+// name reads as the same text is a file of its own.
+TEST_F(OrphansTest, NamesThatAreNoUtf8KeepTheirBytes) {
+    const QByteArray latin1 = prefix.writeCRaw("LATIN/\xC4LT.DLL", fixture::peModuleFile({}));
+    const QByteArray utf8 = prefix.writeCRaw("LATIN/\xC3\x84LT.DLL", fixture::peModuleFile({}));
+    fixture::PeModuleSpec user;
+    user.library = false;
+    user.imports = {"\xC4lt.dll"}; // code page 1252, as the tables hold names
+    prefix.writeC("LATIN/USER.EXE", fixture::peModuleFile(user));
+    const OrphanSearch s = findOrphans({"C:\\LATIN"});
+    // Both names read as "ÄLT.DLL": the import names both.
+    EXPECT_TRUE(s.orphans.empty()) << names(s).join(' ').toStdString();
+
+    QFile::remove(prefix.driveC() + "/LATIN/USER.EXE");
+    const OrphanSearch unused = findOrphans({"C:\\LATIN"});
+    ASSERT_EQ(unused.orphans.size(), size_t(2));
+    QSet<QByteArray> bytes{unused.orphans[0].hostBytes, unused.orphans[1].hostBytes};
+    EXPECT_EQ(bytes, (QSet<QByteArray>{latin1, utf8}));
+    ListingRequest rq;
+    rq.filesMode = true;
+    rq.directories = {"C:\\LATIN"};
+    rq.files = {latin1};
+    ListingEngine engine;
+    const ListingResult r = engine.run(rq);
+    ASSERT_EQ(r.entryCount(), 1);
+    EXPECT_EQ(r.facts[0].hostFileBytes(), latin1);
 }
