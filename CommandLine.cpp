@@ -4,6 +4,7 @@
 // printed as its Copy List report or as one JSON object per copy and line.
 #include "CommandLine.h"
 
+#include "OrphansCommand.h"
 #include "PictureCommand.h"
 
 #include "common/JsonLines.h"
@@ -13,6 +14,7 @@
 #include "details/IconsCommand.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
+#include "listing/Orphans.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -58,6 +60,7 @@ struct Options {
     bool iconsSourceGiven = false; // --icons=FILE
     QString outDir;
     bool outGiven = false;
+    bool orphans = false;
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
@@ -100,6 +103,8 @@ const CommandForm commandForms[] = {
      "quillmar --icons FILE|DIR --out OUTDIR [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar --picture DATEI --png AUSGABE [--width B | --height H] [--lang de|en] [--prefix ORDNER]",
      "quillmar --picture FILE --png OUT [--width W | --height H] [--lang de|en] [--prefix DIR]"},
+    {"quillmar --orphans [--lang de|en] [--json] [--prefix ORDNER] [--] VERZEICHNIS...",
+     "quillmar --orphans [--lang de|en] [--json] [--prefix DIR] [--] DIR..."},
     {"quillmar [/NO3D] [--prefix ORDNER] [Qt-Optionen]", "quillmar [/NO3D] [--prefix DIR] [Qt options]"},
 };
 // The form of the window, the last one, which --help gives first.
@@ -150,6 +155,15 @@ QString helpText() {
                 "                       ihrem Inhalt) als .ico-Datei mit allen Bildern und als .png mit\n"
                 "                       dem Bild des Detailfensters nach --out, mit manifest.txt (mit\n"
                 "                       --json manifest.json); auch --icons=DATEI\n"
+                "  --orphans VERZEICHNIS...  listet die Bibliotheken der Verzeichnisse (nicht ihrer\n"
+                "                       Unterverzeichnisse), die keine Datei dort über ihre\n"
+                "                       Importtabellen, verzögerten Importe, Weiterleitungen oder\n"
+                "                       NE-Modulverweise nennt; die Verweise aller Verzeichnisse zählen\n"
+                "                       zusammen, nur direkte, auch die einer selbst unbenutzten\n"
+                "                       Bibliothek. Eine zur Laufzeit über ihren Namen geladene\n"
+                "                       Bibliothek (LoadLibrary) wird nicht erkannt; dieser Hinweis\n"
+                "                       steht auf der Standardfehlerausgabe. Mit Anzeige und ohne\n"
+                "                       --json öffnet das Hauptfenster mit genau diesen Dateien\n"
                 "  --help, -h           gibt diese Hilfe aus\n"
                 "  --version            gibt die Version aus\n"
                 "\n"
@@ -209,6 +223,14 @@ QString helpText() {
                 "                       of all its images and a .png of the image the details\n"
                 "                       window shows into --out, with manifest.txt (with --json\n"
                 "                       manifest.json); also --icons=FILE\n"
+                "  --orphans DIR...     lists the libraries of the folders (not of their\n"
+                "                       subfolders) that no file there names in its import tables,\n"
+                "                       delay imports, forwarders or NE module references; the\n"
+                "                       references of all folders count together, direct ones only,\n"
+                "                       also those of a library unused itself. A library loaded by\n"
+                "                       name at run time (LoadLibrary) is not seen; this note goes\n"
+                "                       to standard error. With a display and without --json the\n"
+                "                       main window opens, listing exactly these files\n"
                 "  --help, -h           prints this help\n"
                 "  --version            prints the version\n"
                 "\n"
@@ -309,6 +331,10 @@ QString parse(const QStringList& args, Options& o) {
         }
         if (a == "--list") {
             o.list = true;
+            continue;
+        }
+        if (a == "--orphans") {
+            o.orphans = true;
             continue;
         }
         // The two modes take their operand from the words that are no options, wherever
@@ -446,9 +472,9 @@ QString parse(const QStringList& args, Options& o) {
                 return QLatin1String(name) + pick(" gilt nur mit --picture", " goes with --picture only");
     }
     if (o.icons) {
-        if (o.list || o.copies || o.modules || o.versionInfo)
-            return pick("--icons steht allein, ohne --list, --copies, --modules und --version-info",
-                        "--icons goes alone, without --list, --copies, --modules and --version-info");
+        if (o.list || o.copies || o.modules || o.versionInfo || o.picture)
+            return pick("--icons steht allein, ohne --list, --copies, --modules, --version-info und --picture",
+                        "--icons goes alone, without --list, --copies, --modules, --version-info and --picture");
         if (!o.iconsSourceGiven) {
             if (o.positional.isEmpty())
                 return pick("--icons braucht eine Datei oder ein Verzeichnis",
@@ -462,6 +488,17 @@ QString parse(const QStringList& args, Options& o) {
         if (!o.outGiven) return pick("--icons braucht --out ORDNER", "--icons needs --out OUTDIR");
     } else if (o.outGiven) {
         return pick("--out gilt nur mit --icons", "--out goes with --icons only");
+    }
+    if (o.orphans) {
+        if (o.list || o.copies || o.modules || o.versionInfo || o.drivesGiven || o.picture || o.icons)
+            return pick("--orphans steht allein, ohne --list, --copies, --version-info, --picture, --icons, "
+                        "--modules und --drives",
+                        "--orphans goes alone, without --list, --copies, --version-info, --picture, --icons, "
+                        "--modules and --drives");
+        if (o.positional.isEmpty())
+            return pick("--orphans braucht mindestens ein Verzeichnis",
+                        "--orphans needs at least one directory");
+        return QString();
     }
     if (o.versionInfo) {
         if (o.list || o.copies || o.modules)
@@ -652,7 +689,12 @@ bool isCommandLineMode(const QStringList& arguments) {
             arguments[i] == QLatin1String("--icons") || arguments[i].startsWith(QLatin1String("--icons=")))
             return true;
     }
-    return false;
+    // --orphans prints its list with --json; without it the window lists the files.
+    return hasSwitch(arguments, QLatin1String("--orphans")) && hasSwitch(arguments, QLatin1String("--json"));
+}
+
+bool isOrphansWindowMode(const QStringList& arguments) {
+    return !isCommandLineMode(arguments) && hasSwitch(arguments, QLatin1String("--orphans"));
 }
 
 int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
@@ -696,6 +738,12 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     }
     if (o.icons) {
         const IconsCommandResult r = iconsCommand(o.iconsSource, o.outDir, o.json);
+        print(out, r.out);
+        print(err, r.err);
+        return finish(out, err, r.code);
+    }
+    if (o.orphans) {
+        const OrphansCommandResult r = orphansCommand(o.positional, o.json, factsObject);
         print(out, r.out);
         print(err, r.err);
         return finish(out, err, r.code);
@@ -794,12 +842,43 @@ int qtOptionWords(const QString& word) {
     return 0;
 }
 
+// The words of the window mode without Qt's own options and their values, as the window
+// sees them once QApplication has taken those.
+QStringList withoutQtOptions(const QStringList& args) {
+    QStringList words{args.value(0)};
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (a == QLatin1String("--")) {
+            words += args.mid(i);
+            break;
+        }
+        const int qt = a.startsWith('-') ? qtOptionWords(a) : 0;
+        if (qt == 2) ++i;
+        if (qt == 0) words << a;
+    }
+    return words;
+}
+
+QString windowArgumentsError(const QStringList& args);
+
 // Why the words of the window mode are off; empty when they are fine.
+QString windowArgumentsCheck(const QStringList& args) {
+    const QString error = windowArgumentsError(args);
+    if (!error.isEmpty()) return error;
+    if (const std::optional<QStringList> folders = orphanWindowFolders(withoutQtOptions(args)))
+        if (folders->isEmpty())
+            return pick("--orphans braucht mindestens ein Verzeichnis",
+                        "--orphans needs at least one directory");
+    return QString();
+}
+
+// Why the words of the window mode are off, but for the folders of --orphans.
 QString windowArgumentsError(const QStringList& args) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
         if (a == QLatin1String("--")) break;
         if (!a.startsWith('-')) continue; // /NO3D and any other word, as the window always took them
+        if (a == QLatin1String("--orphans")) continue;
         if (a == QLatin1String("--prefix")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty())
                 return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
@@ -837,7 +916,7 @@ QString windowArgumentsError(const QStringList& args) {
 
 int checkWindowArguments(const QStringList& arguments, FILE* err) {
     useCommandLineLanguage(arguments);
-    const QString error = windowArgumentsError(arguments);
+    const QString error = windowArgumentsCheck(arguments);
     if (error.isEmpty()) return 0;
     print(err, "quillmar: " + error + "; " + usageText() + "\n");
     std::fflush(err);

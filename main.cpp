@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
         arguments << decodeHostPath(QByteArray(argv[i]));
     // The listing on standard output must run where there is no display at all, so it
     // never creates the widget application.
-    if (isCommandLineMode(arguments)) {
+    if (isCommandLineMode(arguments) ||
+        (isOrphansWindowMode(arguments) && !displayAvailable(displayEnvironment(arguments)))) {
         // --picture draws in the picture library, which makes Qt's GUI application object
         // itself; there can be only one.
         std::optional<QCoreApplication> app;

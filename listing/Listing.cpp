@@ -9,6 +9,7 @@
 #include "inspect/FileKind.h"
 #include "inspect/VersionText.h"
 #include "listing/ExportText.h"
+#include "listing/Orphans.h"
 #include "platform/Codepages.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
@@ -264,6 +265,48 @@ QString sizeTotalText(uint64_t total) {
     return "  (" + formatGrouped(total, false) + " Bytes)";
 }
 
+// The entries of one folder that match the pattern (and, with `only`, whose host path
+// bytes are among those; each is taken out as it is found, so that a folder named twice
+// lists its files once), after those already in `sources`.
+void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const QString& directory,
+                      const QString& pattern, QSet<QByteArray>* only,
+                      const std::function<void()>& processEvents) {
+    auto pump = [&] {
+        if (processEvents) processEvents();
+    };
+    const QString dir = withTrailingBackslash(directory);
+    const std::optional<QString> hostDir = hostPathOf(directory);
+    // A large folder takes a while to read: events go through during the read too.
+    const MatchingFiles matching = readMatchingFiles(directory, pattern, processEvents);
+    r.directoryUnreadable = r.directoryUnreadable || matching.unreadable;
+    QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+    if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
+    // Most paths are ASCII: their bytes are their text and are not kept twice.
+    const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
+    const QString hostFolder =
+        hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+    sources.reserve(sources.size() + size_t(only ? only->size() : matching.names.size()));
+    for (qsizetype i = 0; i < matching.names.size(); ++i) {
+        if (i % 256 == 255) pump();
+        const QString& name = matching.names[i];
+        SourceEntry e;
+        e.path = dir + name;
+        if (hostDir) {
+            e.hostPath = hostFolder + name;
+            const QByteArray& nameBytes = matching.bytes[size_t(i)];
+            if (!asciiFolder || !nameBytes.isEmpty())
+                e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+            e.fromFolder = true;
+            e.identity = matching.identities[size_t(i)];
+            e.regular = matching.regular[size_t(i)];
+        }
+        if (only && (!hostDir || !only->remove(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
+            continue;
+        e.shownName = name;
+        sources.push_back(std::move(e));
+    }
+}
+
 } // namespace
 
 QByteArray FileFacts::hostFileBytes() const {
@@ -346,36 +389,13 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             sources.push_back(std::move(e));
         }
     } else {
-        r.locationLine = locationLineFor(rq.directory, rq.pattern);
-        const QString dir = withTrailingBackslash(rq.directory);
-        const std::optional<QString> hostDir = hostPathOf(rq.directory);
-        // A large folder takes a while to read: events go through during the read too.
-        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern, rq.processEvents);
-        r.directoryUnreadable = matching.unreadable;
-        QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
-        if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
-        // Most paths are ASCII: their bytes are their text and are not kept twice.
-        const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
-        const QString hostFolder =
-            hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
-        sources.reserve(size_t(matching.names.size()));
-        for (qsizetype i = 0; i < matching.names.size(); ++i) {
-            if (i % 256 == 255) pump();
-            const QString& name = matching.names[i];
-            SourceEntry e;
-            e.path = dir + name;
-            if (hostDir) {
-                e.hostPath = hostFolder + name;
-                const QByteArray& nameBytes = matching.bytes[size_t(i)];
-                if (!asciiFolder || !nameBytes.isEmpty())
-                    e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
-                e.fromFolder = true;
-                e.identity = matching.identities[size_t(i)];
-                e.regular = matching.regular[size_t(i)];
-            }
-            e.shownName = name;
-            sources.push_back(std::move(e));
-        }
+        r.locationLine =
+            rq.filesMode ? orphansLocationLine(rq.directories) : locationLineFor(rq.directory, rq.pattern);
+        const QStringList folders = rq.filesMode ? rq.directories : QStringList{rq.directory};
+        QSet<QByteArray> files = rq.files;
+        for (const QString& folder : folders)
+            addFolderSources(sources, r, folder, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
+                             rq.filesMode ? &files : nullptr, rq.processEvents);
     }
     pump();
 
@@ -390,8 +410,12 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const QString upperPattern = withoutControls(AnsiUpper(rq.pattern));
     if (!rq.modulesMode && count == 0) {
         r.nothingFound = true;
-        if (r.directoryUnreadable) {
-            const QString dir = withoutControls(rq.directory);
+        if (rq.filesMode && !r.directoryUnreadable) {
+            r.notFoundMessage = germanLanguage() ? QStringLiteral("Keine unbenutzte Bibliothek gefunden.")
+                                                 : QStringLiteral("No unused library found.");
+        } else if (r.directoryUnreadable) {
+            const QString dir =
+                withoutControls(rq.filesMode ? rq.directories.join(QStringLiteral("; ")) : rq.directory);
             r.notFoundMessage = germanLanguage() ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
                                                  : "The directory '" + dir + "' cannot be read.";
         } else {
@@ -403,7 +427,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     }
 
     QString firstGerman, firstEnglish;
-    if (rq.modulesMode) {
+    if (rq.filesMode) {
+        firstGerman = QStringLiteral("unbenutzte Bibliothek");
+        firstEnglish = QStringLiteral("unused librar");
+    } else if (rq.modulesMode) {
         firstGerman = QStringLiteral("Geladene Module");
         firstEnglish = QStringLiteral("Loaded Modules");
     } else {
@@ -411,7 +438,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         firstEnglish = '[' + upperPattern + "]-File";
     }
     const QString endingGerman = rq.modulesMode ? QString() : QStringLiteral("en");
-    const QString endingEnglish = rq.modulesMode ? QString() : QStringLiteral("s");
+    const QString endingEnglish = rq.modulesMode ? QString()
+                                  : rq.filesMode ? QStringLiteral("ies")
+                                                 : QStringLiteral("s");
+    // "1 unused library", "2 unused libraries".
+    const QString singularEnglish = rq.filesMode ? QStringLiteral("y") : QString();
 
     const bool progressShown = count > 1 && rq.showProgress;
     if (progressShown) rq.showProgress();
@@ -494,8 +525,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const bool plural = r.lines.size() > 2;
     r.summaryGerman = QString::number(entries) + ' ' + firstGerman + (plural ? endingGerman : QString()) +
                       sizeTotalText(r.totalBytes);
-    r.summaryEnglish = QString::number(entries) + ' ' + firstEnglish + (plural ? endingEnglish : QString()) +
-                       sizeTotalText(r.totalBytes);
+    r.summaryEnglish = QString::number(entries) + ' ' + firstEnglish +
+                       (plural ? endingEnglish : singularEnglish) + sizeTotalText(r.totalBytes);
     pump();
     if (progressShown && rq.closeProgress) rq.closeProgress();
 

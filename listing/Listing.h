@@ -7,6 +7,7 @@
 #include "platform/HostFiles.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -55,6 +56,14 @@ QString locationLineFor(const QString& directory, const QString& pattern);
 struct ListingRequest {
     bool modulesMode = false;
     QString directory; // DOS path (directory mode)
+    // A set of files instead of one directory and pattern: the folders (DOS paths) are
+    // read one after another, and of their files those whose host path bytes (as
+    // FileFacts::hostFileBytes gives them) are in `files` are listed, each line as the
+    // directory mode makes it. The location line is orphansLocationLine's, the summary
+    // counts unused libraries.
+    bool filesMode = false;
+    QStringList directories;
+    QSet<QByteArray> files;
     QString pattern = QStringLiteral("*.dll");
     bool graphicalSize = false;
     QString headerLine;     // the shared header text; headerLine() when empty

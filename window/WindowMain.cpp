@@ -2,6 +2,7 @@
 // exchange and sound output. Built as the window library that the quillmar program loads
 // only when it opens the window, so that the command line never loads the GUI libraries.
 #include "common/Language.h"
+#include "listing/Orphans.h"
 #include "listing/window/MainWindow.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
@@ -46,7 +47,24 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     quietSoundServerMessages();
     QtWaveOutput sound;
     setWaveOutput(&sound);
+    // --orphans DIR...: the folders are checked before the window opens, as the command
+    // line checks them.
+    QStringList orphanFolders;
+    QStringList remaining; // the words QApplication has left: its own options are gone
+    for (int i = 0; i < argc; ++i)
+        remaining << decodeHostPath(QByteArray(argv[i]));
+    if (const std::optional<QStringList> folders = orphanWindowFolders(remaining)) {
+        for (const QString& folder : *folders) {
+            const FolderArgument f = folderArgument(folder);
+            if (!f.error.isEmpty()) {
+                std::fprintf(stderr, "quillmar: %s\n", f.error.toUtf8().constData());
+                return 2;
+            }
+            if (!orphanFolders.contains(f.dosPath, Qt::CaseInsensitive)) orphanFolders << f.dosPath;
+        }
+    }
     MainWindow window(arguments);
+    window.setOrphanFolders(orphanFolders);
     if (!window.start()) return 0;
     // The start dialog's Exit! has already closed the window.
     if (!window.isVisible()) return 0;

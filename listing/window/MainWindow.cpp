@@ -13,12 +13,14 @@
 #include "details/window/DetailsWindow.h"
 #include "details/window/TrashBox.h"
 #include "listing/ExportText.h"
+#include "listing/Orphans.h"
 #include "listing/window/DataExchange.h"
 #include "listing/window/ListExport.h"
 #include "listing/window/ProgressWindow.h"
 #include "listing/window/StartDialog.h"
 #include "platform/Drives.h"
 #include "platform/Seam.h"
+#include "platform/ShownText.h"
 #include "viewers/window/DirectoryChooser.h"
 #include "viewers/window/SearchDialog.h"
 #include "viewers/window/TrueTypeViewer.h"
@@ -112,7 +114,8 @@ QString applicationDirectory() {
 
 // A line of text that takes the width the window gives it and never asks for more, so
 // that a long pattern or a deep path cannot widen the window: the text is cut to the
-// width, and the whole text is the tooltip while it is cut.
+// width, and the whole text is the tooltip while it is cut; a note, when set, is the
+// tooltip's last paragraph.
 class FittedLine : public QLabel {
   public:
     FittedLine(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
@@ -120,6 +123,10 @@ class FittedLine : public QLabel {
     }
     void setLine(const QString& text) {
         setText(text);
+        refit();
+    }
+    void setNote(const QString& note) {
+        note_ = note;
         refit();
     }
     QString shownText() const { return shown_; }
@@ -149,11 +156,15 @@ class FittedLine : public QLabel {
     }
     void refit() {
         shown_ = fontMetrics().elidedText(text(), mode_, std::max(0, textBox().width()));
-        setToolTip(shown_ == text() ? QString() : text());
+        QStringList tip;
+        if (shown_ != text()) tip << text();
+        if (!note_.isEmpty()) tip << note_;
+        setToolTip(tip.join(QStringLiteral("\n\n")));
         update();
     }
     Qt::TextElideMode mode_;
     QString shown_;
+    QString note_;
 };
 
 // The files of the last listing as the window keeps them beside the list lines: only their
@@ -305,6 +316,8 @@ struct MainWindow::Private {
 
     QString path;
     QString pattern = QStringLiteral("*.dll");
+    // The folders whose unused libraries the window lists; empty in the directory mode.
+    QStringList orphanFolders;
     QString thirdDirectory;
     bool greyBackground = false;
     bool graphical_ = false;
@@ -670,8 +683,10 @@ bool MainWindow::start() {
     applyLanguage();
     setApplicationTitle(windowTitle());
     enableCommands(true);
+    const QStringList orphanFolders = d->orphanFolders;
     setCurrentPath(systemDirectory());
-    setDirectoryCheck(1);
+    d->orphanFolders = orphanFolders;
+    setDirectoryCheck(orphanFolders.isEmpty() ? 1 : 0);
     if (const QScreen* s = screen()) {
         const QRect g = s->geometry();
         resize(int(g.width() * 0.77), int(g.height() * 0.77));
@@ -680,8 +695,20 @@ bool MainWindow::start() {
     show();
     QCoreApplication::processEvents();
     d->exchangeStarted = startDataExchange(this);
-    showStartDialog();
+    // Asked for the unused libraries of some folders, the window lists them at once.
+    if (!d->orphanFolders.isEmpty())
+        listFiles(false);
+    else
+        showStartDialog();
     return true;
+}
+
+void MainWindow::setOrphanFolders(const QStringList& folders) {
+    d->orphanFolders = folders;
+}
+
+QStringList MainWindow::orphanFolders() const {
+    return d->orphanFolders;
 }
 
 QString MainWindow::currentPath() const {
@@ -689,6 +716,8 @@ QString MainWindow::currentPath() const {
 }
 
 void MainWindow::setCurrentPath(const QString& path) {
+    // A directory chosen leaves the list of unused libraries.
+    d->orphanFolders.clear();
     d->path = path;
     d->location->setLine(locationLineFor(d->path, d->pattern));
 }
@@ -698,6 +727,7 @@ QString MainWindow::pattern() const {
 }
 
 void MainWindow::setPattern(const QString& pattern) {
+    d->orphanFolders.clear();
     d->pattern = pattern;
     d->location->setLine(locationLineFor(d->path, d->pattern));
 }
@@ -790,6 +820,7 @@ void MainWindow::listFiles(bool modules) {
     rq.modulesMode = modules;
     rq.directory = d->path;
     rq.pattern = d->pattern;
+    const bool orphans = !modules && !d->orphanFolders.isEmpty();
     rq.graphicalSize = d->graphical_;
     rq.headerLine = d->header;
     rq.ddeLinked = d->linked;
@@ -841,6 +872,23 @@ void MainWindow::listFiles(bool modules) {
     };
 
     const bool wasActive = isActiveWindow();
+    // The unused libraries are searched again at every listing, Update! too: a library
+    // that only a file now gone referred to joins them.
+    QString orphansProblem;
+    if (orphans) {
+        const OrphanSearch search = findOrphans(d->orphanFolders, rq.processEvents);
+        rq.filesMode = true;
+        rq.directories = d->orphanFolders;
+        if (search.unreadable.isEmpty())
+            rq.files = search.hostFiles();
+        else
+            orphansProblem =
+                pick("Das Verzeichnis '", "The directory '") + withoutControls(search.unreadable.first()) +
+                pick("' kann nicht gelesen werden; ohne seine Verweise wird keine Bibliothek als "
+                     "unbenutzt gezeigt.",
+                     "' cannot be read; without its references no library is shown as unused.");
+    }
+    d->location->setNote(orphans ? orphansNote() : QString());
     d->result = d->engine.run(rq);
     // Each step after the run lets events through, as the run did: the list is still
     // empty and the commands still off.
@@ -874,7 +922,8 @@ void MainWindow::listFiles(bool modules) {
 
     if (d->result.nothingFound) {
         alertBeep(MB_ICONEXCLAMATION);
-        MessageBox(this, d->result.notFoundMessage, MB_OK | MB_ICONEXCLAMATION, windowTitle());
+        MessageBox(this, orphansProblem.isEmpty() ? d->result.notFoundMessage : orphansProblem,
+                   MB_OK | MB_ICONEXCLAMATION, windowTitle());
     }
     d->running = false;
     enableCommands(true);

@@ -39,6 +39,13 @@ class MainWindow : public QMainWindow, public ListOwner {
     QString searchText() const;
     void setSearchText(const QString& text);
 
+    // The unused libraries of these folders (DOS paths) instead of a directory listing:
+    // set before start(), which then lists them instead of showing the start dialog. Every
+    // listing but the loaded modules' searches them again, until a directory or pattern is
+    // chosen. Empty in the directory mode.
+    void setOrphanFolders(const QStringList& folders);
+    QStringList orphanFolders() const;
+
     // Runs a listing; modules: loaded-modules mode.
     void listFiles(bool modules);
     bool modulesMode() const; // exactly when the location line is empty

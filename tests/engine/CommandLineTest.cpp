@@ -768,8 +768,8 @@ TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
         EXPECT_EQ(r.exitCode, 0) << name << r.err.toStdString();
         EXPECT_EQ(r.err, "") << name;
         EXPECT_EQ(r.out.section('\n', 0, 0), c.firstLine) << name;
-        for (const char* form :
-             {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ", "--help"})
+        for (const char* form : {"quillmar --list ", "quillmar --copies NAME", "quillmar --version-info ",
+                                 "quillmar --orphans ", "--help"})
             EXPECT_TRUE(r.out.contains(form)) << name << " lacks " << form;
         EXPECT_TRUE(r.out.endsWith('\n')) << name;
     }
@@ -782,7 +782,7 @@ TEST(ProgramConventionsTest, HelpExplainsEveryOption) {
                                    "--version", "--modules", "--drives",       "--json",   "--lang",
                                    "--prefix",  "--",        "/NO3D",          "-platform", "--picture",
                                    "--png",     "--width",   "--height",
-                                   "--icons",   "--out"};
+                                   "--icons",   "--out",     "--orphans"};
     for (const char* lang : {"en", "de"}) {
         const ProgramRun r = runBare({"--help", "--lang", lang}, {{"LANG", "C.UTF-8"}});
         ASSERT_EQ(r.exitCode, 0) << lang;
@@ -824,6 +824,10 @@ TEST(ProgramConventionsTest, WindowModeRefusesUnknownOptions) {
         {{"--prefix"}, "C.UTF-8", "quillmar: --prefix needs a folder; usage:"},
         {{"--prefix="}, "C.UTF-8", "quillmar: --prefix needs a folder; usage:"},
         {{"-style"}, "C.UTF-8", "quillmar: -style needs a value; usage:"},
+        {{"--orphans"}, "C.UTF-8", "quillmar: --orphans needs at least one directory; usage:"},
+        {{"--orphans", "--prefix", "/tmp"},
+         "C.UTF-8",
+         "quillmar: --orphans needs at least one directory; usage:"},
         // The value of an option is no option of its own.
         {{"--prefix", "-odd-folder"}, "C.UTF-8", nullptr},
         {{"-style", "fusion", "-reverse", "--platform", "xcb", "-qwindowtitle=Q"}, "C.UTF-8", nullptr},

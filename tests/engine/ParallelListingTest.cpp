@@ -35,7 +35,7 @@ int writeCorpus(const fixture::TestPrefix& prefix) {
     const std::pair<const char*, SeedList> lists[] = {
         {"PRB", probeSeeds()},    {"VER", versionSeeds()},  {"KND", filekindSeeds()}, {"TTF", truetypeSeeds()},
         {"WAV", waveSeeds()},     {"WMF", metafileSeeds()}, {"GRP", groupSeeds()},    {"FON", fontresourceSeeds()},
-        {"ICO", iconsSeeds()},    {"HTM", htmlSeeds()},
+        {"ICO", iconsSeeds()},    {"HTM", htmlSeeds()},     {"REF", referencesSeeds()},
     };
     int written = 0;
     for (const auto& [tag, seeds] : lists) {
