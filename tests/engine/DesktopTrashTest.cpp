@@ -434,7 +434,8 @@ class TopTrash : public DesktopTrash {
     // Runs check with top, the top folder of a file system of its own, and drive D:
     // mapped to top/drive: in a child with a tmpfs of its own where the system lets a
     // test mount one, else on /dev/shm when that is another file system than the
-    // temporary folder (what is made there is removed again).
+    // temporary folder: a check makes nothing at the top but .Trash* entries, and those
+    // it made are removed again.
     void onOtherFileSystem(const std::function<void(const QByteArray& top)>& check) {
         const QByteArray point = QFile::encodeName(mountPoint.path());
         const int code = fixture::onOwnFileSystem(point, [&] {
@@ -505,17 +506,17 @@ TEST_F(TopTrash, TheTrashOfAMountLiesAtItsTop) {
          ".Trash-"},
         {"a link to a sticky folder as the shared trash",
          [](const QByteArray& top, const QByteArray&) {
-             ASSERT_EQ(::mkdir((top + "/sticky").constData(), 0777), 0);
-             ASSERT_EQ(::chmod((top + "/sticky").constData(), 01777), 0);
-             ASSERT_EQ(::symlink("sticky", (top + "/.Trash").constData()), 0);
+             ASSERT_EQ(::mkdir((top + "/.Trash-sticky").constData(), 0777), 0);
+             ASSERT_EQ(::chmod((top + "/.Trash-sticky").constData(), 01777), 0);
+             ASSERT_EQ(::symlink(".Trash-sticky", (top + "/.Trash").constData()), 0);
          },
          ".Trash-"},
         {"a link as the user's folder in the shared trash",
          [](const QByteArray& top, const QByteArray& uid) {
              ASSERT_EQ(::mkdir((top + "/.Trash").constData(), 0777), 0);
              ASSERT_EQ(::chmod((top + "/.Trash").constData(), 01777), 0);
-             ASSERT_EQ(::mkdir((top + "/elsewhere").constData(), 0700), 0);
-             ASSERT_EQ(::symlink("../elsewhere", (top + "/.Trash/" + uid).constData()), 0);
+             ASSERT_EQ(::mkdir((top + "/.Trash-elsewhere").constData(), 0700), 0);
+             ASSERT_EQ(::symlink("../.Trash-elsewhere", (top + "/.Trash/" + uid).constData()), 0);
          },
          ".Trash-"},
     };
@@ -536,7 +537,7 @@ TEST_F(TopTrash, TheTrashOfAMountLiesAtItsTop) {
                 << c.what;
             EXPECT_EQ(modeOf(trash), 0700u) << c.what;
             EXPECT_FALSE(entryExists(dataHome() + "/Trash/files/OLD.DLL")) << c.what;
-            EXPECT_FALSE(entryExists(top + "/elsewhere/files")) << c.what;
+            EXPECT_FALSE(entryExists(top + "/.Trash-elsewhere/files")) << c.what;
         });
     }
 }
