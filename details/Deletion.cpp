@@ -180,7 +180,10 @@ QString failureReason(const DeletionFailure& failure) {
         return pick("Der Papierkorb %1 lässt sich nicht anlegen oder öffnen: ",
                     "The trash %1 cannot be made or opened: ")
                    .arg(trash) +
-               deletionReason(failure.error);
+               (failure.error == ENOENT || failure.error == ENOTDIR
+                    ? pick("Ein Ordner auf dem Weg dorthin fehlt oder ist keiner.",
+                           "A folder on the way there is missing or is no folder.")
+                    : deletionReason(failure.error));
     case TrashProblem::OtherFileSystem:
         return pick("Kein Papierkorb auf dem Dateisystem der Datei nimmt sie auf; sie wird nicht auf ein "
                     "anderes Dateisystem kopiert.",

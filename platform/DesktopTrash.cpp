@@ -185,7 +185,10 @@ bool openHomeTrash(const TrashPlaces& places, dev_t device, OpenTrash& trash, Tr
     Descriptor home(::open(places.dataHome.constData(), folderFlags));
     if (home.get() < 0) {
         r.error = errno;
-        r.problem = TrashProblem::CannotMakeTrash;
+        // The data folder itself is no folder; else a folder on the way is missing.
+        struct stat st {};
+        r.problem = ::stat(places.dataHome.constData(), &st) == 0 ? TrashProblem::UnsafeTrash
+                                                                  : TrashProblem::CannotMakeTrash;
         return false;
     }
     if (::mkdirat(home.get(), "Trash", 0700) != 0 && errno != EEXIST) {
@@ -196,7 +199,7 @@ bool openHomeTrash(const TrashPlaces& places, dev_t device, OpenTrash& trash, Tr
     Descriptor folder(::openat(home.get(), "Trash", folderFlags));
     if (folder.get() < 0) {
         r.error = errno;
-        r.problem = TrashProblem::CannotMakeTrash;
+        r.problem = errno == ENOTDIR ? TrashProblem::UnsafeTrash : TrashProblem::CannotMakeTrash;
         return false;
     }
     return openTrashParts(folder.get(), device, trash, r);

@@ -323,7 +323,7 @@ TEST_F(DesktopTrash, AHomeTrashThatCannotBeUsedKeepsTheFile) {
          [](const QByteArray& t) {
              ASSERT_TRUE(fixture::writeFile(t.toStdString(), fixture::Bytes().text("x")));
          },
-         TrashProblem::CannotMakeTrash},
+         TrashProblem::UnsafeTrash},
         {"info is a link",
          [](const QByteArray& t) {
              ASSERT_EQ(::mkdir(t.constData(), 0700), 0);
@@ -347,6 +347,19 @@ TEST_F(DesktopTrash, AHomeTrashThatCannotBeUsedKeepsTheFile) {
         EXPECT_EQ(m.problem, c.problem) << c.what;
         EXPECT_EQ(m.trashDirectory, homeTrash()) << c.what;
         EXPECT_TRUE(entryExists(file)) << c.what;
+    }
+    // A data folder that is a file, or that cannot be made: its trash cannot be made.
+    const QByteArray file = fileC("OLD/KEPT.DLL");
+    ASSERT_TRUE(fixture::writeFile((dataHome() + "/plain").toStdString(), fixture::Bytes().text("x")));
+    for (const QByteArray& home : {dataHome() + "/plain", dataHome() + "/plain/below"}) {
+        places.dataHome = home;
+        const TrashMove m = move(file);
+        EXPECT_EQ(m.outcome, TrashMove::Failed) << home.constData();
+        EXPECT_EQ(m.problem,
+                  home.endsWith("plain") ? TrashProblem::UnsafeTrash : TrashProblem::CannotMakeTrash)
+            << home.constData();
+        EXPECT_EQ(m.trashDirectory, home + "/Trash");
+        EXPECT_TRUE(entryExists(file));
     }
 }
 
