@@ -278,9 +278,9 @@ DeleteResult deleteCheckedFile(const CollectedFile& file,
     }
 }
 
-std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
-                                                const std::function<bool(const QString& path)>& confirmChanged,
-                                                DeleteTo to) {
+std::vector<DeletionFailure>
+performTrashOption(TrashList& list, int option,
+                   const std::function<bool(const QString& path)>& confirmChanged, DeleteTo to) {
     std::vector<DeletionFailure> failures;
     if (list.isEmpty()) return failures;
     switch (option) {

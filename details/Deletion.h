@@ -124,9 +124,10 @@ DeleteResult deleteCheckedFile(const CollectedFile& file,
 // Options 0 to 3 of the trash box on the list; every entry that goes to the seam is
 // checked as deleteCheckedFile checks it. Entries whose file was kept or could not be
 // deleted stay listed; the failures are returned for the report.
-std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
-                                                const std::function<bool(const QString& path)>& confirmChanged,
-                                                DeleteTo to = DeleteTo::Removal);
+std::vector<DeletionFailure>
+performTrashOption(TrashList& list, int option,
+                   const std::function<bool(const QString& path)>& confirmChanged,
+                   DeleteTo to = DeleteTo::Removal);
 // The tooltip of the trash box's delete options: with DesktopTrash, that the files go to
 // the desktop's trash and can be restored from there; empty otherwise.
 QString deleteOptionToolTip(DeleteTo to);

@@ -43,7 +43,8 @@ std::function<bool(const QString&)> changedFileQuestion(QWidget* owner) {
     };
 }
 
-void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, DeleteTo to, QWidget* owner) {
+void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, DeleteTo to,
+                    QWidget* owner) {
     if (failures.empty()) return;
     alertBeep(MB_ICONEXCLAMATION);
     const BoxText box = failureReport(failures, keptInTrash, to);
@@ -229,7 +230,8 @@ void TrashBoxDialog::performSelectedOption() {
     std::vector<DeletionFailure> failures;
     const DeleteTo to = deleteToSetting();
     for (size_t i = 0; i < options_.size(); ++i)
-        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), changedFileQuestion(this), to);
+        if (options_[i]->isChecked())
+            failures = performTrashOption(trash, int(i), changedFileQuestion(this), to);
     showEntries();
     if (trash.isEmpty()) ok_->setEnabled(false);
     reportFailures(failures, true, to, this);
