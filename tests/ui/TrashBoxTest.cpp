@@ -434,12 +434,14 @@ class TrashBoxTest : public QObject {
         QCOMPARE(QFileInfo::exists(trash + "/files/ONE.DLL"), !trashSpoiled);
         QCOMPARE(seam->boxes.size(), size_t(1));
         QCOMPARE(seam->boxes[0].type, 48u);
-        const QString unsafe = "The trash " + trash + " is not used: it is a link, not a folder, or belongs to another user.";
+        const QString unsafe =
+            "The trash " + trash + " is not used: it is a link, not a folder, or belongs to another user.";
         const QString expected =
-            trashSpoiled ? "These files were not moved to the trash:\n\nC:\\TRASH\\ONE.DLL\n" + unsafe +
-                               "\n\nC:\\TRASH\\TWO.DLL\n" + unsafe + "\n\nThey stay marked in the trash box."
-                         : QStringLiteral("This file was not moved to the trash:\n\nC:\\TRASH\\FOLDER.DLL\nIt is a "
-                                          "folder, not a file.\n\nIt stays marked in the trash box.");
+            trashSpoiled
+                ? "These files were not moved to the trash:\n\nC:\\TRASH\\ONE.DLL\n" + unsafe +
+                      "\n\nC:\\TRASH\\TWO.DLL\n" + unsafe + "\n\nThey stay marked in the trash box."
+                : QStringLiteral("This file was not moved to the trash:\n\nC:\\TRASH\\FOLDER.DLL\nIt is a "
+                                 "folder, not a file.\n\nIt stays marked in the trash box.");
         QCOMPARE(seam->boxes[0].text, expected);
     }
 
