@@ -240,6 +240,14 @@ QString deleteOptionToolTip(DeleteTo to) {
                 "(DeleteTo=Trash in NORLIGHT.INI).");
 }
 
+QString deleteModeToolTip(DeleteTo to) {
+    if (to != DeleteTo::DesktopTrash) return QString();
+    return pick("Die Datei wird in den Papierkorb des Desktops verschoben und lässt sich dort "
+                "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI).",
+                "The file is moved to the desktop's trash, from where it can be restored "
+                "(DeleteTo=Trash in NORLIGHT.INI).");
+}
+
 DeleteResult deleteCheckedFile(const CollectedFile& file,
                                const std::function<bool(const QString& path)>& confirmChanged, DeleteTo to) {
     if (file.hostBytes.isEmpty())

@@ -131,3 +131,5 @@ performTrashOption(TrashList& list, int option,
 // The tooltip of the trash box's delete options: with DesktopTrash, that the files go to
 // the desktop's trash and can be restored from there; empty otherwise.
 QString deleteOptionToolTip(DeleteTo to);
+// The same for the delete mode of the details window, which deletes one file.
+QString deleteModeToolTip(DeleteTo to);
