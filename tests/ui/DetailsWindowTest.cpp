@@ -427,9 +427,10 @@ class DetailsWindowTest : public QObject {
         QCOMPARE(w->findChild<QLabel*>("deleteNotice")->text(), QStringLiteral("...wird jetzt gelöscht."));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("Abbrechen"));
         // With DeleteTo=Trash the notice keeps its words, and the tooltips say where the file goes.
-        QCOMPARE(w->findChild<QLabel*>("deleteNotice")->toolTip(),
-                 QStringLiteral("Die Datei wird in den Papierkorb des Desktops verschoben und lässt sich dort "
-                                "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI)."));
+        QCOMPARE(
+            w->findChild<QLabel*>("deleteNotice")->toolTip(),
+            QStringLiteral("Die Datei wird in den Papierkorb des Desktops verschoben und lässt sich dort "
+                           "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI)."));
         QCOMPARE(buttonOf(w, "deleteOkButton")->toolTip(), w->findChild<QLabel*>("deleteNotice")->toolTip());
         QCOMPARE(w->findChild<QLabel*>("moduleCaption")->text(), QStringLiteral("Modul:"));
         QCOMPARE(w->findChild<QLabel*>("moduleField")->text(), QStringLiteral("ALPHA <nicht geladen>"));
