@@ -363,7 +363,7 @@ TEST_F(DesktopTrash, AHomeTrashThatCannotBeUsedKeepsTheFile) {
     }
 }
 
-TEST_F(DesktopTrash, TheTrashBoxsFlowsMoveInsteadOfDeleting) {
+TEST_F(DesktopTrash, TheTrashBoxOptionsMoveInsteadOfDeleting) {
     TrashSeam seam;
     seam.places = places;
     prefix.writeC("TRASH/ONE.DLL", QByteArray("1"));
