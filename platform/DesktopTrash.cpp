@@ -291,6 +291,70 @@ int moveWithoutReplacing(int fromFd, const char* from, int toFd, const char* to)
     return 0;
 }
 
+// Makes the .trashinfo and moves the entry (name in folderFd, found as now) into an
+// open trash.
+void moveInto(const OpenTrash& trash, int folderFd, const QByteArray& name, const QByteArray& realFolder,
+              const FileIdentity& now, const TrashPlaces& places, TrashMove& r) {
+    const QByteArray realPath = (realFolder == "/" ? QByteArray() : realFolder) + '/' + name;
+    QByteArray recorded = realPath;
+    if (!trash.top.isEmpty())
+        recorded = trash.top == "/" ? realPath.mid(1) : realPath.mid(trash.top.size() + 1);
+    const QDateTime when = places.deletionDate.isValid() ? places.deletionDate : QDateTime::currentDateTime();
+    const QByteArray info = trashInfoText(trashInfoPathValue(recorded), when);
+
+    // The name in the trash: the file's own, else "name.2", "name.3", ... as desktops
+    // count; cut where the .trashinfo's name would grow past what a folder takes.
+    constexpr qsizetype nameMax = NAME_MAX - qsizetype(sizeof infoSuffix - 1) - 8;
+    const QByteArray base = name.size() > nameMax ? name.left(nameMax) : name;
+    constexpr int triesAtMost = 10000;
+    for (int n = 1; n <= triesAtMost; ++n) {
+        const QByteArray candidate = n == 1 ? base : base + '.' + QByteArray::number(n);
+        const QByteArray infoName = candidate + infoSuffix;
+        const int infoFd = ::openat(trash.info.get(), infoName.constData(),
+                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (infoFd < 0) {
+            if (errno == EEXIST) continue;
+            r.error = errno;
+            r.problem = TrashProblem::CannotMakeTrash;
+            return;
+        }
+        const bool written = writeAll(infoFd, info);
+        const int writeError = errno;
+        if (::close(infoFd) != 0 || !written) {
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            r.error = written ? EIO : writeError;
+            r.problem = TrashProblem::CannotMakeTrash;
+            return;
+        }
+        const int moved =
+            moveWithoutReplacing(folderFd, name.constData(), trash.files.get(), candidate.constData());
+        if (moved != 0) {
+            ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            if (moved == EEXIST) continue;
+            r.error = moved;
+            if (moved == EXDEV) r.problem = TrashProblem::OtherFileSystem;
+            return;
+        }
+        // Another file put in its place between the look and the move is put back, and
+        // nothing counts as moved.
+        struct stat there {};
+        if (::fstatat(trash.files.get(), candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (uint64_t(there.st_dev) != now.device || uint64_t(there.st_ino) != now.inode)) {
+            const int back =
+                moveWithoutReplacing(trash.files.get(), candidate.constData(), folderFd, name.constData());
+            if (back == 0) ::unlinkat(trash.info.get(), infoName.constData(), 0);
+            r.outcome = TrashMove::Changed;
+            r.found = FileIdentity::of(there);
+            return;
+        }
+        r.outcome = TrashMove::Moved;
+        r.trashedName = candidate;
+        return;
+    }
+    r.error = EEXIST;
+    r.problem = TrashProblem::CannotMakeTrash;
+}
+
 } // namespace
 
 TrashPlaces TrashPlaces::ofThisUser() {
@@ -376,78 +440,24 @@ TrashMove moveEntryToTrashIfUnchanged(const QByteArray& hostBytes, const FileIde
     // the one at the top of the file's mount. Path= names the folder as it really is.
     QByteArray realFolder = pathOfDescriptor(folder.get());
     if (realFolder.isEmpty()) realFolder = hostFolder;
-    OpenTrash trash;
     dev_t homeDevice = 0;
-    bool opened = false;
     if (!places.dataHome.isEmpty() && deviceOfDataHome(places.dataHome, homeDevice) &&
         homeDevice == st.st_dev) {
-        opened = openHomeTrash(places, st.st_dev, trash, r);
-        trash.top.clear();
-    } else {
-        const QByteArray top = topDirectoryOf(realFolder, st.st_dev);
-        opened = openTopTrash(top, places, st.st_dev, trash, r);
-        trash.top = top;
+        OpenTrash home;
+        const bool opened = openHomeTrash(places, st.st_dev, home, r);
+        r.trashDirectory = home.directory;
+        if (!opened) return r;
+        moveInto(home, folder.get(), name, realFolder, now, places, r);
+        // The home's file system mounted a second time (a bind mount) takes no rename
+        // from the home's mount; the trash at the top of the file's own mount does.
+        if (r.outcome != TrashMove::Failed || r.error != EXDEV) return r;
+        r = TrashMove();
     }
+    OpenTrash trash;
+    trash.top = topDirectoryOf(realFolder, st.st_dev);
+    const bool opened = openTopTrash(trash.top, places, st.st_dev, trash, r);
     r.trashDirectory = trash.directory;
     if (!opened) return r;
-
-    const QByteArray realPath = (realFolder == "/" ? QByteArray() : realFolder) + '/' + name;
-    QByteArray recorded = realPath;
-    if (!trash.top.isEmpty())
-        recorded = trash.top == "/" ? realPath.mid(1) : realPath.mid(trash.top.size() + 1);
-    const QDateTime when = places.deletionDate.isValid() ? places.deletionDate : QDateTime::currentDateTime();
-    const QByteArray info = trashInfoText(trashInfoPathValue(recorded), when);
-
-    // The name in the trash: the file's own, else "name.2", "name.3", ... as desktops
-    // count; cut where the .trashinfo's name would grow past what a folder takes.
-    constexpr qsizetype nameMax = NAME_MAX - qsizetype(sizeof infoSuffix - 1) - 8;
-    const QByteArray base = name.size() > nameMax ? name.left(nameMax) : name;
-    constexpr int triesAtMost = 10000;
-    for (int n = 1; n <= triesAtMost; ++n) {
-        const QByteArray candidate = n == 1 ? base : base + '.' + QByteArray::number(n);
-        const QByteArray infoName = candidate + infoSuffix;
-        const int infoFd = ::openat(trash.info.get(), infoName.constData(),
-                                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (infoFd < 0) {
-            if (errno == EEXIST) continue;
-            r.error = errno;
-            r.problem = TrashProblem::CannotMakeTrash;
-            return r;
-        }
-        const bool written = writeAll(infoFd, info);
-        const int writeError = errno;
-        if (::close(infoFd) != 0 || !written) {
-            ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            r.error = written ? EIO : writeError;
-            r.problem = TrashProblem::CannotMakeTrash;
-            return r;
-        }
-        const int moved =
-            moveWithoutReplacing(folder.get(), name.constData(), trash.files.get(), candidate.constData());
-        if (moved != 0) {
-            ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            if (moved == EEXIST) continue;
-            r.error = moved;
-            if (moved == EXDEV) r.problem = TrashProblem::OtherFileSystem;
-            return r;
-        }
-        // Another file put in its place between the look and the move is put back, and
-        // nothing counts as moved.
-        struct stat there {};
-        if (::fstatat(trash.files.get(), candidate.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-            (uint64_t(there.st_dev) != now.device || uint64_t(there.st_ino) != now.inode)) {
-            if (moveWithoutReplacing(trash.files.get(), candidate.constData(), folder.get(),
-                                     name.constData()) == 0)
-                ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            r.outcome = TrashMove::Changed;
-            r.found = FileIdentity::of(there);
-            return r;
-        }
-        r.outcome = TrashMove::Moved;
-        r.trashedName = candidate;
-        return r;
-    }
-    r.error = EEXIST;
-    r.problem = TrashProblem::CannotMakeTrash;
+    moveInto(trash, folder.get(), name, realFolder, now, places, r);
     return r;
 }

@@ -608,4 +608,28 @@ TEST_F(TopTrash, AHomeTrashOnTheSameFileSystemIsTakenFirst) {
     });
 }
 
+TEST_F(TopTrash, ABindMountOfTheHomesFileSystemTakesTheTrashAtItsTop) {
+    // The home trash lies on the same file system, but no rename crosses into it from a
+    // second mount of that file system; the trash at the top of the bind mount takes the
+    // file, and the home trash keeps no .trashinfo of it.
+    onOtherFileSystem([&](const QByteArray& top) {
+        if (top == "/dev/shm") GTEST_SKIP() << "a bind mount needs a mount namespace of the test's own";
+        const QByteArray home = top + "/home", source = top + "/source", bound = top + "/home/bound";
+        for (const QByteArray& folder : {home, source, bound})
+            ASSERT_EQ(::mkdir(folder.constData(), 0755), 0);
+        ASSERT_EQ(::mount(source.constData(), bound.constData(), nullptr, MS_BIND, nullptr), 0);
+        places.dataHome = home + "/.local/share";
+        prefix.mapDrive('D', QFile::decodeName(bound));
+        const QByteArray file = fileD("OLD.DLL");
+        const TrashMove m = move(file);
+        ASSERT_EQ(m.outcome, TrashMove::Moved) << m.error;
+        const QByteArray trash = bound + "/.Trash-" + QByteArray::number(places.uid);
+        EXPECT_EQ(m.trashDirectory, trash);
+        EXPECT_EQ(readAll(trash + "/files/OLD.DLL"), QByteArray("on D"));
+        EXPECT_EQ(readAll(trash + "/info/OLD.DLL.trashinfo"), infoFor("OLD.DLL"));
+        EXPECT_EQ(namesIn(places.dataHome + "/Trash/info"), QByteArray());
+        EXPECT_FALSE(entryExists(file));
+    });
+}
+
 } // namespace
