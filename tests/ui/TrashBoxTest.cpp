@@ -396,6 +396,13 @@ class TrashBoxTest : public QObject {
         QVERIFY(trashWindows->deleteShownFile(shown, false, nullptr));
         QVERIFY(!QFileInfo::exists(host("SHOWN.DLL")));
         QCOMPARE(QFileInfo::exists(trash + "/files/SHOWN.DLL"), toTrash);
+        // So does Yes to the question at the program's end.
+        collect({file("LAST.DLL")});
+        seam->answers.push_back(IDYES);
+        QVERIFY(trashWindows->askAboutCollectedFiles(nullptr));
+        QVERIFY(!QFileInfo::exists(host("LAST.DLL")));
+        QCOMPARE(QFileInfo::exists(trash + "/files/LAST.DLL"), toTrash);
+        QVERIFY(trashList().isEmpty());
     }
 
     // A file the trash cannot take is named with the reason and stays collected; the
