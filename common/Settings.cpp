@@ -46,6 +46,12 @@ void writeSetting(const QString& key, const QString& value) {
     WritePrivateProfileString(programName, key, value, settingsPath());
 }
 
+DeleteTo deleteToSetting() {
+    return readSetting(QStringLiteral("DeleteTo")).compare(u"Trash", Qt::CaseInsensitive) == 0
+               ? DeleteTo::DesktopTrash
+               : DeleteTo::Removal;
+}
+
 int nextUseCount(const QString& lastUsed) {
     const qsizetype open = lastUsed.indexOf(u'[');
     if (open < 0) return 1;

@@ -168,14 +168,46 @@ QString deletionReason(int error) {
     }
 }
 
-BoxText failureReport(const std::vector<DeletionFailure>& failures, bool keptInTrash) {
-    QString text = failures.size() == 1 ? pick("Diese Datei wurde nicht gelöscht:", "This file was not deleted:")
-                                        : pick("Diese Dateien wurden nicht gelöscht:",
-                                               "These files were not deleted:");
+QString failureReason(const DeletionFailure& failure) {
+    const QString trash = shownPath(decodeHostPath(failure.trashDirectory));
+    switch (failure.problem) {
+    case TrashProblem::UnsafeTrash:
+        return pick("Der Papierkorb %1 wird nicht benutzt: Er ist ein Verweis, kein Ordner oder gehört "
+                    "einem anderen Benutzer.",
+                    "The trash %1 is not used: it is a link, not a folder, or belongs to another user.")
+            .arg(trash);
+    case TrashProblem::CannotMakeTrash:
+        return pick("Der Papierkorb %1 lässt sich nicht anlegen oder öffnen: ",
+                    "The trash %1 cannot be made or opened: ")
+                   .arg(trash) +
+               (failure.error == ENOENT || failure.error == ENOTDIR
+                    ? pick("Ein Ordner auf dem Weg dorthin fehlt oder ist keiner.",
+                           "A folder on the way there is missing or is no folder.")
+                    : deletionReason(failure.error));
+    case TrashProblem::OtherFileSystem:
+        return pick("Kein Papierkorb auf dem Dateisystem der Datei nimmt sie auf; sie wird nicht auf ein "
+                    "anderes Dateisystem kopiert.",
+                    "No trash on the file's own file system takes it; it is not copied to another file "
+                    "system.");
+    case TrashProblem::None:
+        break;
+    }
+    return deletionReason(failure.error);
+}
+
+BoxText failureReport(const std::vector<DeletionFailure>& failures, bool keptInTrash, DeleteTo to) {
+    const bool one = failures.size() == 1;
+    QString text = to == DeleteTo::DesktopTrash
+                       ? (one ? pick("Diese Datei wurde nicht in den Papierkorb verschoben:",
+                                     "This file was not moved to the trash:")
+                              : pick("Diese Dateien wurden nicht in den Papierkorb verschoben:",
+                                     "These files were not moved to the trash:"))
+                   : one ? pick("Diese Datei wurde nicht gelöscht:", "This file was not deleted:")
+                         : pick("Diese Dateien wurden nicht gelöscht:", "These files were not deleted:");
     // A box with hundreds of lines would not fit on any screen.
     constexpr size_t shownAtMost = 12;
     for (size_t i = 0; i < failures.size() && i < shownAtMost; ++i)
-        text += LF + LF + shownPath(failures[i].path) + LF + deletionReason(failures[i].error);
+        text += LF + LF + shownPath(failures[i].path) + LF + failureReason(failures[i]);
     if (failures.size() > shownAtMost)
         text += LF + LF + pick("... und %1 weitere.", "... and %1 more.").arg(failures.size() - shownAtMost);
     if (keptInTrash)
@@ -200,8 +232,24 @@ TrashBoxView trashBoxViewOnShow(int count) {
     return v;
 }
 
+QString deleteOptionToolTip(DeleteTo to) {
+    if (to != DeleteTo::DesktopTrash) return QString();
+    return pick("Die Dateien werden in den Papierkorb des Desktops verschoben und lassen sich dort "
+                "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI).",
+                "The files are moved to the desktop's trash, from where they can be restored "
+                "(DeleteTo=Trash in NORLIGHT.INI).");
+}
+
+QString deleteModeToolTip(DeleteTo to) {
+    if (to != DeleteTo::DesktopTrash) return QString();
+    return pick("Die Datei wird in den Papierkorb des Desktops verschoben und lässt sich dort "
+                "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI).",
+                "The file is moved to the desktop's trash, from where it can be restored "
+                "(DeleteTo=Trash in NORLIGHT.INI).");
+}
+
 DeleteResult deleteCheckedFile(const CollectedFile& file,
-                               const std::function<bool(const QString& path)>& confirmChanged) {
+                               const std::function<bool(const QString& path)>& confirmChanged, DeleteTo to) {
     if (file.hostBytes.isEmpty())
         return {DeleteOutcome::Failed, file.identity.error ? file.identity.error : ENXIO};
     // What the user agreed to delete: the file as listed, or what was there when the
@@ -210,18 +258,37 @@ DeleteResult deleteCheckedFile(const CollectedFile& file,
     // A file that keeps changing while the user answers is kept after a few rounds.
     constexpr int questionsAtMost = 3;
     for (int asked = 0;; ++asked) {
-        const EntryRemoval r = seam().removeEntry(file.hostBytes, expected);
-        if (r.outcome == EntryRemoval::Removed) return {DeleteOutcome::Deleted, 0};
-        if (r.outcome == EntryRemoval::Failed) return {DeleteOutcome::Failed, r.error ? r.error : EIO};
+        DeleteResult result;
+        FileIdentity found;
+        if (to == DeleteTo::DesktopTrash) {
+            const TrashMove m = seam().moveEntryToTrash(file.hostBytes, expected);
+            result.trashDirectory = m.trashDirectory;
+            if (m.outcome == TrashMove::Moved) {
+                result.outcome = DeleteOutcome::Deleted;
+                return result;
+            }
+            if (m.outcome == TrashMove::Failed) {
+                result.error = m.error ? m.error : EIO;
+                result.problem = m.problem;
+                return result;
+            }
+            found = m.found;
+        } else {
+            const EntryRemoval r = seam().removeEntry(file.hostBytes, expected);
+            if (r.outcome == EntryRemoval::Removed) return {DeleteOutcome::Deleted, 0};
+            if (r.outcome == EntryRemoval::Failed) return {DeleteOutcome::Failed, r.error ? r.error : EIO};
+            found = r.found;
+        }
         // A file that was missing when it was listed and is there now is another file too.
         if (asked >= questionsAtMost || !(confirmChanged && confirmChanged(file.path)))
             return {DeleteOutcome::Kept, 0};
-        expected = r.found;
+        expected = found;
     }
 }
 
-std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
-                                                const std::function<bool(const QString& path)>& confirmChanged) {
+std::vector<DeletionFailure>
+performTrashOption(TrashList& list, int option,
+                   const std::function<bool(const QString& path)>& confirmChanged, DeleteTo to) {
     std::vector<DeletionFailure> failures;
     if (list.isEmpty()) return failures;
     switch (option) {
@@ -234,17 +301,19 @@ std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
     case 2: {
         const int index = list.selected() >= 0 ? list.selected() : 0;
         const CollectedFile file = list.at(index);
-        const DeleteResult r = deleteCheckedFile(file, confirmChanged);
+        const DeleteResult r = deleteCheckedFile(file, confirmChanged, to);
         if (r.outcome == DeleteOutcome::Deleted) list.removeAt(index);
-        if (r.outcome == DeleteOutcome::Failed) failures.push_back({file.path, r.error});
+        if (r.outcome == DeleteOutcome::Failed)
+            failures.push_back({file.path, r.error, r.problem, r.trashDirectory});
         break;
     }
     case 3: {
         TrashList kept;
         for (int i = 0; i < list.count(); ++i) {
             const CollectedFile& file = list.at(i);
-            const DeleteResult r = deleteCheckedFile(file, confirmChanged);
-            if (r.outcome == DeleteOutcome::Failed) failures.push_back({file.path, r.error});
+            const DeleteResult r = deleteCheckedFile(file, confirmChanged, to);
+            if (r.outcome == DeleteOutcome::Failed)
+                failures.push_back({file.path, r.error, r.problem, r.trashDirectory});
             if (r.outcome != DeleteOutcome::Deleted) kept.add(file);
         }
         list = kept;

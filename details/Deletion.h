@@ -3,6 +3,8 @@
 // platform seam with the checks that keep a changed or vanished file from being lost.
 #pragma once
 
+#include "common/Settings.h"
+#include "platform/DesktopTrash.h"
 #include "platform/HostFiles.h"
 
 #include <QByteArray>
@@ -74,11 +76,18 @@ BoxText changedQuestion(const QString& path);
 struct DeletionFailure {
     QString path;
     int error = 0;
+    // When the desktop's trash could not take the file: why, and the trash meant.
+    TrashProblem problem = TrashProblem::None;
+    QByteArray trashDirectory{};
 };
 // Names every file that was kept and why; keptInTrash adds that they stay collected.
-BoxText failureReport(const std::vector<DeletionFailure>& failures, bool keptInTrash);
+// With DesktopTrash the report says that the files were not moved to the trash.
+BoxText failureReport(const std::vector<DeletionFailure>& failures, bool keptInTrash,
+                      DeleteTo to = DeleteTo::Removal);
 // Why a deletion failed, for an errno, in the user's language.
 QString deletionReason(int error);
+// Why a file was kept: the trash's problem when there is one, else deletionReason.
+QString failureReason(const DeletionFailure& failure);
 // The path as a message shows it: control characters of host names as "?".
 QString shownPath(const QString& path);
 
@@ -98,17 +107,29 @@ QString countFieldText(int count);
 // descriptor. When it is no longer what its identity says (device, inode, size or
 // modification time changed, or another file stands in its place), confirmChanged is
 // asked first; false keeps the file, true deletes what is there now (and asks again if
-// that changes too).
+// that changes too). With DesktopTrash the file is moved into the desktop's trash
+// instead (seam's moveEntryToTrash), with the same checks and questions; Deleted then
+// means that the trash holds it.
 enum class DeleteOutcome { Deleted, Kept, Failed };
 struct DeleteResult {
     DeleteOutcome outcome = DeleteOutcome::Failed;
     int error = 0; // with Failed
+    TrashProblem problem = TrashProblem::None; // with Failed, when the trash refused it
+    QByteArray trashDirectory{};               // the trash used or refused
 };
 DeleteResult deleteCheckedFile(const CollectedFile& file,
-                               const std::function<bool(const QString& path)>& confirmChanged);
+                               const std::function<bool(const QString& path)>& confirmChanged,
+                               DeleteTo to = DeleteTo::Removal);
 
 // Options 0 to 3 of the trash box on the list; every entry that goes to the seam is
 // checked as deleteCheckedFile checks it. Entries whose file was kept or could not be
 // deleted stay listed; the failures are returned for the report.
-std::vector<DeletionFailure> performTrashOption(TrashList& list, int option,
-                                                const std::function<bool(const QString& path)>& confirmChanged);
+std::vector<DeletionFailure>
+performTrashOption(TrashList& list, int option,
+                   const std::function<bool(const QString& path)>& confirmChanged,
+                   DeleteTo to = DeleteTo::Removal);
+// The tooltip of the trash box's delete options: with DesktopTrash, that the files go to
+// the desktop's trash and can be restored from there; empty otherwise.
+QString deleteOptionToolTip(DeleteTo to);
+// The same for the delete mode of the details window, which deletes one file.
+QString deleteModeToolTip(DeleteTo to);

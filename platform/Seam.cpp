@@ -84,6 +84,12 @@ EntryRemoval Seam::removeEntry(const QByteArray&, const FileIdentity&) {
     return r;
 }
 
+TrashMove Seam::moveEntryToTrash(const QByteArray&, const FileIdentity&) {
+    TrashMove r;
+    r.error = EPERM;
+    return r;
+}
+
 bool Seam::startTrackedProcess(const ProcessStart& start, qint64& pid) {
     pid = 0;
     if (!start.environment.isEmpty()) return false;

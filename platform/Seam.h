@@ -3,6 +3,7 @@
 // real one; tests install one that records what was asked and gives the answers they want.
 #pragma once
 
+#include "platform/DesktopTrash.h"
 #include "platform/HostFiles.h"
 #include "platform/Kernel.h"
 
@@ -103,6 +104,9 @@ class Seam {
     // it is still the file expected (removeEntryIfUnchanged). A seam that does not say
     // otherwise deletes nothing.
     virtual EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected);
+    // Moves a file the user chose into the desktop's trash with the same checks
+    // (moveEntryToTrashIfUnchanged). A seam that does not say otherwise moves nothing.
+    virtual TrashMove moveEntryToTrash(const QByteArray& hostBytes, const FileIdentity& expected);
     // Ends a task (terminateTask): SIGTERM to process pid if it is still the one that
     // started at startTime.
     virtual ProcessEnd terminateProcess(qint64 pid, quint64 startTime) = 0;

@@ -15,6 +15,8 @@
 //   splitPatterns, GetTempFileName, privateTemporaryFolder (behind a lock of its own),
 //   fileAttributesOfEntry. FileReuseScope (and reuseOpenedFile, which fills it) is per thread.
 // - platform/HostFiles.h: every service (the drive root comes from platform/Drives.h).
+// - platform/DesktopTrash.h: every service; TrashPlaces::ofThisUser reads the environment,
+//   which nothing of the program changes while it runs.
 // - platform/Version.h: GetFileVersionInfoSize, GetFileVersionInfo, VerQueryValue,
 //   VerLanguageName. Each thread keeps its own last block (clearVersionCache forgets all of
 //   them); the preferred language of a resource is read atomically.

@@ -464,6 +464,10 @@ void DetailsWindow::activate() {
         deleteOk_->setText(userText(84));
         deleteOk_->show();
         expand_->hide();
+        // The notice keeps its words; where the file goes is said beside them.
+        const QString where = deleteModeToolTip(deleteToSetting());
+        deleteOk_->setToolTip(where);
+        notice_->setToolTip(where);
     } else {
         close_->setText(userText(84));
         deleteOk_->hide();

@@ -43,10 +43,11 @@ std::function<bool(const QString&)> changedFileQuestion(QWidget* owner) {
     };
 }
 
-void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, QWidget* owner) {
+void reportFailures(const std::vector<DeletionFailure>& failures, bool keptInTrash, DeleteTo to,
+                    QWidget* owner) {
     if (failures.empty()) return;
     alertBeep(MB_ICONEXCLAMATION);
-    const BoxText box = failureReport(failures, keptInTrash);
+    const BoxText box = failureReport(failures, keptInTrash, to);
     MessageBox(owner, box.text, box.type, box.title);
 }
 
@@ -188,6 +189,10 @@ void TrashBoxDialog::becomeActive() {
         options_[i]->setVisible(view.optionVisible[i]);
     if (view.preselected >= 0) options_[size_t(view.preselected)]->setChecked(true);
     ok_->setEnabled(view.okEnabled);
+    // Where the deletions go is said where the options are, without changing their texts.
+    const QString where = deleteOptionToolTip(deleteToSetting());
+    options_[2]->setToolTip(where);
+    options_[3]->setToolTip(where);
 }
 
 void TrashBoxDialog::showEvent(QShowEvent* event) {
@@ -223,11 +228,13 @@ void TrashBoxDialog::selectEntry(int row) {
 void TrashBoxDialog::performSelectedOption() {
     TrashList& trash = trashList();
     std::vector<DeletionFailure> failures;
+    const DeleteTo to = deleteToSetting();
     for (size_t i = 0; i < options_.size(); ++i)
-        if (options_[i]->isChecked()) failures = performTrashOption(trash, int(i), changedFileQuestion(this));
+        if (options_[i]->isChecked())
+            failures = performTrashOption(trash, int(i), changedFileQuestion(this), to);
     showEntries();
     if (trash.isEmpty()) ok_->setEnabled(false);
-    reportFailures(failures, true, this);
+    reportFailures(failures, true, to, this);
 }
 
 } // namespace
@@ -328,8 +335,10 @@ bool TrashWindows::deleteShownFile(const CollectedFile& file, bool moduleLoaded,
         const BoxText warn = moduleLoadedWarning();
         if (MessageBox(parent, warn.text, warn.type, warn.title) != IDYES) return false;
     }
-    const DeleteResult r = deleteCheckedFile(file, changedFileQuestion(parent));
-    if (r.outcome == DeleteOutcome::Failed) reportFailures({{path, r.error}}, false, parent);
+    const DeleteTo to = deleteToSetting();
+    const DeleteResult r = deleteCheckedFile(file, changedFileQuestion(parent), to);
+    if (r.outcome == DeleteOutcome::Failed)
+        reportFailures({{path, r.error, r.problem, r.trashDirectory}}, false, to, parent);
     if (r.outcome != DeleteOutcome::Deleted) return false;
     // A collected entry of the same file would only fail later.
     TrashList& trash = trashList();
@@ -348,7 +357,8 @@ bool TrashWindows::askAboutCollectedFiles(QWidget* parent) {
     const BoxText ask = endQuestion();
     const int answer = MessageBox(parent, ask.text, ask.type, ask.title);
     if (answer == IDYES) {
-        reportFailures(performTrashOption(trash, 3, changedFileQuestion(parent)), true, parent);
+        const DeleteTo to = deleteToSetting();
+        reportFailures(performTrashOption(trash, 3, changedFileQuestion(parent), to), true, to, parent);
         return true;
     }
     if (answer == IDNO) {

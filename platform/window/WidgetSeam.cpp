@@ -163,6 +163,9 @@ class WidgetSeam : public Seam {
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override {
         return removeEntryIfUnchanged(hostBytes, expected);
     }
+    TrashMove moveEntryToTrash(const QByteArray& hostBytes, const FileIdentity& expected) override {
+        return moveEntryToTrashIfUnchanged(hostBytes, expected);
+    }
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override {
         return terminateTask(pid, startTime);
     }

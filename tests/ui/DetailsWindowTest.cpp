@@ -408,6 +408,7 @@ class DetailsWindowTest : public QObject {
         QVERIFY(shown(w, "deleteOkButton"));
         QCOMPARE(buttonOf(w, "deleteOkButton")->text(), QStringLiteral("OK"));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("Cancel"));
+        QCOMPARE(buttonOf(w, "deleteOkButton")->toolTip(), QString());
         QVERIFY(!shown(w, "expandButton"));
         QCOMPARE(shownButtons(w), QStringList{});
         // No icon is read in delete mode.
@@ -419,11 +420,18 @@ class DetailsWindowTest : public QObject {
     void deleteModeInGerman() {
         writeSystem("ALPHA.DLL", neModule("ALPHA", true));
         setGermanLanguage(true);
+        writeSetting("DeleteTo", "Trash");
         listSystem();
         DetailsWindow* w = openDetails("ALPHA.DLL", true);
         QVERIFY(w);
         QCOMPARE(w->findChild<QLabel*>("deleteNotice")->text(), QStringLiteral("...wird jetzt gelöscht."));
         QCOMPARE(buttonOf(w, "closeButton")->text(), QStringLiteral("Abbrechen"));
+        // With DeleteTo=Trash the notice keeps its words, and the tooltips say where the file goes.
+        QCOMPARE(
+            w->findChild<QLabel*>("deleteNotice")->toolTip(),
+            QStringLiteral("Die Datei wird in den Papierkorb des Desktops verschoben und lässt sich dort "
+                           "wiederherstellen (DeleteTo=Trash in NORLIGHT.INI)."));
+        QCOMPARE(buttonOf(w, "deleteOkButton")->toolTip(), w->findChild<QLabel*>("deleteNotice")->toolTip());
         QCOMPARE(w->findChild<QLabel*>("moduleCaption")->text(), QStringLiteral("Modul:"));
         QCOMPARE(w->findChild<QLabel*>("moduleField")->text(), QStringLiteral("ALPHA <nicht geladen>"));
     }

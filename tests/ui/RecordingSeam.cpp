@@ -17,6 +17,7 @@ void RecordingSeam::clearRecords() {
     dialogs.clear();
     starts.clear();
     deletions.clear();
+    trashedEntries.clear();
     terminations.clear();
     windowSwitches.clear();
     documents.clear();
@@ -104,6 +105,22 @@ EntryRemoval RecordingSeam::removeEntry(const QByteArray& hostBytes, const FileI
     if (deleteForReal) return removeEntryIfUnchanged(hostBytes, expected);
     EntryRemoval r;
     r.outcome = EntryRemoval::Removed;
+    return r;
+}
+
+TrashMove RecordingSeam::moveEntryToTrash(const QByteArray& hostBytes, const FileIdentity& expected) {
+    deletions.push_back(decodeHostPath(hostBytes));
+    trashedEntries.push_back(hostBytes);
+    if (!deleteAnswers.empty()) {
+        TrashMove r;
+        r.error = deleteAnswers.front();
+        r.outcome = r.error == 0 ? TrashMove::Moved : TrashMove::Failed;
+        deleteAnswers.pop_front();
+        return r;
+    }
+    if (deleteForReal) return moveEntryToTrashIfUnchanged(hostBytes, expected, trashPlaces);
+    TrashMove r;
+    r.outcome = TrashMove::Moved;
     return r;
 }
 

@@ -61,6 +61,10 @@ class RecordingSeam : public Seam {
     // its check of the identity), else it answers "deleted" and leaves the file alone.
     std::vector<QString> deletions;
     std::vector<QByteArray> removedEntries; // removeEntry's host bytes as asked
+    // moveEntryToTrash: the host bytes asked for; answered like removeEntry (the queue,
+    // else with deleteForReal the real move into the trash of trashPlaces, else "moved").
+    std::vector<QByteArray> trashedEntries;
+    TrashPlaces trashPlaces = TrashPlaces::ofThisUser();
     std::deque<int> deleteAnswers;
     bool deleteForReal = false;
     // Called for every message box before it is answered (e.g. to look at the windows).
@@ -91,6 +95,7 @@ class RecordingSeam : public Seam {
                              std::function<void()> failed) override;
     int deleteFile(const QString& path) override;
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override;
+    TrashMove moveEntryToTrash(const QByteArray& hostBytes, const FileIdentity& expected) override;
     ProcessEnd terminateProcess(qint64 pid, quint64 startTime) override;
 
   private:

@@ -13,6 +13,7 @@
 #include "common/window/WindowServices.h"
 #include "listing/window/MainWindow.h"
 #include "platform/Codepages.h"
+#include "platform/DesktopTrash.h"
 #include "platform/window/WidgetSeam.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/ScopedEnv.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -336,6 +338,118 @@ class TrashBoxTest : public QObject {
         });
         trashWindows->showTrashBox(nullptr);
         QCOMPARE(again.entries, paths.mid(1));
+    }
+
+    // DeleteTo=Trash in the settings file: the box's deletions and the delete mode move
+    // the files into the desktop's trash (here one in a temporary data folder), each with
+    // its .trashinfo; any other value deletes them.
+    void deletionsGoToTheDesktopsTrashWhenTheSettingSaysSo_data() {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("toTrash");
+        QTest::newRow("Trash") << "Trash" << true;
+        QTest::newRow("lower case") << "trash" << true;
+        QTest::newRow("upper case") << "TRASH" << true;
+        QTest::newRow("no setting") << "" << false;
+        QTest::newRow("another word") << "Papierkorb" << false;
+        QTest::newRow("more than the word") << "Trash2" << false;
+    }
+    void deletionsGoToTheDesktopsTrashWhenTheSettingSaysSo() {
+        QFETCH(QString, setting);
+        QFETCH(bool, toTrash);
+        QTemporaryDir data;
+        if (!setting.isEmpty()) writeSetting("DeleteTo", setting);
+        seam->deleteForReal = true;
+        seam->trashPlaces.dataHome = QFile::encodeName(data.path());
+        seam->trashPlaces.deletionDate = QDateTime(QDate(2026, 12, 26), QTime(10, 0, 0));
+        collect({file("ONE.DLL"), file("TWO.DLL")});
+        QString tip;
+        BoxState after;
+        whenTrashBoxShown([&](QDialog* box) {
+            tip = box->findChild<QRadioButton*>("deleteAll")->toolTip();
+            click(box, "okButton"); // option 3 is preselected
+            after = stateOf(box);
+            click(box, "cancelButton");
+        });
+        trashWindows->showTrashBox(nullptr);
+        QVERIFY(trashList().isEmpty());
+        QVERIFY(after.entries.isEmpty());
+        QVERIFY(!after.okEnabled);
+        QVERIFY(seam->boxes.empty());
+        QCOMPARE(tip.isEmpty(), !toTrash);
+        QCOMPARE(seam->trashedEntries.size(), size_t(toTrash ? 2 : 0));
+        QCOMPARE(seam->removedEntries.size(), size_t(toTrash ? 0 : 2));
+        const QString trash = data.path() + "/Trash";
+        for (const QString name : {"ONE.DLL", "TWO.DLL"}) {
+            QVERIFY(!QFileInfo::exists(host(name)));
+            QCOMPARE(QFileInfo::exists(trash + "/files/" + name), toTrash);
+        }
+        if (toTrash) {
+            QFile info(trash + "/info/ONE.DLL.trashinfo");
+            QVERIFY(info.open(QIODevice::ReadOnly));
+            const QByteArray real = QFile::encodeName(QFileInfo(prefix->driveC()).canonicalFilePath());
+            QCOMPARE(info.readAll(), "[Trash Info]\nPath=" + trashInfoPathValue(real + "/TRASH/ONE.DLL") +
+                                         "\nDeletionDate=2026-12-26T10:00:00\n");
+        }
+        // The delete mode of the details window follows the same setting.
+        const QString shown = file("SHOWN.DLL");
+        seam->answers.push_back(IDOK);
+        QVERIFY(trashWindows->deleteShownFile(shown, false, nullptr));
+        QVERIFY(!QFileInfo::exists(host("SHOWN.DLL")));
+        QCOMPARE(QFileInfo::exists(trash + "/files/SHOWN.DLL"), toTrash);
+        // So does Yes to the question at the program's end.
+        collect({file("LAST.DLL")});
+        seam->answers.push_back(IDYES);
+        QVERIFY(trashWindows->askAboutCollectedFiles(nullptr));
+        QVERIFY(!QFileInfo::exists(host("LAST.DLL")));
+        QCOMPARE(QFileInfo::exists(trash + "/files/LAST.DLL"), toTrash);
+        QVERIFY(trashList().isEmpty());
+    }
+
+    // A file the trash cannot take is named with the reason and stays collected; the
+    // others still go to the trash.
+    void aFileTheTrashCannotTakeStaysCollected_data() {
+        QTest::addColumn<bool>("trashSpoiled");
+        QTest::newRow("the trash is a file") << true;
+        QTest::newRow("a folder among the files") << false;
+    }
+    void aFileTheTrashCannotTakeStaysCollected() {
+        QFETCH(bool, trashSpoiled);
+        QTemporaryDir data;
+        writeSetting("DeleteTo", "Trash");
+        seam->deleteForReal = true;
+        seam->trashPlaces.dataHome = QFile::encodeName(data.path());
+        const QString trash = data.path() + "/Trash";
+        if (trashSpoiled) {
+            QFile spoiled(trash);
+            QVERIFY(spoiled.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir().mkpath(host("FOLDER.DLL")));
+        const QString one = file("ONE.DLL");
+        const QString other = trashSpoiled ? file("TWO.DLL") : QStringLiteral("C:\\TRASH\\FOLDER.DLL");
+        collect({one, other});
+        BoxState after;
+        whenTrashBoxShown([&](QDialog* box) {
+            click(box, "okButton");
+            after = stateOf(box);
+            click(box, "cancelButton");
+        });
+        trashWindows->showTrashBox(nullptr);
+        const QStringList kept = trashSpoiled ? QStringList{one, other} : QStringList{other};
+        QCOMPARE(trashList().paths(), kept);
+        QCOMPARE(after.entries, kept);
+        QCOMPARE(QFileInfo::exists(host("ONE.DLL")), trashSpoiled);
+        QCOMPARE(QFileInfo::exists(trash + "/files/ONE.DLL"), !trashSpoiled);
+        QCOMPARE(seam->boxes.size(), size_t(1));
+        QCOMPARE(seam->boxes[0].type, 48u);
+        const QString unsafe =
+            "The trash " + trash + " is not used: it is a link, not a folder, or belongs to another user.";
+        const QString expected =
+            trashSpoiled
+                ? "These files were not moved to the trash:\n\nC:\\TRASH\\ONE.DLL\n" + unsafe +
+                      "\n\nC:\\TRASH\\TWO.DLL\n" + unsafe + "\n\nThey stay marked in the trash box."
+                : QStringLiteral("This file was not moved to the trash:\n\nC:\\TRASH\\FOLDER.DLL\nIt is a "
+                                 "folder, not a file.\n\nIt stays marked in the trash box.");
+        QCOMPARE(seam->boxes[0].text, expected);
     }
 
     void theDeleteModeAsksAndReports() {
