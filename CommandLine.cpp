@@ -10,6 +10,7 @@
 #include "details/CopiesSearch.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
+#include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -378,6 +379,7 @@ QJsonObject factsObject(const FileFacts& f) {
     hostPathJson(o, f.hostPath, f.hostFileBytes());
     o["kind"] = kindWord(f.kind);
     o["size"] = double(f.size);
+    addOriginJson(o, f.origin, f.dllOverride);
     return o;
 }
 
@@ -418,7 +420,7 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
     return QString();
 }
 
-QJsonObject copyObject(const CopyRow& r) {
+QJsonObject copyObject(const CopyRow& r, const DllOverrides& overrides) {
     QJsonObject o;
     o["directory"] = withoutControls(r.directory);
     o["name"] = withoutControls(r.hostPath.section('/', -1)); // as the folder spells it
@@ -429,6 +431,7 @@ QJsonObject copyObject(const CopyRow& r) {
     o["dateTime"] = r.dateTime;
     o["modified"] = isoDateTime(r.modified);
     o["version"] = textWithoutControls(r.version);
+    addOriginJson(o, r.origin, libraryOverride(r.origin, r.hostPath.section('/', -1), overrides));
     return o;
 }
 
@@ -444,12 +447,13 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
     // A drive named twice gives its copies once; two names that read as one text are
     // two copies.
     QSet<QByteArray> seen;
+    const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
     CopiesCallbacks cb;
     cb.copy = [&](const CopyRow& row) {
         if (seen.contains(row.hostBytes)) return;
         seen.insert(row.hostBytes);
         rows.push_back(row);
-        if (o.json) print(out, jsonLine(copyObject(row)));
+        if (o.json) print(out, jsonLine(copyObject(row, *overrides)));
     };
     const std::atomic<bool> stop{false};
     for (const DriveChoiceEntry& entry : entries)
