@@ -371,8 +371,10 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
         hostPathJson(o, hostPathOf(path).value_or(path));
         o.insert(QStringLiteral("versionInfo"), view.present);
         const ModuleOriginFacts origin = moduleOriginOf(path);
-        const qsizetype nameAt = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
-        addOriginJson(o, origin, libraryOverride(origin, QStringView(path).mid(nameAt), *prefixDllOverrides()));
+        const qsizetype nameAt =
+            std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
+        addOriginJson(o, origin,
+                      libraryOverride(origin, QStringView(path).mid(nameAt), *prefixDllOverrides()));
         if (view.present) {
             o.insert(QStringLiteral("fixed"), fixedObject(view));
             QJsonArray translations;
