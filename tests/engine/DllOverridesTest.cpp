@@ -49,7 +49,9 @@ TEST(DllOverridesTest, AModuleFileFindsItsEntry) {
         {"entry in upper case", {R"("COMCTL32"="builtin")"}, "ComCtl32.Dll", "builtin"},
         {"starred entry", {R"("*d3d9"="native")"}, "D3D9.DLL", "native"},
         {"starred entry with .dll", {R"("*d3d9.dll"="native")"}, "d3d9.dll", "native"},
-        {"own name before the starred one", {R"("*ole32"="builtin")", R"("ole32"="native")"}, "OLE32.DLL",
+        {"own name before the starred one",
+         {R"("*ole32"="builtin")", R"("ole32"="native")"},
+         "OLE32.DLL",
          "native"},
         {"a driver by its whole name", {R"("winex11.drv"="builtin")"}, "WINEX11.DRV", "builtin"},
         {"a driver is not found without its extension", {R"("winex11"="builtin")"}, "WINEX11.DRV", none},
@@ -62,22 +64,40 @@ TEST(DllOverridesTest, AModuleFileFindsItsEntry) {
         {"an escaped quote and backslash", {R"("q\"x\\y"="n\"b")"}, R"(Q"X\Y.DLL)", R"(n"b)"},
         {"a non-ASCII letter as \\x", {R"("*B\xe4r"="builtin")"}, QString::fromUtf8("BÄR.DLL"), "builtin"},
         {"\\x padded before a hex letter", {R"("\x00e4b"="x")"}, QString::fromUtf8("äb.dll"), "x"},
-        {"\\x of four digits before a letter", {R"("\x4e2da"="native")"}, QString::fromUtf8("中A.DLL"),
+        {"\\x of four digits before a letter",
+         {R"("\x4e2da"="native")"},
+         QString::fromUtf8("中A.DLL"),
          "native"},
         {"a surrogate pair", {R"("\xd83d\xde001"="z")"}, QString::fromUtf8("😀1.dll"), "z"},
-        {"raw UTF-8", {"\"stra\xC3\x9F" "e\"=\"native\""}, QString::fromUtf8("STRAßE.DLL"), "native"},
-        {"octal and C escapes", {R"("c\1d\nq"="y\tz")"}, QString("c\x01" "d\nq.dll"), "y\tz"},
+        {"raw UTF-8",
+         {"\"stra\xC3\x9F"
+          "e\"=\"native\""},
+         QString::fromUtf8("STRAßE.DLL"),
+         "native"},
+        {"octal and C escapes",
+         {R"("c\1d\nq"="y\tz")"},
+         QString("c\x01"
+                 "d\nq.dll"),
+         "y\tz"},
         {"carriage return line ends", {"\"crlf\"=\"native\"\r"}, "CRLF.DLL", "native"},
         {"after a continued hex value",
-         {R"("bin"=hex:00,11,22,33,\)", "  44,55,66,\\", "  77", R"("after"="builtin")"}, "AFTER.DLL", "builtin"},
+         {R"("bin"=hex:00,11,22,33,\)", "  44,55,66,\\", "  77", R"("after"="builtin")"},
+         "AFTER.DLL",
+         "builtin"},
         {"a continued hex value is no entry of its own",
-         {R"("bin"=hex:00,11,\)", R"(  "fake"="native")"}, "FAKE.DLL", none},
-        {"a continued line without indentation", {R"("bin"=hex:00,11,\)", R"("fake"="native")"}, "FAKE.DLL",
+         {R"("bin"=hex:00,11,\)", R"(  "fake"="native")"},
+         "FAKE.DLL",
+         none},
+        {"a continued line without indentation",
+         {R"("bin"=hex:00,11,\)", R"("fake"="native")"},
+         "FAKE.DLL",
          none},
         {"an unterminated name", {R"("open="native")", R"("next"="builtin")"}, "NEXT.DLL", "builtin"},
         {"an unterminated value", {R"("open"="native)"}, "OPEN.DLL", none},
         {"no equals sign", {R"("bare" "native")"}, "BARE.DLL", none},
-        {"comment lines", {";\"commented\"=\"native\"", "#\"hashed\"=\"native\"", R"("real"="b")"}, "REAL.DLL",
+        {"comment lines",
+         {";\"commented\"=\"native\"", "#\"hashed\"=\"native\"", R"("real"="b")"},
+         "REAL.DLL",
          "b"},
     };
     for (const LookupCase& c : cases) {
@@ -166,7 +186,8 @@ TEST(DllOverridesTest, AFileReadsAsItsText) {
             // Comment lines fill the file up to `before` bytes ahead of the border.
             while (b.size() + before < border) {
                 const size_t rest = border - before - b.size();
-                b.text(rest == 1 ? std::string("\n") : ";" + std::string(std::min<size_t>(rest, 60000) - 2, 'c') + "\n");
+                b.text(rest == 1 ? std::string("\n")
+                                 : ";" + std::string(std::min<size_t>(rest, 60000) - 2, 'c') + "\n");
             }
             ASSERT_EQ(b.size() + before, border);
             b.text(entry).text("\"tail\"=\"b\"");

@@ -74,7 +74,8 @@ TEST(ModuleOriginTest, TheMarkAndTheLibraryFlag) {
          ModuleOrigin::Native, false},
         {"the mark in other letter case", withDosStubText(pe(0x80, true), "wine builtin dll"),
          ModuleOrigin::Native, true},
-        {"the mark one byte later", withDosStubText(pe(0x80, true), " " + builtin), ModuleOrigin::Native, true},
+        {"the mark one byte later", withDosStubText(pe(0x80, true), " " + builtin), ModuleOrigin::Native,
+         true},
         {"DOS program", fixture::dosFile(), ModuleOrigin::Native, false},
         {"no more than MZ", mzOnly, ModuleOrigin::Native, false},
         {"LE driver", fixture::leFile({}), ModuleOrigin::Native, false},
@@ -132,7 +133,9 @@ TEST(ModuleOriginTest, TextsAndJsonFields) {
         QJsonObject expected;
     };
     const JsonCase json[] = {
-        {{ModuleOrigin::WineBuiltin, true}, QString("builtin"), {{"origin", "wine-builtin"}, {"override", "builtin"}}},
+        {{ModuleOrigin::WineBuiltin, true},
+         QString("builtin"),
+         {{"origin", "wine-builtin"}, {"override", "builtin"}}},
         {{ModuleOrigin::WinePlaceholder, true}, std::nullopt, {{"origin", "wine-placeholder"}}},
         {{ModuleOrigin::Native, true}, QString(), {{"origin", "native"}, {"override", ""}}},
         {{ModuleOrigin::Native, false}, QString("native"), {{"origin", "native"}}}, // a program has none
