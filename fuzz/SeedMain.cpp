@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
         {"metafile", metafileSeeds},
         {"html", htmlSeeds},
         {"group", groupSeeds},
+        {"userreg", userregSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

@@ -21,3 +21,4 @@ SeedList waveSeeds();
 SeedList metafileSeeds();
 SeedList htmlSeeds();
 SeedList groupSeeds();
+SeedList userregSeeds();
