@@ -15,6 +15,7 @@
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "listing/Orphans.h"
+#include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -175,7 +176,8 @@ QString helpText() {
                 "  --out ORDNER         mit --icons: der Ordner für die Dateien, angelegt, wenn er\n"
                 "                       fehlt (nicht seine Eltern); auch --out=ORDNER\n"
                 "  --json               JSON Lines statt Text: ein Objekt je Zeile (je Datei, je\n"
-                "                       Kopie)\n"
+                "                       Kopie); Windows-Dateien mit ihrer Herkunft (origin) und dem\n"
+                "                       DLL-Override des Präfixes (override)\n"
                 "  --png AUSGABE        mit --picture: die PNG-Datei, die geschrieben wird (\"-\": die\n"
                 "                       Standardausgabe); erst vollständig ersetzt sie eine alte\n"
                 "  --width B            mit --picture: B Bildpunkte breit, die Höhe im\n"
@@ -242,7 +244,8 @@ QString helpText() {
                 "  --out OUTDIR         with --icons: the folder for the files, made when it is\n"
                 "                       missing (not its parents); also --out=OUTDIR\n"
                 "  --json               JSON Lines instead of text: one object a line (a file, a\n"
-                "                       copy)\n"
+                "                       copy); Windows files with their origin (origin) and the\n"
+                "                       prefix's DLL override (override)\n"
                 "  --png OUT            with --picture: the PNG file to write (\"-\": standard\n"
                 "                       output); it replaces an old one only once it is whole\n"
                 "  --width W            with --picture: W pixels wide, the height in proportion\n"
@@ -571,6 +574,7 @@ QJsonObject factsObject(const FileFacts& f) {
     hostPathJson(o, f.hostPath, f.hostFileBytes());
     o["kind"] = kindWord(f.kind);
     o["size"] = double(f.size);
+    addOriginJson(o, f.origin, f.dllOverride);
     return o;
 }
 
@@ -611,7 +615,7 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
     return QString();
 }
 
-QJsonObject copyObject(const CopyRow& r) {
+QJsonObject copyObject(const CopyRow& r, const DllOverrides& overrides) {
     QJsonObject o;
     o["directory"] = withoutControls(r.directory);
     o["name"] = withoutControls(r.hostPath.section('/', -1)); // as the folder spells it
@@ -622,6 +626,7 @@ QJsonObject copyObject(const CopyRow& r) {
     o["dateTime"] = r.dateTime;
     o["modified"] = isoDateTime(r.modified);
     o["version"] = textWithoutControls(r.version);
+    addOriginJson(o, r.origin, libraryOverride(r.origin, r.hostPath.section('/', -1), overrides));
     return o;
 }
 
@@ -637,12 +642,13 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
     // A drive named twice gives its copies once; two names that read as one text are
     // two copies.
     QSet<QByteArray> seen;
+    const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
     CopiesCallbacks cb;
     cb.copy = [&](const CopyRow& row) {
         if (seen.contains(row.hostBytes)) return;
         seen.insert(row.hostBytes);
         rows.push_back(row);
-        if (o.json) print(out, jsonLine(copyObject(row)));
+        if (o.json) print(out, jsonLine(copyObject(row, *overrides)));
     };
     const std::atomic<bool> stop{false};
     for (const DriveChoiceEntry& entry : entries)

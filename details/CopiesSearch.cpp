@@ -561,6 +561,7 @@ class Walker {
                 reuseOpenedFile(row.hostPath,
                                 ByteReader(std::shared_ptr<const FileSource>(FileSource::adopt(fd, st))));
             row.version = fileVersionText(opened ? row.hostPath : QString(), german_);
+            if (opened) row.origin = moduleOriginOf(row.hostPath);
         }
         rows.push_back(std::move(row));
     }

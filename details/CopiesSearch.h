@@ -3,6 +3,7 @@
 // runner that walks on one worker thread for the details window.
 #pragma once
 
+#include "inspect/ModuleOrigin.h"
 #include "platform/HostFiles.h"
 #include "platform/Regional.h"
 
@@ -65,6 +66,8 @@ struct CopyRow {
     QByteArray hostBytes;
     FileIdentity identity;
     QString attributes, size, dateTime, version;
+    // Wine's mark and the library flag of the copy, read with its version.
+    ModuleOriginFacts origin;
     uint64_t sizeBytes = 0; // the size and the modification time that size and dateTime show
     QDateTime modified;
     QString text() const; // the tab-separated list row

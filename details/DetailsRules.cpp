@@ -7,6 +7,7 @@
 #include "inspect/PlaceableHeader.h"
 #include "platform/ByteReader.h"
 #include "platform/DibHeader.h"
+#include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/Modules.h"
@@ -73,6 +74,8 @@ std::optional<DetailsRequest> detailsRequestFor(const FileFacts& facts, bool mod
     rq.hostBytes = hostBytes;
     rq.identity = facts.identity;
     rq.deleteMode = deleteMode;
+    rq.origin = facts.origin;
+    rq.dllOverride = libraryOverride(facts.origin, fileNamePart(facts.path), *prefixDllOverrides());
     rq.fields = detailsFieldsFor(facts, modulesMode, QDateTime::fromSecsSinceEpoch(st.modifiedSecs), st.size);
     // A 32-bit file, as its fields tell it: the module name cannot be told, and the
     // description carries the 32-bit marker.

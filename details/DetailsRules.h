@@ -34,6 +34,10 @@ struct DetailsRequest {
     // "<?>" of a module whose name its header does not tell, but on Linux such files are
     // what runs under Wine: Unload is offered and Run is not, as for a loaded module.
     bool loadedByProcess = false;
+    // Wine's mark and the library flag as the listing found them, and a library's DLL
+    // override in the prefix as it is when the window opens (the description's tooltip).
+    ModuleOriginFacts origin;
+    std::optional<QString> dllOverride;
 };
 
 // The fields for one line of the list. modulesMode: the list shows the loaded modules

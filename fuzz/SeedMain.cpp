@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         {"html", htmlSeeds},
         {"group", groupSeeds},
         {"references", referencesSeeds},
+        {"userreg", userregSeeds},
     };
     int written = 0;
     for (const auto& [name, make] : targets) {

@@ -22,3 +22,4 @@ SeedList metafileSeeds();
 SeedList htmlSeeds();
 SeedList groupSeeds();
 SeedList referencesSeeds();
+SeedList userregSeeds();

@@ -91,6 +91,7 @@ ExeProbe probe(const QString& path, bool german, bool markLoaded) {
             return unreadFile(german);
         }
         kindBytes = textField(r, 0, 2);
+        p.origin = readModuleOrigin(r);
         // Without "@" as the low byte of the relocation-table offset the probe calls the
         // file a DOS program, whatever e_lfanew points at (the version services still
         // follow it). Otherwise the header lies where the version services find it, so

@@ -2,6 +2,8 @@
 // marker of one file, with the version description suffix appended.
 #pragma once
 
+#include "inspect/ModuleOrigin.h"
+
 #include <QString>
 
 // What the probe found in one file: the fields its headers hold, then the texts made
@@ -11,6 +13,7 @@ struct ExeProbe {
     QString moduleName; // an NE module's resident name, else a placeholder ("--", "<?>", ...)
     QString description;
     QString marker; // "×" (loaded), "o" (an NE module not loaded) or two blanks
+    ModuleOriginFacts origin; // Wine's mark and the library flag, from the same read
 };
 
 // Never fails and never blocks: a file that cannot be opened (unreadable, a FIFO, gone) is

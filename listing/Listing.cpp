@@ -11,6 +11,7 @@
 #include "listing/ExportText.h"
 #include "listing/Orphans.h"
 #include "platform/Codepages.h"
+#include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -68,6 +69,7 @@ struct Probed {
     FileIdentity identity;
     uint64_t length = 0;
     QString marker, moduleName, description, kind, version, name, sizeText;
+    ModuleOriginFacts origin;
     // A 16-bit module whose marker tells whether it is loaded: looked up by its module name
     // as read (lookupName) where the line is made, so that no worker waits for the list of
     // loaded modules.
@@ -126,6 +128,7 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
     p.moduleName = std::move(probe.moduleName);
     p.description = std::move(probe.description);
     p.marker = std::move(probe.marker);
+    p.origin = probe.origin;
     p.markerDue = !rules.modulesMode && p.kind == "NE" && p.marker.isEmpty();
     if (p.markerDue) p.lookupName = p.moduleName;
     p.version = (p.kind == "NE" || p.kind == "PE" || p.kind == "LE") ? fileVersionText(p.hostPath, german)
@@ -456,6 +459,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    // The prefix's DLL overrides, looked at once for the whole run.
+    const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
     ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
@@ -476,6 +481,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.name = std::move(p.name);
         f.size = p.length;
         f.sizeText = std::move(p.sizeText);
+        f.origin = p.origin;
+        f.dllOverride = libraryOverride(f.origin, fileNamePart(src.path), *overrides);
         r.totalBytes += f.size;
         if (rq.modulesMode)
             f.marker = ("00" + QString::number(src.usage)).right(3);

@@ -4,6 +4,7 @@
 // It draws nothing: the caller passes a width measure, a progress sink and an event pump.
 #pragma once
 
+#include "inspect/ModuleOrigin.h"
 #include "platform/HostFiles.h"
 
 #include <QByteArray>
@@ -14,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct FileFacts {
@@ -37,6 +39,10 @@ struct FileFacts {
     FileIdentity identity;
     QString kind; // ExeKind
     uint64_t size = 0;
+    // Wine's mark and the library flag (none for a file without a DOS header), and a
+    // library's DLL override in the prefix's user.reg, read once per run.
+    ModuleOriginFacts origin;
+    std::optional<QString> dllOverride;
 };
 
 // The list line of one file: number (padded), marker, size, name, version, module name,

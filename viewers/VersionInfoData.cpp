@@ -4,7 +4,9 @@
 
 #include "common/JsonLines.h"
 #include "common/Language.h"
+#include "inspect/ModuleOrigin.h"
 #include "platform/Codepages.h"
+#include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/FixedFileInfo.h"
@@ -368,6 +370,11 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
         o.insert(QStringLiteral("file"), withoutControls(path));
         hostPathJson(o, hostPathOf(path).value_or(path));
         o.insert(QStringLiteral("versionInfo"), view.present);
+        const ModuleOriginFacts origin = moduleOriginOf(path);
+        const qsizetype nameAt =
+            std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
+        addOriginJson(o, origin,
+                      libraryOverride(origin, QStringView(path).mid(nameAt), *prefixDllOverrides()));
         if (view.present) {
             o.insert(QStringLiteral("fixed"), fixedObject(view));
             QJsonArray translations;

@@ -14,6 +14,7 @@
 #include "details/window/ModuleUnload.h"
 #include "details/window/PictureActions.h"
 #include "details/window/TrashBox.h"
+#include "inspect/ModuleOrigin.h"
 #include "platform/HostNames.h"
 #include "platform/Seam.h"
 #include "platform/Sound.h"
@@ -261,6 +262,8 @@ void DetailsWindow::applyCaptions() {
     captionLabels_[2]->setText(pick("Datum/Zeit:", "Date/Time:"));
     captionLabels_[3]->setText(pick("Größe:", "Size:"));
     captionLabels_[4]->setText(pick("Beschreibung:", "Description:"));
+    // Where the file comes from and, for a library, its DLL override in the prefix.
+    values_[2]->setToolTip(originToolTip(request_.origin.origin, request_.dllOverride, germanLanguage()));
     unload_->setText(pick("&Entladen", "&Unload"));
     version_->setText(QStringLiteral("&VersionInfo"));
     iconCaption_->setText(QStringLiteral("Icon:"));

@@ -218,6 +218,7 @@ class KeptFiles {
                 k.hostBytes = std::move(f.hostBytes);
             }
             k.identity = f.identity;
+            k.origin = f.origin;
             files_.push_back(std::move(k));
             if (pump && files_.size() % pumpEvery == 0) pump();
         }
@@ -243,6 +244,7 @@ class KeptFiles {
                           ? k.hostBytes
                           : hostFolderBytes_ + (k.hostBytes.isEmpty() ? k.path.toLatin1() : k.hostBytes);
         f.identity = k.identity;
+        f.origin = k.origin;
         // The line is the number, marker, size, name, version, module name and description
         // joined by tabs; none of them holds a tab of its own.
         const QStringList fields = line.split(QLatin1Char('\t'));
@@ -265,6 +267,7 @@ class KeptFiles {
         QByteArray hostBytes;
         FileIdentity identity;
         bool inFolder = false;
+        ModuleOriginFacts origin; // two bytes beside inFolder
     };
     QString dosFolder_, hostFolder_;
     QByteArray hostFolderBytes_; // with its trailing "/"

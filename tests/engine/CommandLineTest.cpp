@@ -4,6 +4,7 @@
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/TextBuilder.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -522,6 +523,112 @@ TEST_F(CommandLineTest, PlaceholderModulesKeepTheirVersion) {
         {"--prefix", prefix.root(), "--lang", "en", "--version-info", "C:\\WINDOWS\\SYSTEM\\MOUSE.DRV"});
     EXPECT_EQ(version.exitCode, 0) << version.err.toStdString();
     EXPECT_TRUE(version.out.contains("\nFileDescription\tWine mouse driver\n")) << version.out.toStdString();
+}
+
+// Wine's own modules, its placeholders and native files, with the DLL overrides of the
+// prefix's user.reg, in the JSON of the three modes.
+TEST_F(CommandLineTest, OriginAndDllOverrideInJson) {
+    const auto marked = [](fixture::Bytes b, const std::string& mark) {
+        return fixture::withDosStubText(b, mark);
+    };
+    const auto pe = [](uint32_t at, bool library) {
+        fixture::PeSpec s;
+        s.headerOffset = at;
+        s.library = library;
+        fixture::VersionInfo v;
+        v.tables.push_back({"040904E4", {{"FileDescription", "Sample"}}});
+        v.translations.push_back({0x0409, 1252});
+        s.versions = {{0x0409, v}};
+        return fixture::peFile(s);
+    };
+    fixture::NeSpec ne16;
+    ne16.headerOffset = 0x80;
+    prefix.writeC("ORIGIN/builtin.dll", marked(pe(0x80, true), "Wine builtin DLL"));
+    prefix.writeC("ORIGIN/place.dll", marked(pe(0x60, true), "Wine placeholder DLL"));
+    prefix.writeC("ORIGIN/native.dll", pe(0x40, true));
+    prefix.writeC("ORIGIN/plain.dll", pe(0x40, true));
+    prefix.writeC("ORIGIN/tool.exe", marked(pe(0x80, false), "Wine builtin DLL"));
+    prefix.writeC("ORIGIN/krnl16.dll", marked(fixture::neFile(ne16), "Wine builtin DLL"));
+    prefix.writeC("ORIGIN/winex.drv", marked(pe(0x80, true), "Wine builtin DLL"));
+    prefix.writeC("ORIGIN/old.dll", fixture::dosFile());
+    prefix.writeC("ORIGIN/readme.txt", QByteArray("plain text"));
+    prefix.writeUserReg(fixture::userReg({
+        {"Software\\\\Wine\\\\AppDefaults\\\\game.exe\\\\DllOverrides", {R"("plain"="native")"}},
+        {fixture::kDllOverridesKey,
+         {R"("*krnl16"="native")", R"("BUILTIN"="native,builtin")", R"("native"="")", R"("old"="builtin")",
+          R"("place.dll"="builtin")", R"("readme.txt"="native")", R"("tool.exe"="native")",
+          R"("winex.drv"="builtin\x1b[2J")"}},
+    }));
+    struct Expected {
+        const char* origin; // nullptr: no field
+        const char* dllOverride;
+    };
+    const QMap<QString, Expected> expected = {
+        {"BUILTIN.DLL", {"wine-builtin", "native,builtin"}},
+        {"PLACE.DLL", {"wine-placeholder", "builtin"}},
+        {"NATIVE.DLL", {"native", ""}},          // disabled
+        {"PLAIN.DLL", {"native", nullptr}},      // only an application's own override
+        {"TOOL.EXE", {"wine-builtin", nullptr}}, // a program takes no override
+        {"KRNL16.DLL", {"wine-builtin", "native"}},
+        {"WINEX.DRV", {"wine-builtin", "builtin?[2J"}},
+        {"OLD.DLL", {"native", nullptr}}, // a DOS program is no library
+        {"README.TXT", {nullptr, nullptr}},
+    };
+    const auto check = [](const QJsonObject& o, const Expected& e) {
+        EXPECT_EQ(o.contains("origin"), e.origin != nullptr);
+        if (e.origin) {
+            EXPECT_EQ(o["origin"].toString(), e.origin);
+        }
+        EXPECT_EQ(o.contains("override"), e.dllOverride != nullptr);
+        if (e.dllOverride) {
+            EXPECT_EQ(o["override"].toString(), e.dllOverride);
+        }
+    };
+
+    const ProgramRun list = runQuillmar(base() << "--json"
+                                               << "C:\\ORIGIN"
+                                               << "*.*");
+    ASSERT_EQ(list.exitCode, 0) << list.err.toStdString();
+    const QJsonArray files = jsonLines(list.out);
+    ASSERT_EQ(files.size(), expected.size()) << list.out.toStdString();
+    for (const QJsonValue& value : files) {
+        const QJsonObject o = value.toObject();
+        SCOPED_TRACE(o["name"].toString().toStdString());
+        ASSERT_TRUE(expected.contains(o["name"].toString()));
+        check(o, expected[o["name"].toString()]);
+    }
+    // The text of the list stays as it was.
+    const ProgramRun text = runQuillmar(base() << "--lang"
+                                               << "en"
+                                               << "C:\\ORIGIN"
+                                               << "builtin.dll");
+    EXPECT_TRUE(
+        text.out.contains("\tBUILTIN.DLL\t1.0.0.0\t<?>\t<32-bit application> [(VerInfo) --> Sample]\n"))
+        << text.out.toStdString();
+
+    prefix.writeC("OTHER/Place.Dll", fixture::dosFile());
+    const ProgramRun copies =
+        runQuillmar({"--copies", "PLACE.DLL", "--json", "--prefix", prefix.root(), "--drives", "c"});
+    ASSERT_EQ(copies.exitCode, 0) << copies.err.toStdString();
+    const QJsonArray rows = jsonLines(copies.out);
+    ASSERT_EQ(rows.size(), 2) << copies.out.toStdString();
+    for (const QJsonValue& value : rows) {
+        const QJsonObject o = value.toObject();
+        SCOPED_TRACE(o["directory"].toString().toStdString());
+        if (o["directory"].toString() == "c:\\origin\\")
+            check(o, {"wine-placeholder", "builtin"});
+        else
+            check(o, {"native", nullptr});
+    }
+
+    for (const char* name : {"place.dll", "tool.exe", "readme.txt"}) {
+        SCOPED_TRACE(name);
+        const ProgramRun version = runQuillmar(
+            {"--version-info", QString("C:\\ORIGIN\\") + name, "--json", "--prefix", prefix.root()});
+        const QJsonArray report = jsonLines(version.out);
+        ASSERT_EQ(report.size(), 1) << version.err.toStdString();
+        check(report[0].toObject(), expected[QString(name).toUpper()]);
+    }
 }
 
 TEST_F(CommandLineTest, HostFolderOutsideEveryDriveCannotBeReached) {

@@ -23,6 +23,7 @@
 #include "tests/fixtures/ProcTree.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/TextBuilder.h"
 #include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
@@ -496,6 +497,74 @@ class DetailsWindowTest : public QObject {
         QVERIFY(w->findChild<QLabel*>("sizeField")->text().endsWith(" Bytes"));
         QCOMPARE(w->findChild<QLabel*>("sizeField")->text().remove(',').remove(" Bytes").toLongLong(), size);
         QVERIFY(w->findChild<QLabel*>("dateTimeField")->text().contains(", "));
+    }
+
+    // The description's tooltip tells where the file comes from and a library's DLL
+    // override in the prefix; the field's text stays the line's own.
+    void theDescriptionsTooltipTellsTheOrigin_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        const auto raw = [](const fixture::Bytes& b) {
+            return QByteArray(reinterpret_cast<const char*>(b.data.data()), qsizetype(b.size()));
+        };
+        fixture::PeSpec placed;
+        placed.headerOffset = 0x60;
+        fixture::NeSpec ne16;
+        ne16.headerOffset = 0x80;
+        QTest::newRow("placeholder with an override")
+            << "PLACE.DLL" << raw(fixture::withDosStubText(fixture::peFile(placed), "Wine placeholder DLL"))
+            << "Origin: Wine placeholder\nDLL override: native,builtin"
+            << "Herkunft: Wine-Platzhalter\nDLL-Override: native,builtin";
+        QTest::newRow("builtin without one")
+            << "ALPHA.DLL" << raw(fixture::withDosStubText(fixture::neFile(ne16), "Wine builtin DLL"))
+            << "Origin: Wine builtin" << "Herkunft: Wine-eigen";
+        QTest::newRow("native library, disabled")
+            << "GAMMA.DLL" << raw(peModule()) << "Origin: native\nDLL override: disabled"
+            << "Herkunft: nativ\nDLL-Override: deaktiviert";
+        QTest::newRow("no program file") << "README.TXT" << QByteArray("text") << "" << "";
+    }
+
+    void theDescriptionsTooltipTellsTheOrigin() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        prefix->writeUserReg(fixture::userReg({{fixture::kDllOverridesKey,
+                                                {R"("*place"="native,builtin")", R"("gamma"="")",
+                                                 R"("readme.txt"="native")"}}}));
+        QFile f(systemHost() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        listSystem();
+        DetailsWindow* w = openDetails(name);
+        QVERIFY(w);
+        auto* description = w->findChild<QLabel*>("descriptionField");
+        QCOMPARE(description->toolTip(), english);
+        QCOMPARE(description->text(), w->fields().description);
+        setGermanLanguage(true);
+        main->applyLanguage();
+        QCOMPARE(description->toolTip(), german);
+    }
+
+    // The override is the one of the moment the window opens, not of the listing.
+    void theOverrideIsReadWhenTheWindowOpens() {
+        fixture::PeSpec placed;
+        placed.headerOffset = 0x60;
+        writeSystem("PLACE.DLL", fixture::withDosStubText(fixture::peFile(placed), "Wine placeholder DLL"));
+        listSystem();
+        DetailsWindow* w = openDetails("PLACE.DLL");
+        QVERIFY(w);
+        QCOMPARE(w->findChild<QLabel*>("descriptionField")->toolTip(), QStringLiteral("Origin: Wine placeholder"));
+        w->close();
+        delete w;
+        prefix->writeUserReg(fixture::userReg({{fixture::kDllOverridesKey, {R"("place"="builtin")"}}}));
+        w = openDetails("PLACE.DLL");
+        QVERIFY(w);
+        QCOMPARE(w->findChild<QLabel*>("descriptionField")->toolTip(),
+                 QStringLiteral("Origin: Wine placeholder\nDLL override: builtin"));
     }
 
     void theCaptionIsTheListingsPathNotTheShownName() {
