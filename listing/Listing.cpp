@@ -276,7 +276,11 @@ QString paddedNumber(int number) {
 }
 
 QString headerLine() {
-    if (germanLanguage())
+    return headerLine(germanLanguage());
+}
+
+QString headerLine(bool german) {
+    if (german)
         return QString::fromUtf8("\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|");
     return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
 }
@@ -326,6 +330,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
     r.modulesMode = rq.modulesMode;
     const RegionalSettingsScope regional; // one look at the separators for the whole run
+    const bool german = rq.german.value_or(germanLanguage());
     auto pump = [&] {
         if (rq.processEvents) rq.processEvents();
     };
@@ -348,11 +353,16 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     } else {
         r.locationLine = locationLineFor(rq.directory, rq.pattern);
         const QString dir = withTrailingBackslash(rq.directory);
-        const std::optional<QString> hostDir = hostPathOf(rq.directory);
+        const std::optional<QString> hostDir =
+            rq.entries ? std::optional<QString>(decodeHostPath(rq.hostDirectory)) : hostPathOf(rq.directory);
         // A large folder takes a while to read: events go through during the read too.
-        const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern, rq.processEvents);
+        const MatchingFiles read =
+            rq.entries ? MatchingFiles() : readMatchingFiles(rq.directory, rq.pattern, rq.processEvents);
+        const MatchingFiles& matching = rq.entries ? *rq.entries : read;
         r.directoryUnreadable = matching.unreadable;
-        QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+        QByteArray hostDirBytes = rq.entries ? rq.hostDirectory
+                                  : hostDir  ? encodeHostPath(*hostDir)
+                                             : QByteArray();
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
         // Most paths are ASCII: their bytes are their text and are not kept twice.
         const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
@@ -392,11 +402,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.nothingFound = true;
         if (r.directoryUnreadable) {
             const QString dir = withoutControls(rq.directory);
-            r.notFoundMessage = germanLanguage() ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
-                                                 : "The directory '" + dir + "' cannot be read.";
+            r.notFoundMessage = german ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
+                                       : "The directory '" + dir + "' cannot be read.";
         } else {
-            r.notFoundMessage = germanLanguage() ? "Keine '" + upperPattern + "'-Datei gefunden."
-                                                 : "No '" + upperPattern + "'-file found.";
+            r.notFoundMessage = german ? "Keine '" + upperPattern + "'-Datei gefunden."
+                                       : "No '" + upperPattern + "'-file found.";
         }
         r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;
@@ -416,7 +426,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const bool progressShown = count > 1 && rq.showProgress;
     if (progressShown) rq.showProgress();
 
-    r.lines.append(rq.headerLine.isEmpty() ? headerLine() : rq.headerLine);
+    r.lines.append(rq.headerLine.isEmpty() ? headerLine(german) : rq.headerLine);
     r.facts.reserve(size_t(count));
     auto widen = [&](int& widest, const QString& text) {
         if (!rq.measureTwips) return;
@@ -425,7 +435,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
+    ProbePool pool(sources, LineRules{german, rq.graphicalSize, rq.modulesMode}, threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -466,9 +476,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.lines.append(p.line.isEmpty() ? listLine(f) : std::move(p.line));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
-            const QString text =
-                QString::number(r.lines.size() - 1) + ' ' +
-                (germanLanguage() ? firstGerman + endingGerman : firstEnglish + endingEnglish);
+            const QString text = QString::number(r.lines.size() - 1) + ' ' +
+                                 (german ? firstGerman + endingGerman : firstEnglish + endingEnglish);
             rq.progress(i, count, text);
         }
     }
