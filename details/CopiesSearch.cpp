@@ -84,17 +84,6 @@ bool isAscii(const char* s, size_t n) {
     return true;
 }
 
-class ErrorModeGuard {
-  public:
-    ErrorModeGuard() : saved_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
-    ~ErrorModeGuard() { SetErrorMode(saved_); }
-    ErrorModeGuard(const ErrorModeGuard&) = delete;
-    ErrorModeGuard& operator=(const ErrorModeGuard&) = delete;
-
-  private:
-    unsigned saved_;
-};
-
 // What the search looks for, shared by the visits of one walk.
 struct Target {
     QString fileName;
@@ -248,7 +237,7 @@ QString CopyRow::text() const {
 
 CopiesOutcome searchCopies(const QString& fileName, const DriveChoiceEntry& entry, bool german,
                            const CopiesCallbacks& cb, const std::atomic<bool>& stop, int threads) {
-    const ErrorModeGuard errorMode;
+    const ErrorModeScope errorMode(SEM_FAILCRITICALERRORS);
     const RegionalSettingsScope regional; // the caller's scope when it opened one
     CopiesOutcome outcome;
     Target target;

@@ -43,17 +43,6 @@ QByteArray joinBytes(const QByteArray& dir, const char* name) {
     return out;
 }
 
-class ErrorModeGuard {
-  public:
-    ErrorModeGuard() : saved_(SetErrorMode(SEM_FAILCRITICALERRORS)) {}
-    ~ErrorModeGuard() { SetErrorMode(saved_); }
-    ErrorModeGuard(const ErrorModeGuard&) = delete;
-    ErrorModeGuard& operator=(const ErrorModeGuard&) = delete;
-
-  private:
-    unsigned saved_;
-};
-
 struct Subdirectory {
     QByteArray name;
     QString decoded;
@@ -154,7 +143,7 @@ class FolderWalk::Walker {
     // following a link, so that a folder swapped for a link while the walk runs leads
     // nowhere.
     bool walkRoot(const QString& hostRoot, const QString& dosRoot) {
-        const ErrorModeGuard errorMode;
+        const ErrorModeScope errorMode(SEM_FAILCRITICALERRORS);
         const QString canonical = canonicalHostPath(hostRoot);
         if (canonical.isEmpty()) return false;
         const QByteArray rootBytes = encodeHostPath(canonical);
@@ -348,7 +337,7 @@ class FolderWalk::Walker {
     // worker reads, so that a wide tree does not hold a descriptor for each folder the walk
     // has yet to enter, nor a huge one its whole listing.
     void work() {
-        const ErrorModeGuard errorMode;
+        const ErrorModeScope errorMode(SEM_FAILCRITICALERRORS);
         const RegionalSettingsScope regional(regional_);
         std::unique_lock<std::mutex> lock(sync_->mutex);
         for (;;) {

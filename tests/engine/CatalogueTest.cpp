@@ -3,8 +3,8 @@
 // folders without a matching file left out), the JSON records (folder, folderBase64,
 // every translation's strings, the SHA-256), the same bytes for any number of threads,
 // unreadable folders named and skipped, and the hash of a file swapped after the listing.
-#include "common/Language.h"
 #include "listing/Catalogue.h"
+#include "common/Language.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -173,16 +173,19 @@ TEST_F(CatalogueTest, RecordsHoldTheFolderTheTranslationsAndTheHash) {
     const QJsonArray translations = app["translations"].toArray();
     ASSERT_EQ(translations.size(), 2);
     EXPECT_EQ(translations[0].toObject()["strings"].toObject()["FileDescription"].toString(), "Archive tool");
-    EXPECT_EQ(translations[1].toObject()["strings"].toObject()["FileDescription"].toString(), "Archivwerkzeug");
+    EXPECT_EQ(translations[1].toObject()["strings"].toObject()["FileDescription"].toString(),
+              "Archivwerkzeug");
     QFile file(root() + "/app.exe");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(app["sha256"].toString(),
-              QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        app["sha256"].toString(),
+        QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex()));
 
     const QJsonObject text = byPath.value("C:\\ARC\\readme.txt");
     EXPECT_FALSE(text["versionInfo"].toBool(true));
-    EXPECT_EQ(text["sha256"].toString(),
-              QString::fromLatin1(QCryptographicHash::hash("plain text", QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        text["sha256"].toString(),
+        QString::fromLatin1(QCryptographicHash::hash("plain text", QCryptographicHash::Sha256).toHex()));
     EXPECT_EQ(byPath.value("C:\\ARC\\B1\\old.dll")["kind"].toString(), "NE");
 
     // A folder whose name is no UTF-8 is given by its bytes too.
