@@ -109,8 +109,11 @@ class CatalogueVisit : public FolderVisit {
         rq.entries = &entries;
         rq.hostDirectory = path_;
         rq.german = rules_.german;
-        rq.threads = 1; // the walk's threads are the many
+        // The walk's threads are the many; a large folder is probed on all cores too, so
+        // that an archive of one huge folder is not listed on one thread.
+        rq.threads = entries.names.size() >= 512 ? 0 : 1;
         rq.headerLine = rules_.headerLine;
+        rq.exportText = false;
         ListingEngine engine;
         ListingResult r = engine.run(rq);
         files = uint64_t(r.facts.size());

@@ -330,7 +330,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
     r.modulesMode = rq.modulesMode;
     const RegionalSettingsScope regional; // one look at the separators for the whole run
-    const bool german = rq.german.value_or(germanLanguage());
+    const bool german = rq.german ? *rq.german : germanLanguage();
     auto pump = [&] {
         if (rq.processEvents) rq.processEvents();
     };
@@ -408,7 +408,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             r.notFoundMessage = german ? "Keine '" + upperPattern + "'-Datei gefunden."
                                        : "No '" + upperPattern + "'-file found.";
         }
-        r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+        if (rq.exportText) r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;
     }
 
@@ -508,6 +508,6 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     pump();
     if (progressShown && rq.closeProgress) rq.closeProgress();
 
-    r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+    if (rq.exportText) r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
     return r;
 }

@@ -86,8 +86,9 @@ struct ListingRequest {
     const MatchingFiles* entries = nullptr;
     QByteArray hostDirectory;
     // The language of the texts; unset: the language of the moment. A run on another
-    // thread than the interface's sets it, and sets threads to 1 when it is one of many.
+    // thread than the interface's sets it.
     std::optional<bool> german;
+    bool exportText = true; // false: no data-exchange text (its words are the interface's)
 };
 
 struct ListingResult {

@@ -146,6 +146,10 @@ TEST_F(CatalogueTest, FoldersInWalkOrderAndOnlyThoseWithAMatch) {
 }
 
 TEST_F(CatalogueTest, TheSameBytesForAnyNumberOfThreads) {
+    // A folder large enough to be probed on many threads of its own.
+    for (int i = 0; i < 700; ++i)
+        prefix.writeC(QString("ARC/large/file%1.dll").arg(i),
+                      i % 5 ? fixture::dosFile() : fixture::neFile({}));
     for (const bool json : {false, true}) {
         SCOPED_TRACE(json);
         const QByteArray one = run("*.*", json, true, 1).all();
