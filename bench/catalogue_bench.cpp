@@ -150,6 +150,12 @@ QString machineLine() {
         .arg(QString::fromStdString(model));
 }
 
+QString loadAverage() {
+    QFile file("/proc/loadavg");
+    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine()).section(' ', 0, 2);
+}
+
 double best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
@@ -249,6 +255,7 @@ int main(int argc, char** argv) {
     std::printf("floor, %2d threads:           %.1f ms (best %.1f)\n", cores, many * 1000,
                 best(manyWall) * 1000);
     std::printf("ratio to the one-thread floor: %.2f (goal: at most 1.5)\n", list / one);
+    std::printf("load average:                %s\n", qPrintable(loadAverage()));
     std::printf("ratio to the faster floor:   %.2f (the %s walk)\n", list / floor,
                 manyFaster ? "many-thread" : "one-thread");
 
@@ -262,8 +269,7 @@ int main(int argc, char** argv) {
         std::printf("exiftool -r -fast2:          could not be run\n");
         return 0;
     }
-    std::printf("exiftool -r -fast2:      %.1f ms (one run)\n", e.seconds * 1000);
-    std::printf("exiftool against us:     %.0fx faster (goal: at least 100x)\n",
-                e.seconds / median(listWall));
+    std::printf("exiftool -r -fast2:          %.1f ms (one run)\n", e.seconds * 1000);
+    std::printf("quillmar against exiftool:   %.0fx faster (goal: at least 100x)\n", e.seconds / list);
     return 0;
 }

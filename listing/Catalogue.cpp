@@ -185,6 +185,7 @@ CatalogueOutcome runCatalogue(const CatalogueRequest& rq, const CatalogueCallbac
     // Folders whose blocks wait for their turn: enough to keep every thread busy, few
     // enough that an archive is never held in memory.
     options.readAheadCap = 512;
+    options.strictReadAhead = true;
     options.makeVisit = [&rules](const QByteArray& path, const QString& dos) {
         return std::make_unique<CatalogueVisit>(rules, path, dos);
     };

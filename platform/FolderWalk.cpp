@@ -345,7 +345,7 @@ class FolderWalk::Walker {
                 return sync_->done || stop_.load(std::memory_order_relaxed) ||
                        (!sync_->waiting.empty() &&
                         ((openFolders_.load() < openCap_ && readAhead_.load() < readAheadCap_) ||
-                         sync_->reading == 0));
+                         (sync_->reading == 0 && !options_.strictReadAhead)));
             };
             while (!mayRead()) {
                 // Past a cap: the walk's thread wakes the workers as it hands folders out

@@ -41,8 +41,11 @@ struct FolderWalkOptions {
     int threads = 0;
     bool examineRoot = false;    // the root itself is handed out too (first)
     bool lowerCaseNames = false; // the DOS paths in lower case
-    // Folders read and not yet handed out, past which only one thread reads on.
+    // Folders read and not yet handed out, past which only one thread reads on; with
+    // strictReadAhead none does (the calling thread reads what it hands out next itself),
+    // so that what the folders' visits hold while the caller is slow stays bounded.
     int readAheadCap = 50000;
+    bool strictReadAhead = false;
     // Made for every folder opened (its host path's bytes and DOS path), on the thread
     // that reads it; may be empty.
     std::function<std::unique_ptr<FolderVisit>(const QByteArray& hostPath, const QString& dos)> makeVisit;
