@@ -269,7 +269,7 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
         // Without the signal ignored, SIGXFSZ would end the program with the file cut.
         {"file-size limit", limited, true, "File too large"},
     };
-    const QStringList forms[] = {{}, {"--json"}};
+    const QStringList forms[] = {{}, {"--json"}, {"--recursive"}, {"--recursive", "--json"}};
     for (const Case& c : cases) {
         for (const QStringList& form : forms) {
             SCOPED_TRACE(std::string(c.name) + " " + form.join(' ').toStdString());
