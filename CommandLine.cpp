@@ -12,9 +12,11 @@
 #include "common/Paths.h"
 #include "details/CopiesSearch.h"
 #include "details/IconsCommand.h"
+#include "listing/Catalogue.h"
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "listing/Orphans.h"
+#include "platform/Codepages.h"
 #include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
@@ -62,17 +64,22 @@ struct Options {
     QString outDir;
     bool outGiven = false;
     bool orphans = false;
+    bool recursive = false;        // --list --recursive: every folder below DIR
+    bool hash = false;             // --list --hash: each file's SHA-256
 };
 
 // The reason the first failed write gave (EFBIG past a file-size limit, ENOSPC), which
 // a later flush no longer knows.
 int firstWriteError = 0;
 
+bool printBytes(FILE* stream, const QByteArray& bytes) {
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) == size_t(bytes.size())) return true;
+    if (firstWriteError == 0) firstWriteError = errno;
+    return false;
+}
+
 void print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
-    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) &&
-        firstWriteError == 0)
-        firstWriteError = errno;
+    printBytes(stream, text.toUtf8());
 }
 
 // The exit code, unless what went to `out` did not reach it: a listing that was lost on
@@ -94,8 +101,10 @@ struct CommandForm {
     const char* english;
 };
 const CommandForm commandForms[] = {
-    {"quillmar --list [--modules] [--lang de|en] [--json] [--prefix ORDNER] [--] [VERZEICHNIS] [MUSTER]",
-     "quillmar --list [--modules] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] [PATTERN]"},
+    {"quillmar --list [--modules] [--recursive] [--hash] [--lang de|en] [--json] [--prefix ORDNER] [--] "
+     "[VERZEICHNIS] [MUSTER]",
+     "quillmar --list [--modules] [--recursive] [--hash] [--lang de|en] [--json] [--prefix DIR] [--] [DIR] "
+     "[PATTERN]"},
     {"quillmar --copies NAME [--drives LISTE] [--lang de|en] [--json] [--prefix ORDNER]",
      "quillmar --copies NAME [--drives LIST] [--lang de|en] [--json] [--prefix DIR]"},
     {"quillmar --version-info DATEI [--lang de|en] [--json] [--prefix ORDNER]",
@@ -170,6 +179,13 @@ QString helpText() {
                 "\n"
                 "Optionen:\n"
                 "  --modules            mit --list: die geladenen Module statt der Dateien\n"
+                "  --recursive          mit --list: jeder Ordner unter VERZEICHNIS und es selbst, ein\n"
+                "                       Block je Ordner (mit --json ein Objekt je Datei mit folder\n"
+                "                       und den Versionsangaben jeder Übersetzung); ein Ordner, der\n"
+                "                       nicht gelesen werden kann, wird auf der Fehlerausgabe genannt\n"
+                "                       und übersprungen\n"
+                "  --hash               mit --list: die SHA-256-Prüfsumme jeder Datei (eine Spalte\n"
+                "                       mehr, mit --json sha256)\n"
                 "  --drives LISTE       mit --copies: die Laufwerke der Suche, Buchstaben (c, D:)\n"
                 "                       oder all, net, local, removable, fixed, getrennt durch \",\"\n"
                 "                       oder Leerzeichen (Vorgabe: fixed)\n"
@@ -198,7 +214,8 @@ QString helpText() {
                 "\n"
                 "Rückgabewert:\n"
                 "  0                    eine Datei, ein Modul, eine Kopie oder eine\n"
-                "                       Versionsinformation gefunden, das PNG geschrieben\n"
+                "                       Versionsinformation gefunden, das PNG geschrieben (mit\n"
+                "                       --recursive auch, wenn ein Ordner darunter nicht lesbar war)\n"
                 "  1                    nichts gefunden, DATEI kein Bild, das die Vorschauen zeigen\n"
                 "  2                    eine falsche Option, ein Verzeichnis oder eine Datei nicht\n"
                 "                       lesbar, die Ausgabe nicht schreibbar\n",
@@ -238,6 +255,12 @@ QString helpText() {
                 "\n"
                 "Options:\n"
                 "  --modules            with --list: the loaded modules instead of the files\n"
+                "  --recursive          with --list: DIR and every folder below it, one block a\n"
+                "                       folder (with --json one object a file with its folder and\n"
+                "                       the version strings of every translation); a folder that\n"
+                "                       cannot be read is named on standard error and skipped\n"
+                "  --hash               with --list: each file's SHA-256 (one more column, with\n"
+                "                       --json sha256)\n"
                 "  --drives LIST        with --copies: the drives to search, letters (c, D:) or\n"
                 "                       all, net, local, removable, fixed, separated by \",\" or\n"
                 "                       blanks (default: fixed)\n"
@@ -266,7 +289,8 @@ QString helpText() {
                 "\n"
                 "Exit status:\n"
                 "  0                    a file, a module, a copy or a version resource was found,\n"
-                "                       the PNG was written\n"
+                "                       the PNG was written (with --recursive also when a folder\n"
+                "                       below could not be read)\n"
                 "  1                    nothing was found, FILE is no picture the previews show\n"
                 "  2                    a bad option, a directory or file that cannot be read,\n"
                 "                       output that could not be written\n");
@@ -423,6 +447,10 @@ QString parse(const QStringList& args, Options& o) {
         }
         if (a == "--modules")
             o.modules = true;
+        else if (a == "--recursive")
+            o.recursive = true;
+        else if (a == "--hash")
+            o.hash = true;
         else if (a == "--json")
             o.json = true;
         else if (a == "--lang" || a.startsWith("--lang=")) {
@@ -445,6 +473,12 @@ QString parse(const QStringList& args, Options& o) {
             o.positional.append(a);
         }
     }
+    if ((o.recursive || o.hash) && !o.list)
+        return QString(o.recursive ? "--recursive" : "--hash") +
+               pick(" gilt nur mit --list", " goes with --list only");
+    if (o.recursive && o.modules)
+        return pick("--recursive und --modules schließen einander aus",
+                    "--recursive and --modules exclude each other");
     if (o.picture) {
         if (o.list || o.copies || o.modules || o.versionInfo || o.json || o.drivesGiven)
             return pick("--picture steht allein, ohne --list, --copies, --version-info, --modules, --json "
@@ -559,25 +593,6 @@ QString directoryMissing(const QString& dir) {
            pick("' existiert nicht\n", "' does not exist\n");
 }
 
-// One listed file. Name, module name, version and description are the list line's own
-// texts, which hold no control character already.
-QJsonObject factsObject(const FileFacts& f) {
-    QJsonObject o;
-    o["number"] = f.number;
-    o["marker"] = f.marker;
-    o["sizeText"] = f.sizeText;
-    o["name"] = f.name;
-    o["version"] = f.version;
-    o["moduleName"] = f.moduleName;
-    o["description"] = f.description;
-    o["path"] = withoutControls(f.path);
-    hostPathJson(o, f.hostPath, f.hostFileBytes());
-    o["kind"] = kindWord(f.kind);
-    o["size"] = double(f.size);
-    addOriginJson(o, f.origin, f.dllOverride);
-    return o;
-}
-
 // The drive choice entries --drives names: drive letters ("C", "c:", "C:\\"), or the
 // group words all, net, local, removable, fixed; separated by "," or blanks. An error text
 // when a word is none of them or names a letter without a drive.
@@ -613,6 +628,53 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
         out.push_back({d.left(1) + QStringLiteral(":\\+"), 0});
     }
     return QString();
+}
+
+// A listed file's JSON with its SHA-256 where --hash asks for it (null when it cannot be read).
+QJsonObject withHash(bool hash, const FileFacts& f, QJsonObject o) {
+    if (!hash) return o;
+    const QString h = fileSha256(f);
+    o.insert(QStringLiteral("sha256"), h.isEmpty() ? QJsonValue() : QJsonValue(h));
+    return o;
+}
+
+// quillmar --list --recursive: the catalogue, block by block as the walk hands them out.
+int runRecursiveListing(const Options& o, const QString& dir, const QString& pattern, FILE* out, FILE* err) {
+    CatalogueRequest rq;
+    rq.hostRoot = hostPathOf(dir).value_or(QString());
+    rq.dosRoot = dir;
+    rq.pattern = pattern;
+    rq.json = o.json;
+    rq.hash = o.hash;
+    rq.german = germanLanguage();
+    rq.threads = qEnvironmentVariableIntValue("QUILLMAR_THREADS");
+    bool titled = o.json;
+    CatalogueCallbacks cb;
+    cb.block = [&](const QByteArray& block) {
+        if (!titled) {
+            titled = true;
+            print(out, windowTitleText() + "\n\n");
+        }
+        return printBytes(out, block) && (o.json || printBytes(out, "\n"));
+    };
+    cb.unreadable = [&](const QString& folder, int error) {
+        print(err, pick("quillmar: der Ordner '", "quillmar: the folder '") + withoutControls(folder) +
+                       pick("' kann nicht gelesen werden: ", "' cannot be read: ") +
+                       QString::fromLocal8Bit(std::strerror(error)) + "\n");
+    };
+    const CatalogueOutcome r = runCatalogue(rq, cb);
+    if (!r.rootRead) {
+        print(err, pick("quillmar: das Verzeichnis '", "quillmar: the directory '") + withoutControls(dir) +
+                       pick("' kann nicht gelesen werden\n", "' cannot be read\n"));
+        return finish(out, err, 2);
+    }
+    if (r.files == 0 && !r.stopped) {
+        print(err, (germanLanguage() ? "Keine '" + withoutControls(AnsiUpper(pattern)) + "'-Datei gefunden."
+                                     : "No '" + withoutControls(AnsiUpper(pattern)) + "'-file found.") +
+                       "\n");
+        return finish(out, err, 1);
+    }
+    return finish(out, err, 0);
 }
 
 QJsonObject copyObject(const CopyRow& r, const DllOverrides& overrides) {
@@ -749,7 +811,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         return finish(out, err, r.code);
     }
     if (o.orphans) {
-        const OrphansCommandResult r = orphansCommand(o.positional, o.json, factsObject);
+        const OrphansCommandResult r = orphansCommand(o.positional, o.json, listedFileJson);
         print(out, r.out);
         print(err, r.err);
         return finish(out, err, r.code);
@@ -795,6 +857,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         if (o.positional.size() > 1) rq.pattern = o.positional[1];
     }
 
+    if (o.recursive) return runRecursiveListing(o, rq.directory, rq.pattern, out, err);
     ListingEngine engine;
     const ListingResult r = engine.run(rq);
     if (r.directoryUnreadable && r.entryCount() == 0) {
@@ -812,9 +875,17 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     }
     if (o.json) {
         for (const FileFacts& f : r.facts)
-            print(out, jsonLine(factsObject(f)));
+            print(out, jsonLine(withHash(o.hash, f, listedFileJson(f))));
     } else {
-        QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);
+        QStringList lines = r.lines;
+        if (o.hash) {
+            lines[0] += QStringLiteral("\t|SHA-256|");
+            for (size_t i = 0; i < r.facts.size(); ++i) {
+                const QString h = fileSha256(r.facts[i]);
+                lines[qsizetype(i) + 1] += '\t' + (h.isEmpty() ? QStringLiteral("--") : h);
+            }
+        }
+        QString text = clipboardText(windowTitleText(), r.locationLine, lines);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         print(out, text);
     }
@@ -902,6 +973,9 @@ QString windowArgumentsError(const QStringList& args) {
         }
         if (a == QLatin1String("--out") || a.startsWith(QLatin1String("--out=")))
             return pick("--out gilt nur mit --icons", "--out goes with --icons only");
+        for (const char* option : {"--recursive", "--hash"})
+            if (a == QLatin1String(option))
+                return QLatin1String(option) + pick(" gilt nur mit --list", " goes with --list only");
         for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
             const QLatin1String name(option);
             if (a == name || a.startsWith(name + QLatin1Char('=')))

@@ -12,11 +12,15 @@ QString jsonLine(const QJsonObject& object) {
 }
 
 void hostPathJson(QJsonObject& object, const QString& hostPath, const QByteArray& hostBytes) {
+    pathJson(object, QStringLiteral("hostPath"), hostPath, hostBytes);
+}
+
+void pathJson(QJsonObject& object, const QString& key, const QString& hostPath, const QByteArray& hostBytes) {
     const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
     const QString shown = withoutControls(hostPath);
-    object.insert(QStringLiteral("hostPath"), shown);
+    object.insert(key, shown);
     if (shown.toUtf8() != bytes)
-        object.insert(QStringLiteral("hostPathBase64"), QString::fromLatin1(bytes.toBase64()));
+        object.insert(key + QStringLiteral("Base64"), QString::fromLatin1(bytes.toBase64()));
 }
 
 QString isoDateTime(const QDateTime& time) {

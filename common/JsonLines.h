@@ -17,6 +17,8 @@ QString jsonLine(const QJsonObject& object);
 // the directory read gave (two names that decode to one text keep their own); without them
 // the text is encoded as the system calls would.
 void hostPathJson(QJsonObject& object, const QString& hostPath, const QByteArray& hostBytes = {});
+// The same under another key (key and key + "Base64"), for a folder's path.
+void pathJson(QJsonObject& object, const QString& key, const QString& hostPath, const QByteArray& hostBytes = {});
 
 // ISO 8601 with the offset from UTC the shown local time has, e.g. 2024-05-01T10:00:00+02:00.
 QString isoDateTime(const QDateTime& time);

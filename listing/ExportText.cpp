@@ -35,6 +35,10 @@ QString clipboardText(const QString& title, const QString& locationLine, const Q
     return title + crlf + crlf + where + crlf + crlf + linesWithoutFirstColumn(lines);
 }
 
+QString folderBlockText(const QString& locationLine, const QStringList& lines) {
+    return withoutLeadingBlanks(locationLine) + crlf + crlf + linesWithoutFirstColumn(lines);
+}
+
 QString selectionText(const QString& headerLine, const QStringList& selectedLines) {
     QString out = headerLine + crlf;
     for (const QString& line : selectedLines)

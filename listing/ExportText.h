@@ -11,6 +11,9 @@ QString withoutFirstColumn(const QString& line);
 // Title, CR LF, empty line, the location line without leading blanks (or the loaded
 // modules text when it is empty), CR LF, empty line, every line without its first column.
 QString clipboardText(const QString& title, const QString& locationLine, const QStringList& lines);
+// One folder's part of that text: the location line without leading blanks, CR LF, empty
+// line, every line without its first column.
+QString folderBlockText(const QString& locationLine, const QStringList& lines);
 // Header line, CR LF, every selected line after the header without its first column.
 QString selectionText(const QString& headerLine, const QStringList& selectedLines);
 // The text file of "Save as".

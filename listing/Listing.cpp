@@ -271,18 +271,22 @@ QString sizeTotalText(uint64_t total) {
 // The entries of one folder that match the pattern (and, with `only`, whose host path
 // bytes are among those; each is taken out as it is found, so that a folder named twice
 // lists its files once), after those already in `sources`.
+// The files of one folder that match the pattern, read here, or taken from `entries` (a
+// folder a walk has read already, with its host path's bytes in `hostDirectory`).
 void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const QString& directory,
-                      const QString& pattern, QSet<QByteArray>* only,
-                      const std::function<void()>& processEvents) {
+                      const QString& pattern, QSet<QByteArray>* only, const std::function<void()>& processEvents,
+                      const MatchingFiles* entries = nullptr, const QByteArray& hostDirectory = QByteArray()) {
     auto pump = [&] {
         if (processEvents) processEvents();
     };
     const QString dir = withTrailingBackslash(directory);
-    const std::optional<QString> hostDir = hostPathOf(directory);
+    const std::optional<QString> hostDir =
+        entries ? std::optional<QString>(decodeHostPath(hostDirectory)) : hostPathOf(directory);
     // A large folder takes a while to read: events go through during the read too.
-    const MatchingFiles matching = readMatchingFiles(directory, pattern, processEvents);
+    const MatchingFiles read = entries ? MatchingFiles() : readMatchingFiles(directory, pattern, processEvents);
+    const MatchingFiles& matching = entries ? *entries : read;
     r.directoryUnreadable = r.directoryUnreadable || matching.unreadable;
-    QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
+    QByteArray hostDirBytes = entries ? hostDirectory : hostDir ? encodeHostPath(*hostDir) : QByteArray();
     if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
     // Most paths are ASCII: their bytes are their text and are not kept twice.
     const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
@@ -322,7 +326,11 @@ QString paddedNumber(int number) {
 }
 
 QString headerLine() {
-    if (germanLanguage())
+    return headerLine(germanLanguage());
+}
+
+QString headerLine(bool german) {
+    if (german)
         return QString::fromUtf8("\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|");
     return QStringLiteral("\t\t|File Size|\t|File Name|\t|Version|\t|Module Name|\t|Description|");
 }
@@ -372,6 +380,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     ListingResult r;
     r.modulesMode = rq.modulesMode;
     const RegionalSettingsScope regional; // one look at the separators for the whole run
+    const bool german = rq.german ? *rq.german : germanLanguage();
     auto pump = [&] {
         if (rq.processEvents) rq.processEvents();
     };
@@ -398,7 +407,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         QSet<QByteArray> files = rq.files;
         for (const QString& folder : folders)
             addFolderSources(sources, r, folder, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
-                             rq.filesMode ? &files : nullptr, rq.processEvents);
+                             rq.filesMode ? &files : nullptr, rq.processEvents, rq.filesMode ? nullptr : rq.entries,
+                             rq.hostDirectory);
     }
     pump();
 
@@ -414,18 +424,18 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     if (!rq.modulesMode && count == 0) {
         r.nothingFound = true;
         if (rq.filesMode && !r.directoryUnreadable) {
-            r.notFoundMessage = germanLanguage() ? QStringLiteral("Keine unbenutzte Bibliothek gefunden.")
-                                                 : QStringLiteral("No unused library found.");
+            r.notFoundMessage = german ? QStringLiteral("Keine unbenutzte Bibliothek gefunden.")
+                                       : QStringLiteral("No unused library found.");
         } else if (r.directoryUnreadable) {
             const QString dir =
                 withoutControls(rq.filesMode ? rq.directories.join(QStringLiteral("; ")) : rq.directory);
-            r.notFoundMessage = germanLanguage() ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
-                                                 : "The directory '" + dir + "' cannot be read.";
+            r.notFoundMessage = german ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
+                                       : "The directory '" + dir + "' cannot be read.";
         } else {
-            r.notFoundMessage = germanLanguage() ? "Keine '" + upperPattern + "'-Datei gefunden."
-                                                 : "No '" + upperPattern + "'-file found.";
+            r.notFoundMessage = german ? "Keine '" + upperPattern + "'-Datei gefunden."
+                                       : "No '" + upperPattern + "'-file found.";
         }
-        r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+        if (rq.exportText) r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;
     }
 
@@ -450,7 +460,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const bool progressShown = count > 1 && rq.showProgress;
     if (progressShown) rq.showProgress();
 
-    r.lines.append(rq.headerLine.isEmpty() ? headerLine() : rq.headerLine);
+    r.lines.append(rq.headerLine.isEmpty() ? headerLine(german) : rq.headerLine);
     r.facts.reserve(size_t(count));
     auto widen = [&](int& widest, const QString& text) {
         if (!rq.measureTwips) return;
@@ -461,7 +471,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     // The prefix's DLL overrides, looked at once for the whole run.
     const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
-    ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
+    ProbePool pool(sources, LineRules{german, rq.graphicalSize, rq.modulesMode}, threads);
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -504,9 +514,8 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         r.lines.append(p.line.isEmpty() ? listLine(f) : std::move(p.line));
         r.facts.push_back(std::move(f));
         if (progressShown && rq.progress) {
-            const QString text =
-                QString::number(r.lines.size() - 1) + ' ' +
-                (germanLanguage() ? firstGerman + endingGerman : firstEnglish + endingEnglish);
+            const QString text = QString::number(r.lines.size() - 1) + ' ' +
+                                 (german ? firstGerman + endingGerman : firstEnglish + endingEnglish);
             rq.progress(i, count, text);
         }
     }
@@ -537,6 +546,6 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     pump();
     if (progressShown && rq.closeProgress) rq.closeProgress();
 
-    r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
+    if (rq.exportText) r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
     return r;
 }

@@ -18,6 +18,8 @@
 #include <optional>
 #include <vector>
 
+struct MatchingFiles;
+
 struct FileFacts {
     int number = 0;
     QString marker;   // "×", "o", two blanks, or the usage count as three digits
@@ -48,8 +50,10 @@ struct FileFacts {
 // The list line of one file: number (padded), marker, size, name, version, module name,
 // description, joined by tabs.
 QString listLine(const FileFacts& facts);
-// Tab, tab, then the five column titles in the language of the moment.
+// Tab, tab, then the five column titles in the language of the moment, or in German or
+// English.
 QString headerLine();
+QString headerLine(bool german);
 // 6 - 2 * digits blanks (never fewer than none) before the number.
 QString paddedNumber(int number);
 // File length as "000,000,000", or bars when graphical: round(length / 20000 + 1),
@@ -90,6 +94,15 @@ struct ListingRequest {
     // Threads that probe the files (header, version, kind), the calling one among them;
     // 0: one per core. The lines, their order and every text are the same for any number.
     int threads = 0;
+    // The folder's entries as the caller read them (MatchingFilesReader, sorted), listed
+    // instead of a read of the directory; hostDirectory then holds the folder's host path
+    // as bytes.
+    const MatchingFiles* entries = nullptr;
+    QByteArray hostDirectory;
+    // The language of the texts; unset: the language of the moment. A run on another
+    // thread than the interface's sets it.
+    std::optional<bool> german;
+    bool exportText = true; // false: no data-exchange text (its words are the interface's)
 };
 
 struct ListingResult {

@@ -268,10 +268,37 @@ QStringList splitPatterns(const QString& patterns) {
     return out;
 }
 
-MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns,
-                                const std::function<void()>& pause) {
-    MatchingFiles out;
-    // Every few hundred entries (about a millisecond of reading) the caller gets its turn.
+MatchingFilesReader::MatchingFilesReader(const QString& patterns) : wanted_(splitPatterns(patterns)) {}
+
+void MatchingFilesReader::add(int folderFd, const char* raw, size_t length, unsigned char type) {
+    if (type == DT_DIR || wanted_.isEmpty()) return;
+    const QString name = decodeHostName(raw, qsizetype(length));
+    if (std::none_of(wanted_.begin(), wanted_.end(),
+                     [&](const QString& p) { return matchesDosPattern(name, p); }))
+        return;
+    FileIdentity identity;
+    if (type != DT_REG) {
+        // The entry itself is what a deletion checks; links are followed for the rest:
+        // a link to a file counts, a dangling one or a link to a folder does not.
+        struct stat st {};
+        if (::fstatat(folderFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) return;
+        identity = FileIdentity::of(st);
+        if (S_ISLNK(st.st_mode) && (::fstatat(folderFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode))) return;
+    }
+    out_.names.append(name);
+    out_.regular.push_back(type == DT_REG);
+    // An ASCII name is its own bytes; only other names keep them.
+    if (std::any_of(raw, raw + length, [](char c) { return uchar(c) >= 0x80; }))
+        out_.bytes.emplace_back(raw, qsizetype(length));
+    else
+        out_.bytes.emplace_back();
+    out_.identities.push_back(identity);
+}
+
+MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folderInode,
+                                          const std::function<void()>& pause) {
+    MatchingFiles& out = out_;
+    // Every few hundred entries (about a millisecond of work) the caller gets its turn.
     constexpr size_t pauseEvery = 256;
     size_t sincePause = 0;
     const auto step = [&] {
@@ -280,60 +307,10 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
             pause();
         }
     };
-    const QStringList wanted = splitPatterns(patterns);
-    const QString host = resolve(directory);
-    if (wanted.isEmpty() || host.isEmpty()) return out;
-    DIR* d = ::opendir(encodeHostPath(host).constData());
-    if (!d) {
-        // A folder that is gone is simply empty; one that is there but refuses to be
-        // read is told as such.
-        out.unreadable = errno != ENOENT && errno != ENOTDIR;
-        return out;
+    for (FileIdentity& identity : out.identities) {
+        identity.folderDevice = folderDevice;
+        identity.folderInode = folderInode;
     }
-    const int dirFd = ::dirfd(d);
-    FileIdentity folder;
-    struct stat folderSt {};
-    if (::fstat(dirFd, &folderSt) == 0) {
-        folder.folderDevice = uint64_t(folderSt.st_dev);
-        folder.folderInode = uint64_t(folderSt.st_ino);
-    }
-    for (;;) {
-        step();
-        errno = 0;
-        const dirent* e = ::readdir(d);
-        if (!e) {
-            out.unreadable = errno != 0;
-            break;
-        }
-        const char* raw = e->d_name;
-        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
-        if (e->d_type == DT_DIR) continue;
-        const qsizetype length = qsizetype(std::strlen(raw));
-        const QString name = decodeHostName(raw, length);
-        if (std::none_of(wanted.begin(), wanted.end(),
-                         [&](const QString& p) { return matchesDosPattern(name, p); }))
-            continue;
-        FileIdentity identity = folder;
-        if (e->d_type != DT_REG) {
-            // The entry itself is what a deletion checks; links are followed for the rest:
-            // a link to a file counts, a dangling one or a link to a folder does not.
-            struct stat st {};
-            if (::fstatat(dirFd, raw, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-            identity = FileIdentity::of(st);
-            identity.folderDevice = folder.folderDevice;
-            identity.folderInode = folder.folderInode;
-            if (S_ISLNK(st.st_mode) && (::fstatat(dirFd, raw, &st, 0) != 0 || S_ISDIR(st.st_mode))) continue;
-        }
-        out.names.append(name);
-        out.regular.push_back(e->d_type == DT_REG);
-        // An ASCII name is its own bytes; only other names keep them.
-        if (std::any_of(raw, raw + length, [](char c) { return uchar(c) >= 0x80; }))
-            out.bytes.emplace_back(raw, length);
-        else
-            out.bytes.emplace_back();
-        out.identities.push_back(identity);
-    }
-    ::closedir(d);
     std::vector<size_t> order(size_t(out.names.size()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -380,6 +357,44 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         sorted.identities.push_back(out.identities[i]);
     }
     return sorted;
+}
+
+MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns,
+                                const std::function<void()>& pause) {
+    MatchingFilesReader reader(patterns);
+    const QString host = resolve(directory);
+    if (!reader.wantsAny() || host.isEmpty()) return MatchingFiles();
+    DIR* d = ::opendir(encodeHostPath(host).constData());
+    if (!d) {
+        // A folder that is gone is simply empty; one that is there but refuses to be
+        // read is told as such.
+        MatchingFiles out;
+        out.unreadable = errno != ENOENT && errno != ENOTDIR;
+        return out;
+    }
+    const int dirFd = ::dirfd(d);
+    struct stat folderSt {};
+    const bool folderKnown = ::fstat(dirFd, &folderSt) == 0;
+    // Every few hundred entries (about a millisecond of reading) the caller gets its turn.
+    size_t sincePause = 0;
+    for (;;) {
+        if (pause && ++sincePause >= 256) {
+            sincePause = 0;
+            pause();
+        }
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0) reader.setUnreadable();
+            break;
+        }
+        const char* raw = e->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
+        reader.add(dirFd, raw, std::strlen(raw), e->d_type);
+    }
+    ::closedir(d);
+    return reader.sorted(folderKnown ? uint64_t(folderSt.st_dev) : 0,
+                         folderKnown ? uint64_t(folderSt.st_ino) : 0, pause);
 }
 
 std::optional<QStringList> listSubdirectories(const QString& directory) {

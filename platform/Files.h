@@ -111,6 +111,23 @@ struct MatchingFiles {
 // its names sorted, so that a caller on the interface thread can let events through.
 MatchingFiles readMatchingFiles(const QString& directory, const QString& patterns,
                                 const std::function<void()>& pause = {});
+// The read of readMatchingFiles for a caller that reads the folder itself (a walk):
+// every entry of the folder goes to add as the read gives it (type its DT_ type, DT_DIR
+// ones are left out), then sorted gives what readMatchingFiles gives, with the folder's
+// device and inode in every identity.
+class MatchingFilesReader {
+  public:
+    explicit MatchingFilesReader(const QString& patterns);
+    bool wantsAny() const { return !wanted_.isEmpty(); }
+    void add(int folderFd, const char* name, size_t length, unsigned char type);
+    void setUnreadable() { out_.unreadable = true; }
+    MatchingFiles sorted(uint64_t folderDevice, uint64_t folderInode,
+                         const std::function<void()>& pause = {});
+
+  private:
+    QStringList wanted_;
+    MatchingFiles out_;
+};
 // Names of the folders in a directory (DOS or host path), links to folders included,
 // hidden ones too, sorted as listMatchingFiles sorts; names are decoded as host names
 // are. nullopt when the directory does not exist or cannot be read and entered.

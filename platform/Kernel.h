@@ -13,6 +13,17 @@ enum : unsigned { SEM_FAILCRITICALERRORS = 0x0001, SEM_NOOPENFILEERRORBOX = 0x80
 // Returns the previous mode. Linux shows no system boxes for files or drives, so the
 // mode is only kept for the callers that save and restore it.
 unsigned SetErrorMode(unsigned mode);
+// Sets the mode for the thread while it lives, and puts the one before back.
+class ErrorModeScope {
+  public:
+    explicit ErrorModeScope(unsigned mode) : saved_(SetErrorMode(mode)) {}
+    ~ErrorModeScope() { SetErrorMode(saved_); }
+    ErrorModeScope(const ErrorModeScope&) = delete;
+    ErrorModeScope& operator=(const ErrorModeScope&) = delete;
+
+  private:
+    unsigned saved_;
+};
 void hmemcpy(void* dst, const void* src, size_t n);
 
 // DOS paths without a trailing backslash: "C:\WINDOWS" and "C:\WINDOWS\SYSTEM", spelt as

@@ -62,6 +62,13 @@
 // - listing/window/MainWindow.h: the window keeps the last listing's lines and, per file, only
 //   its paths (listedFile); both belong to the interface thread. After a listing it hands
 //   the C library's free pages back (malloc_trim), once the run and its helpers are done.
+// - platform/FolderWalk.h: a walk runs on its calling thread, which gets every delivery;
+//   its pool reads folders and fills their visits (FolderVisit) on whichever thread reads
+//   them, each visit touched by one thread at a time, and opens a RegionalSettingsScope
+//   with the values the caller's thread had.
+// - listing/Catalogue.h: runCatalogue calls its callbacks on its calling thread only; the
+//   walk's threads list each folder (ListingEngine::run with its language given and one
+//   thread), read the version blocks and hashes and make the folder's block.
 // - details/CopiesSearch.h: searchCopies and the row and text functions (the language is
 //   an argument); CopiesSearchRunner itself lives on the interface thread. searchCopies
 //   calls its callbacks on its calling thread only; its pool reads folders and makes the

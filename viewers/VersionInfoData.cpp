@@ -338,6 +338,34 @@ QJsonObject fixedObject(const VersionViewData& v) {
 
 } // namespace
 
+void addVersionInfoJson(QJsonObject& object, const VersionViewData& view) {
+    object.insert(QStringLiteral("versionInfo"), view.present);
+    if (view.present) {
+        object.insert(QStringLiteral("fixed"), fixedObject(view));
+        QJsonArray translations;
+        for (size_t i = 0; i < view.translationCodes.size(); ++i) {
+            QJsonObject t;
+            t.insert(QStringLiteral("code"), view.translationCodes[i]);
+            t.insert(QStringLiteral("name"), view.translationEntries.value(qsizetype(i)));
+            t.insert(QStringLiteral("declared"), true);
+            t.insert(QStringLiteral("strings"), stringsObject(view, view.translationCodes[i]));
+            translations.append(t);
+        }
+        if (view.translationCodes.empty()) {
+            if (const auto forced = forceTranslation(view)) {
+                QJsonObject t;
+                t.insert(QStringLiteral("code"), forced->code);
+                t.insert(QStringLiteral("name"),
+                         forced->language + QStringLiteral(" -- ") + codePageName(forced->codePage));
+                t.insert(QStringLiteral("declared"), false);
+                t.insert(QStringLiteral("strings"), stringsObject(view, forced->code));
+                translations.append(t);
+            }
+        }
+        object.insert(QStringLiteral("translations"), translations);
+    }
+}
+
 VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
     VersionInfoCommandResult r;
     // The file as the details window names it: its DOS path where a drive reaches it.
@@ -369,36 +397,12 @@ VersionInfoCommandResult versionInfoCommand(const QString& file, bool json) {
         QJsonObject o;
         o.insert(QStringLiteral("file"), withoutControls(path));
         hostPathJson(o, hostPathOf(path).value_or(path));
-        o.insert(QStringLiteral("versionInfo"), view.present);
         const ModuleOriginFacts origin = moduleOriginOf(path);
         const qsizetype nameAt =
             std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/'))) + 1;
         addOriginJson(o, origin,
                       libraryOverride(origin, QStringView(path).mid(nameAt), *prefixDllOverrides()));
-        if (view.present) {
-            o.insert(QStringLiteral("fixed"), fixedObject(view));
-            QJsonArray translations;
-            for (size_t i = 0; i < view.translationCodes.size(); ++i) {
-                QJsonObject t;
-                t.insert(QStringLiteral("code"), view.translationCodes[i]);
-                t.insert(QStringLiteral("name"), view.translationEntries.value(qsizetype(i)));
-                t.insert(QStringLiteral("declared"), true);
-                t.insert(QStringLiteral("strings"), stringsObject(view, view.translationCodes[i]));
-                translations.append(t);
-            }
-            if (view.translationCodes.empty()) {
-                if (const auto forced = forceTranslation(view)) {
-                    QJsonObject t;
-                    t.insert(QStringLiteral("code"), forced->code);
-                    t.insert(QStringLiteral("name"),
-                             forced->language + QStringLiteral(" -- ") + codePageName(forced->codePage));
-                    t.insert(QStringLiteral("declared"), false);
-                    t.insert(QStringLiteral("strings"), stringsObject(view, forced->code));
-                    translations.append(t);
-                }
-            }
-            o.insert(QStringLiteral("translations"), translations);
-        }
+        addVersionInfoJson(o, view);
         r.out = jsonLine(o);
         return r;
     }

@@ -6,6 +6,7 @@
 
 #include "platform/FixedFileInfo.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -92,3 +93,6 @@ struct VersionInfoCommandResult {
     QString err;
 };
 VersionInfoCommandResult versionInfoCommand(const QString& file, bool json);
+// The version fields of that JSON line: "versionInfo", and with a version resource
+// "fixed" and "translations".
+void addVersionInfoJson(QJsonObject& object, const VersionViewData& view);

@@ -6,6 +6,7 @@
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/fixtures/TextBuilder.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -269,7 +270,7 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
         // Without the signal ignored, SIGXFSZ would end the program with the file cut.
         {"file-size limit", limited, true, "File too large"},
     };
-    const QStringList forms[] = {{}, {"--json"}};
+    const QStringList forms[] = {{}, {"--json"}, {"--recursive"}, {"--recursive", "--json"}};
     for (const Case& c : cases) {
         for (const QStringList& form : forms) {
             SCOPED_TRACE(std::string(c.name) + " " + form.join(' ').toStdString());
@@ -336,6 +337,13 @@ TEST_F(CommandLineTest, OptionsComeInAnyOrderAroundTheModesOperand) {
          None,
          "--copies takes no directory or pattern: other.dll"},
         {{"--copies", "quill.dll", "--list"}, 2, None, "exclude each other"},
+        {{"--copies", "quill.dll", "--hash"}, 2, None, "--hash goes with --list only;"},
+        {{"--version-info", file, "--recursive"}, 2, None, "--recursive goes with --list only;"},
+        {{"--list", "--modules", "--recursive"}, 2, None, "--recursive and --modules exclude each other"},
+        {{"--list", "--recursive", "--json", "C:\\WINDOWS", "quill.dll"}, 0, Json, nullptr},
+        {{"--recursive", "C:\\WINDOWS", "--list"}, 0, Text, nullptr},
+        {{"--list", "--recursive", "C:\\WINDOWS", "none.zzz"}, 1, None, "No 'NONE.ZZZ'-file found."},
+        {{"--list", "--recursive", "C:\\NOWHERE"}, 2, None, "the directory 'C:\\NOWHERE' does not exist"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.args.join(' ').toStdString());
@@ -360,6 +368,44 @@ TEST_F(CommandLineTest, OptionsComeInAnyOrderAroundTheModesOperand) {
             break;
         }
     }
+}
+
+// --list --recursive over a tree, end to end: one block per folder after one title, and
+// the same bytes with one thread and with many; --hash on a plain --list too.
+TEST_F(CommandLineTest, RecursiveListingIsTheSameWithOneThreadAndMany) {
+    for (int i = 0; i < 40; ++i)
+        prefix.writeC(QString("TREE/d%1/s/lib%1.dll").arg(i, 2, 10, QChar('0')),
+                      i % 3 ? fixture::dosFile() : fixture::neFile(fixture::NeSpec{}));
+    prefix.writeC("TREE/top.dll", fixture::dosFile());
+    QByteArray one;
+    for (const char* threads : {"1", "3", "32"}) {
+        SCOPED_TRACE(threads);
+        qputenv("QUILLMAR_THREADS", threads);
+        const ProgramRun r = runQuillmar(base() << "--recursive" << "--hash" << "--lang" << "en" << "C:\\TREE");
+        qunsetenv("QUILLMAR_THREADS");
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        if (one.isEmpty()) {
+            one = r.out.toUtf8();
+            const QStringList lines = r.out.split('\n');
+            EXPECT_EQ(lines[0], "Tessaly for Windows");
+            EXPECT_EQ(lines[2], "C:\\TREE\\*.DLL");
+            EXPECT_TRUE(lines[4].endsWith("\t|SHA-256|")) << lines[4].toStdString();
+            EXPECT_EQ(r.out.count("Tessaly for Windows"), 1);
+            EXPECT_EQ(r.out.count("\t|File Name|\t"), 41);
+            EXPECT_TRUE(r.out.contains("\nC:\\TREE\\D39\\S\\*.DLL\n")) << r.out.toStdString();
+        } else {
+            EXPECT_EQ(r.out.toUtf8(), one);
+        }
+    }
+
+    const ProgramRun plain = runQuillmar(base() << "--hash" << "--json" << "C:\\TREE");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err.toStdString();
+    const QJsonArray files = jsonLines(plain.out);
+    ASSERT_EQ(files.size(), 1);
+    QFile top(prefix.driveC() + "/TREE/top.dll");
+    ASSERT_TRUE(top.open(QIODevice::ReadOnly));
+    EXPECT_EQ(files[0].toObject()["sha256"].toString(),
+              QString::fromLatin1(QCryptographicHash::hash(top.readAll(), QCryptographicHash::Sha256).toHex()));
 }
 
 namespace {
