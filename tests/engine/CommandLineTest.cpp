@@ -935,7 +935,7 @@ TEST(ProgramConventionsTest, HelpExplainsEveryOption) {
                                    "--version", "--modules", "--drives",       "--json",   "--lang",
                                    "--prefix",  "--",        "/NO3D",          "-platform", "--picture",
                                    "--png",     "--width",   "--height",
-                                   "--icons",   "--out",     "--orphans"};
+                                   "--icons",   "--out",     "--orphans", "--recursive", "--hash"};
     for (const char* lang : {"en", "de"}) {
         const ProgramRun r = runBare({"--help", "--lang", lang}, {{"LANG", "C.UTF-8"}});
         ASSERT_EQ(r.exitCode, 0) << lang;
