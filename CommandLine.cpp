@@ -47,11 +47,14 @@ struct Options {
 // a later flush no longer knows.
 int firstWriteError = 0;
 
-void print(FILE* stream, const QString& text) {
-    const QByteArray bytes = text.toUtf8();
+void printBytes(FILE* stream, const QByteArray& bytes) {
     if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size()) &&
         firstWriteError == 0)
         firstWriteError = errno;
+}
+
+void print(FILE* stream, const QString& text) {
+    printBytes(stream, text.toUtf8());
 }
 
 // The exit code, unless what went to `out` did not reach it: a listing that was lost on
@@ -558,8 +561,14 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         if (o.positional.size() > 1) rq.pattern = o.positional[1];
     }
 
+    // The result stays until the process ends, which it does right after printing it:
+    // freeing its thousands of texts one by one takes longer than printing them. One
+    // result is kept at a time, and it stays reachable.
+    static ListingResult* kept = nullptr;
+    delete kept;
     ListingEngine engine;
-    const ListingResult r = engine.run(rq);
+    kept = new ListingResult(engine.run(rq));
+    const ListingResult& r = *kept;
     if (r.directoryUnreadable && r.entryCount() == 0) {
         print(err, "quillmar: " + r.notFoundMessage + "\n");
         return 2;
@@ -577,9 +586,8 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         for (const FileFacts& f : r.facts)
             print(out, jsonLine(factsObject(f)));
     } else {
-        QString text = clipboardText(windowTitleText(), r.locationLine, r.lines);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        print(out, text);
+        const QByteArray text = clipboardTextUtf8(windowTitleText(), r.locationLine, r.lines);
+        printBytes(out, text);
     }
     return finish(out, err, 0);
 }
