@@ -87,7 +87,7 @@ FileSource::~FileSource() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileSource::read(uint64_t offset, void* dst, size_t n) const {
+bool FileSource::read(uint64_t offset, void* dst, size_t n, uint64_t end) const {
     if (offset > size_ || n > size_ - offset) return false;
     if (n == 0) return true;
     if (offset < head_.size() && n <= head_.size() - offset) {
@@ -100,7 +100,12 @@ bool FileSource::read(uint64_t offset, void* dst, size_t n) const {
         if (!(offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
               n <= window_.size() - (offset - windowStart_))) {
             const uint64_t start = offset & ~uint64_t(kHeadSize - 1);
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - start, kWindowSize));
+            // The window stops at the end of the page that holds the caller's end; the
+            // bytes asked for lie before that end, so the window always holds them.
+            uint64_t length = kWindowSize;
+            if (end >= offset + n && end - start < kWindowSize)
+                length = (end - start + kHeadSize - 1) & ~uint64_t(kHeadSize - 1);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - start, length));
             window_.resize(want);
             if (!preadAll(fd_, start, window_.data(), want)) {
                 window_.clear();
@@ -161,7 +166,7 @@ bool ByteReader::read(uint64_t offset, void* dst, size_t n) const {
         std::memcpy(dst, mem_ + base_ + offset, n);
         return true;
     }
-    return file_->read(base_ + offset, dst, n);
+    return file_->read(base_ + offset, dst, n, base_ + size_);
 }
 
 bool ByteReader::readU8(uint64_t offset, uint8_t& out) const {

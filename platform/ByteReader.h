@@ -39,7 +39,10 @@ class FileSource {
     // The bytes read at open: the file's first 4 KiB, or fewer for a shorter file.
     std::span<const uint8_t> head() const { return head_; }
     // Copies n bytes at offset into dst; false (dst untouched) when they are not all there.
-    bool read(uint64_t offset, void* dst, size_t n) const;
+    // A small read past the head fills a window around it that ends at `end` at the
+    // latest (rounded up to a page): the end of what the caller reads from, so that a
+    // small table is read with a small read.
+    bool read(uint64_t offset, void* dst, size_t n, uint64_t end = UINT64_MAX) const;
 
   private:
     FileSource() = default;
