@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
@@ -45,7 +46,9 @@ bool isAsciiText(QByteArrayView bytes) {
 }
 
 struct SourceEntry {
-    QString path;     // DOS path
+    // DOS path; empty for a folder's entry, whose path is the folder's and its name (made
+    // by the thread that probes it, as is its host path).
+    QString path;
     QString hostPath; // when already known
     // As the directory read gave them; empty where the host path is ASCII (its bytes are
     // its text).
@@ -57,11 +60,18 @@ struct SourceEntry {
     bool regular = false; // the directory read found a regular file at hostPath
 };
 
+// The folder of a directory listing: each entry's paths are these and its name.
+struct FolderPaths {
+    QString dos;  // with its trailing "\"
+    QString host; // with its trailing "/"; empty when the folder has no host path
+};
+
 // What the probes found of one entry. Made on a worker thread: everything in it is read
 // from the file, with the texts in the language the run began in, and the texts are the
 // ones the line shows (upper case, control characters replaced).
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
+    QString path;        // DOS path
     QString hostPath;
     QByteArray hostBytes;
     FileIdentity identity;
@@ -81,6 +91,7 @@ struct LineRules {
     bool german = false;
     bool graphicalSize = false;
     bool modulesMode = false; // the marker is the usage count, set by the caller
+    FolderPaths folder;       // directory mode
 };
 
 QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
@@ -89,7 +100,11 @@ QString lineOf(int number, const QString& marker, const QString& size, const QSt
 Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) {
     const bool german = rules.german;
     Probed p;
-    p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
+    p.path = src.path.isEmpty() ? rules.folder.dos + src.shownName : src.path;
+    if (src.fromFolder)
+        p.hostPath = rules.folder.host + src.shownName;
+    else
+        p.hostPath = src.hostPath.isEmpty() ? hostPathOf(p.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
     // The DOS path is resolved once; the probes read the file through its host path,
     // and the file opened here, by the bytes the directory gave, is the one they read
@@ -150,13 +165,28 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
 // so it has work from the start, while the workers are still being started (by the first
 // of them, not by the caller), and sleeps only at the end. With
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
+//
+// The workers are started while the caller still reads the folder (start), and wait for
+// the entries (begin); once their number is known, no more workers are started than the
+// entries are worth.
 class ProbePool {
   public:
-    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
-        : sources_(sources), rules_(rules), results_(sources.size()),
-          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())) {
-        const int workers = std::min<int>(threads, int(sources.size())) - 1;
-        if (workers < 1) return;
+    ProbePool() = default;
+    ~ProbePool() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        begun_.notify_all();
+        if (starter_.joinable()) starter_.join();
+    }
+    ProbePool(const ProbePool&) = delete;
+    ProbePool& operator=(const ProbePool&) = delete;
+
+    // Starts up to threads - 1 workers, which wait for begin.
+    void start(int threads) {
+        const int workers = threads - 1;
+        if (workers < 1 || starter_.joinable()) return;
         const RegionalSettings regional = regionalSettings();
         try {
             starter_ = std::thread([this, regional, workers] {
@@ -164,11 +194,13 @@ class ProbePool {
                 std::vector<std::thread> others;
                 try {
                     others.reserve(size_t(workers - 1));
-                    for (int i = 1; i < workers && !stop_; ++i)
-                        others.emplace_back([this, regional] { work(regional); });
+                    for (int i = 1; i < workers && !stop_ && i < wanted_.load(); ++i)
+                        others.emplace_back([this, regional, i] {
+                            if (waitForEntries(i)) work(regional);
+                        });
                 } catch (...) {
                 }
-                work(regional);
+                if (waitForEntries(0)) work(regional);
                 for (std::thread& t : others)
                     t.join();
             });
@@ -176,16 +208,26 @@ class ProbePool {
             // No thread to be had: the caller probes every entry itself.
         }
     }
-    ~ProbePool() {
-        stop_ = true;
-        if (starter_.joinable()) starter_.join();
+
+    // The entries to probe; sources stays alive and unchanged until the pool ends.
+    void begin(const std::vector<SourceEntry>& sources, const LineRules& rules) {
+        sources_ = &sources;
+        rules_ = rules;
+        results_.resize(sources.size());
+        state_ = std::make_unique<std::atomic<uint8_t>[]>(sources.size());
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            // A worker probes a few dozen entries at the least: a thread costs about as
+            // much to start as probing that many.
+            wanted_ = int(std::min<size_t>(sources.size() / kEntriesPerWorker, size_t(INT_MAX)));
+            begun = true;
+        }
+        begun_.notify_all();
     }
-    ProbePool(const ProbePool&) = delete;
-    ProbePool& operator=(const ProbePool&) = delete;
 
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
-        if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
+        if (!starter_.joinable() || claim(i)) return probeEntry((*sources_)[i], i, rules_);
         // A worker has it: meanwhile the caller probes entries no one has taken yet, and
         // sleeps only when there are none left.
         while (state_[i].load() != done) {
@@ -204,6 +246,14 @@ class ProbePool {
 
   private:
     static constexpr uint8_t free = 0, claimed = 1, done = 2;
+    static constexpr size_t kEntriesPerWorker = 24;
+
+    // Worker `index` (0 for the first) waits for the entries; false when it is not needed.
+    bool waitForEntries(int index) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        begun_.wait(lock, [&] { return begun || stop_; });
+        return !stop_ && index < wanted_;
+    }
 
     bool claim(size_t i) {
         uint8_t expected = free;
@@ -219,14 +269,15 @@ class ProbePool {
 
     // Probes the next entry that no one has taken; false when there is none left.
     bool probeNext() {
+        const std::vector<SourceEntry>& sources = *sources_;
         size_t i = 0;
         do {
             i = next_.fetch_add(1);
-            if (i >= sources_.size() || stop_) return false;
+            if (i >= sources.size() || stop_) return false;
         } while (!claim(i)); // the caller took it when it was due
         Probed p;
         try {
-            p = probeEntry(sources_[i], i, rules_);
+            p = probeEntry(sources[i], i, rules_);
         } catch (...) {
             p = Probed();
             p.failure = std::current_exception();
@@ -246,17 +297,22 @@ class ProbePool {
         return true;
     }
 
-    const std::vector<SourceEntry>& sources_;
-    const LineRules rules_;
+    // Set by begin, before the workers are let go.
+    const std::vector<SourceEntry>* sources_ = nullptr;
+    LineRules rules_;
     std::vector<Probed> results_;
-    static constexpr size_t noEntry = size_t(-1);
     std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
+    static constexpr size_t noEntry = size_t(-1);
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> modulesRead_{false};
+    // Workers wanted for the entries (the first counts); until begin, as many as start.
+    std::atomic<int> wanted_{INT_MAX};
+    bool begun = false; // under mutex_
     std::mutex mutex_;
     std::condition_variable done_;
+    std::condition_variable begun_;
     std::thread starter_; // the first worker; it starts the others and joins them
 };
 
@@ -332,6 +388,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
 
     // The sources.
     std::vector<SourceEntry> sources;
+    FolderPaths folder;
+    // The workers start while the folder is read.
+    ProbePool pool;
+    pool.start(rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency())));
     if (rq.modulesMode) {
         r.locationLine.clear();
         MODULEENTRY me;
@@ -356,16 +416,14 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
         // Most paths are ASCII: their bytes are their text and are not kept twice.
         const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
-        const QString hostFolder =
-            hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+        folder.dos = dir;
+        folder.host = hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
         sources.reserve(size_t(matching.names.size()));
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             if (i % 256 == 255) pump();
             const QString& name = matching.names[i];
             SourceEntry e;
-            e.path = dir + name;
             if (hostDir) {
-                e.hostPath = hostFolder + name;
                 const QByteArray& nameBytes = matching.bytes[size_t(i)];
                 if (!asciiFolder || !nameBytes.isEmpty())
                     e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
@@ -424,8 +482,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (w > widest) widest = w;
     };
 
-    const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
+    pool.begin(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode, folder});
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -436,7 +493,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.hostBytes = std::move(p.hostBytes);
         f.identity = p.identity;
         f.number = i + 1;
-        f.path = src.path;
+        f.path = std::move(p.path);
         f.marker = std::move(p.marker);
         f.moduleName = std::move(p.moduleName);
         f.description = std::move(p.description);
