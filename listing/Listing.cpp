@@ -213,6 +213,7 @@ class ProbePool {
     void begin(const std::vector<SourceEntry>& sources, const LineRules& rules) {
         sources_ = &sources;
         rules_ = rules;
+        // One pointer per entry: each result is made where it is probed.
         results_.resize(sources.size());
         state_ = std::make_unique<std::atomic<uint8_t>[]>(sources.size());
         {
@@ -239,7 +240,8 @@ class ProbePool {
             done_.wait(lock, [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
         }
-        Probed p = std::move(results_[i]);
+        Probed p = std::move(*results_[i]);
+        results_[i].reset();
         if (p.failure) std::rethrow_exception(p.failure);
         return p;
     }
@@ -285,7 +287,7 @@ class ProbePool {
         // The first 16-bit module of the run has the list of loaded modules read while
         // the other threads go on; the lines look their modules up in it.
         const bool readModules = p.markerDue && !modulesRead_.exchange(true);
-        results_[i] = std::move(p);
+        results_[i] = std::make_unique<Probed>(std::move(p));
         state_[i].store(done);
         if (waitingFor_.load() == i) {
             // The caller may be between its look at the flag and its sleep: the lock
@@ -300,7 +302,7 @@ class ProbePool {
     // Set by begin, before the workers are let go.
     const std::vector<SourceEntry>* sources_ = nullptr;
     LineRules rules_;
-    std::vector<Probed> results_;
+    std::vector<std::unique_ptr<Probed>> results_;
     std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
     static constexpr size_t noEntry = size_t(-1);
     std::atomic<size_t> waitingFor_{noEntry};
@@ -315,6 +317,14 @@ class ProbePool {
     std::condition_variable begun_;
     std::thread starter_; // the first worker; it starts the others and joins them
 };
+
+// Three threads for every four cores: the probing threads open, read and close files all
+// the time, and the threads of one process share its descriptor table and memory map;
+// beyond about that many they wait on each other longer than they gain.
+int defaultProbeThreads() {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, cores - cores / 4);
+}
 
 QString sizeTotalText(uint64_t total) {
     return "  (" + formatGrouped(total, false) + " Bytes)";
@@ -391,7 +401,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     FolderPaths folder;
     // The workers start while the folder is read.
     ProbePool pool;
-    pool.start(rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency())));
+    pool.start(rq.threads > 0 ? rq.threads : defaultProbeThreads());
     if (rq.modulesMode) {
         r.locationLine.clear();
         MODULEENTRY me;
