@@ -64,6 +64,8 @@ struct SourceEntry {
 struct FolderPaths {
     QString dos;  // with its trailing "\"
     QString host; // with its trailing "/"; empty when the folder has no host path
+    // The folder as the directory read opened it: its regular files are opened through it.
+    std::shared_ptr<const OpenFolder> open;
 };
 
 // What the probes found of one entry. Made on a worker thread: everything in it is read
@@ -113,7 +115,10 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
     const bool listed = src.fromFolder;
     p.hostBytes = listed || isAsciiText(p.hostPath) ? src.hostBytes : encodeHostPath(p.hostPath);
     const ByteReader file =
-        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular) : openFileReader(p.hostPath);
+        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular, rules.folder.open.get(),
+                                      src.hostBytes.isEmpty() ? src.shownName.toLatin1()
+                                                              : hostNameOf(src.hostBytes))
+               : openFileReader(p.hostPath);
     auto bytes = [&p] { return p.hostBytes.isEmpty() ? p.hostPath.toLatin1() : p.hostBytes; };
     if (file.valid()) {
         p.length = file.size();
@@ -422,6 +427,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         // A large folder takes a while to read: events go through during the read too.
         const MatchingFiles matching = readMatchingFiles(rq.directory, rq.pattern, rq.processEvents);
         r.directoryUnreadable = matching.unreadable;
+        folder.open = matching.folder;
         QByteArray hostDirBytes = hostDir ? encodeHostPath(*hostDir) : QByteArray();
         if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
         // Most paths are ASCII: their bytes are their text and are not kept twice.

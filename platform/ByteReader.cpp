@@ -55,6 +55,19 @@ std::shared_ptr<FileSource> FileSource::openBytes(const QByteArray& name, bool n
     return adopt(fd, st);
 }
 
+std::shared_ptr<FileSource> FileSource::openAt(int folderFd, const QByteArray& name, bool noFollow) {
+    if (folderFd < 0 || name.isEmpty() || name.contains('/')) return nullptr;
+    int fd =
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return adopt(fd, st);
+}
+
 std::shared_ptr<FileSource> FileSource::adopt(int fd, const struct stat& st) {
     if (fd < 0) return nullptr;
     if (!S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -151,6 +164,12 @@ ByteReader ByteReader::openFile(const QString& hostPath, bool noFollow) {
 
 ByteReader ByteReader::openFileBytes(const QByteArray& hostBytes, bool noFollow) {
     auto src = FileSource::openBytes(hostBytes, noFollow);
+    if (!src) return ByteReader();
+    return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+}
+
+ByteReader ByteReader::openFileAt(int folderFd, const QByteArray& name, bool noFollow) {
+    auto src = FileSource::openAt(folderFd, name, noFollow);
     if (!src) return ByteReader();
     return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
 }

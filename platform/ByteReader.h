@@ -24,6 +24,8 @@ class FileSource {
     static std::shared_ptr<FileSource> open(const QString& hostPath, bool noFollow = false);
     // The same for the host path's bytes as the directory read gave them.
     static std::shared_ptr<FileSource> openBytes(const QByteArray& hostBytes, bool noFollow = false);
+    // The entry `name` (its bytes, no "/") of the folder open as folderFd.
+    static std::shared_ptr<FileSource> openAt(int folderFd, const QByteArray& name, bool noFollow = false);
     // Takes over a descriptor opened for reading whose fstat() is st: null (and the
     // descriptor closed) when it is no regular file.
     static std::shared_ptr<FileSource> adopt(int fd, const struct stat& st);
@@ -68,6 +70,7 @@ class ByteReader {
     // Opens a host file; an empty reader (size 0, valid() false) when it cannot.
     static ByteReader openFile(const QString& hostPath, bool noFollow = false);
     static ByteReader openFileBytes(const QByteArray& hostBytes, bool noFollow = false);
+    static ByteReader openFileAt(int folderFd, const QByteArray& name, bool noFollow = false);
 
     bool valid() const { return mem_ != nullptr || file_ != nullptr; }
     uint64_t size() const { return size_; }

@@ -215,11 +215,25 @@ ByteReader openListedFileReader(const QString& hostPath) {
 }
 
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular) {
+    return openListedFileReader(hostPath, hostBytes, regular, nullptr, QByteArray());
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
+                                const OpenFolder* folder, const QByteArray& nameBytes) {
     ReuseSlot& slot = reuseSlot();
-    const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
-    ByteReader reader = ByteReader::openFileBytes(bytes, regular);
-    // A link put in the place of a regular file meanwhile: opened as any link is.
-    if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
+    ByteReader reader;
+    if (regular && folder && folder->fd() >= 0)
+        reader = ByteReader::openFileAt(folder->fd(), nameBytes, true);
+    if (!reader.valid()) {
+        const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
+        reader = ByteReader::openFileBytes(bytes, regular);
+        // A link put in the place of a regular file meanwhile: opened as any link is.
+        if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
+    }
     if (slot.depth > 0 && reader.valid()) {
         slot.path = hostPath;
         slot.hostPath = hostPath;
@@ -333,6 +347,9 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
             out.bytes.emplace_back();
         out.identities.push_back(identity);
     }
+    // Kept open for the opens of its entries.
+    const int kept = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (kept >= 0) out.folder = std::make_shared<const OpenFolder>(kept);
     ::closedir(d);
     std::vector<size_t> order(size_t(out.names.size()));
     for (size_t i = 0; i < order.size(); ++i)
@@ -368,6 +385,7 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     });
     MatchingFiles sorted;
     sorted.unreadable = out.unreadable;
+    sorted.folder = std::move(out.folder);
     sorted.names.reserve(out.names.size());
     sorted.regular.reserve(order.size());
     sorted.bytes.reserve(order.size());
