@@ -19,6 +19,7 @@
 
 #include <QSet>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -30,6 +31,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+#define QUILLMAR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLMAR_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef QUILLMAR_THREAD_SANITIZER
+#define QUILLMAR_THREAD_SANITIZER 0
+#endif
 
 namespace {
 
@@ -256,10 +268,23 @@ class ProbePool {
     static constexpr size_t kEntriesPerWorker = 24;
 
     // Worker `index` (0 for the first) waits for the entries; false when it is not needed.
+    // A worker that is needed then takes a descriptor table of its own: the workers open
+    // and close a file each all the time, and in one shared table they would wait for each
+    // other's opens and closes. Every file a worker opens it also closes (the reuse scope
+    // of its probe), and what it uses of the caller's descriptors (the folder read) was
+    // open before begin, so it has them in its copy.
     bool waitForEntries(int index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        begun_.wait(lock, [&] { return begun || stop_; });
-        return !stop_ && index < wanted_;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            begun_.wait(lock, [&] { return begun || stop_; });
+            if (stop_ || index >= wanted_) return false;
+        }
+#if !QUILLMAR_THREAD_SANITIZER
+        // (ThreadSanitizer takes a descriptor number for one file in the whole process, and
+        // would take a worker's file for another's: under it the workers share the table.)
+        ::unshare(CLONE_FILES); // on failure it shares the caller's, as any thread does
+#endif
+        return true;
     }
 
     bool claim(size_t i) {
