@@ -858,8 +858,14 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     }
 
     if (o.recursive) return runRecursiveListing(o, rq.directory, rq.pattern, out, err);
+    // The result stays until the process ends, which it does right after printing it:
+    // freeing its thousands of texts one by one takes longer than printing them. One
+    // result is kept at a time, and it stays reachable.
+    static ListingResult* kept = nullptr;
+    delete kept;
     ListingEngine engine;
-    const ListingResult r = engine.run(rq);
+    kept = new ListingResult(engine.run(rq));
+    const ListingResult& r = *kept;
     if (r.directoryUnreadable && r.entryCount() == 0) {
         print(err, "quillmar: " + r.notFoundMessage + "\n");
         return 2;
@@ -877,17 +883,17 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
         for (const FileFacts& f : r.facts)
             print(out, jsonLine(withHash(o.hash, f, listedFileJson(f))));
     } else {
-        QStringList lines = r.lines;
         if (o.hash) {
+            QStringList lines = r.lines;
             lines[0] += QStringLiteral("\t|SHA-256|");
             for (size_t i = 0; i < r.facts.size(); ++i) {
                 const QString h = fileSha256(r.facts[i]);
                 lines[qsizetype(i) + 1] += '\t' + (h.isEmpty() ? QStringLiteral("--") : h);
             }
+            printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, lines));
+        } else {
+            printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, r.lines));
         }
-        QString text = clipboardText(windowTitleText(), r.locationLine, lines);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        print(out, text);
     }
     return finish(out, err, 0);
 }

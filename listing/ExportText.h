@@ -3,6 +3,7 @@
 
 #include "common/Language.h" // windowTitleText, which every export starts with
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,10 @@ QString clipboardText(const QString& title, const QString& locationLine, const Q
 // One folder's part of that text: the location line without leading blanks, CR LF, empty
 // line, every line without its first column.
 QString folderBlockText(const QString& locationLine, const QStringList& lines);
+// The same text as the command line prints it: in UTF-8, every CR LF an LF. Byte for byte
+// clipboardText(...).replace("\r\n", "\n").toUtf8(), made in one buffer without the
+// copies of the whole text in between.
+QByteArray clipboardTextUtf8(const QString& title, const QString& locationLine, const QStringList& lines);
 // Header line, CR LF, every selected line after the header without its first column.
 QString selectionText(const QString& headerLine, const QStringList& selectedLines);
 // The text file of "Save as".

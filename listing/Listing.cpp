@@ -21,16 +21,29 @@
 
 #include <QSet>
 
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#if defined(__SANITIZE_THREAD__)
+#define QUILLMAR_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUILLMAR_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef QUILLMAR_THREAD_SANITIZER
+#define QUILLMAR_THREAD_SANITIZER 0
+#endif
 
 namespace {
 
@@ -47,7 +60,9 @@ bool isAsciiText(QByteArrayView bytes) {
 }
 
 struct SourceEntry {
-    QString path;     // DOS path
+    // DOS path; empty for a folder's entry, whose path is the folder's and its name (made
+    // by the thread that probes it, as is its host path).
+    QString path;
     QString hostPath; // when already known
     // As the directory read gave them; empty where the host path is ASCII (its bytes are
     // its text).
@@ -59,11 +74,20 @@ struct SourceEntry {
     bool regular = false; // the directory read found a regular file at hostPath
 };
 
+// The folder of a directory listing: each entry's paths are these and its name.
+struct FolderPaths {
+    QString dos;  // with its trailing "\"
+    QString host; // with its trailing "/"; empty when the folder has no host path
+    // The folder as the directory read opened it: its regular files are opened through it.
+    std::shared_ptr<const OpenFolder> open;
+};
+
 // What the probes found of one entry. Made on a worker thread: everything in it is read
 // from the file, with the texts in the language the run began in, and the texts are the
 // ones the line shows (upper case, control characters replaced).
 struct Probed {
     bool listed = false; // false: gone, a directory, or no host path
+    QString path;        // DOS path
     QString hostPath;
     QByteArray hostBytes;
     FileIdentity identity;
@@ -84,6 +108,7 @@ struct LineRules {
     bool german = false;
     bool graphicalSize = false;
     bool modulesMode = false; // the marker is the usage count, set by the caller
+    FolderPaths folder;       // directory mode
 };
 
 QString lineOf(int number, const QString& marker, const QString& size, const QString& name,
@@ -92,7 +117,13 @@ QString lineOf(int number, const QString& marker, const QString& size, const QSt
 Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) {
     const bool german = rules.german;
     Probed p;
-    p.hostPath = src.hostPath.isEmpty() ? hostPathOf(src.path).value_or(QString()) : src.hostPath;
+    p.path = src.path.isEmpty() ? rules.folder.dos + src.shownName : src.path;
+    // An entry of the run's one folder has no paths of its own; one of several folders has.
+    const bool ofTheFolder = src.fromFolder && src.hostPath.isEmpty();
+    if (src.fromFolder)
+        p.hostPath = ofTheFolder ? rules.folder.host + src.shownName : src.hostPath;
+    else
+        p.hostPath = src.hostPath.isEmpty() ? hostPathOf(p.path).value_or(QString()) : src.hostPath;
     if (p.hostPath.isEmpty()) return p;
     // The DOS path is resolved once; the probes read the file through its host path,
     // and the file opened here, by the bytes the directory gave, is the one they read
@@ -101,7 +132,11 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
     const bool listed = src.fromFolder;
     p.hostBytes = listed || isAsciiText(p.hostPath) ? src.hostBytes : encodeHostPath(p.hostPath);
     const ByteReader file =
-        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular) : openFileReader(p.hostPath);
+        listed ? openListedFileReader(p.hostPath, src.hostBytes, src.regular,
+                                      ofTheFolder ? rules.folder.open.get() : nullptr,
+                                      src.hostBytes.isEmpty() ? src.shownName.toLatin1()
+                                                              : hostNameOf(src.hostBytes))
+               : openFileReader(p.hostPath);
     auto bytes = [&p] { return p.hostBytes.isEmpty() ? p.hostPath.toLatin1() : p.hostBytes; };
     if (file.valid()) {
         p.length = file.size();
@@ -154,13 +189,28 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
 // so it has work from the start, while the workers are still being started (by the first
 // of them, not by the caller), and sleeps only at the end. With
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
+//
+// The workers are started while the caller still reads the folder (start), and wait for
+// the entries (begin); once their number is known, no more workers are started than the
+// entries are worth.
 class ProbePool {
   public:
-    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
-        : sources_(sources), rules_(rules), results_(sources.size()),
-          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())) {
-        const int workers = std::min<int>(threads, int(sources.size())) - 1;
-        if (workers < 1) return;
+    ProbePool() = default;
+    ~ProbePool() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        begun_.notify_all();
+        if (starter_.joinable()) starter_.join();
+    }
+    ProbePool(const ProbePool&) = delete;
+    ProbePool& operator=(const ProbePool&) = delete;
+
+    // Starts up to threads - 1 workers, which wait for begin.
+    void start(int threads) {
+        const int workers = threads - 1;
+        if (workers < 1 || starter_.joinable()) return;
         const RegionalSettings regional = regionalSettings();
         try {
             starter_ = std::thread([this, regional, workers] {
@@ -168,11 +218,13 @@ class ProbePool {
                 std::vector<std::thread> others;
                 try {
                     others.reserve(size_t(workers - 1));
-                    for (int i = 1; i < workers && !stop_; ++i)
-                        others.emplace_back([this, regional] { work(regional); });
+                    for (int i = 1; i < workers && !stop_ && i < wanted_.load(); ++i)
+                        others.emplace_back([this, regional, i] {
+                            if (waitForEntries(i)) work(regional);
+                        });
                 } catch (...) {
                 }
-                work(regional);
+                if (waitForEntries(0)) work(regional);
                 for (std::thread& t : others)
                     t.join();
             });
@@ -180,16 +232,27 @@ class ProbePool {
             // No thread to be had: the caller probes every entry itself.
         }
     }
-    ~ProbePool() {
-        stop_ = true;
-        if (starter_.joinable()) starter_.join();
+
+    // The entries to probe; sources stays alive and unchanged until the pool ends.
+    void begin(const std::vector<SourceEntry>& sources, const LineRules& rules) {
+        sources_ = &sources;
+        rules_ = rules;
+        // One pointer per entry: each result is made where it is probed.
+        results_.resize(sources.size());
+        state_ = std::make_unique<std::atomic<uint8_t>[]>(sources.size());
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            // A worker probes a few dozen entries at the least: a thread costs about as
+            // much to start as probing that many.
+            wanted_ = int(std::min<size_t>(sources.size() / kEntriesPerWorker, size_t(INT_MAX)));
+            begun = true;
+        }
+        begun_.notify_all();
     }
-    ProbePool(const ProbePool&) = delete;
-    ProbePool& operator=(const ProbePool&) = delete;
 
     // The result of entry i, once; entries are taken in order.
     Probed take(size_t i) {
-        if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
+        if (!starter_.joinable() || claim(i)) return probeEntry((*sources_)[i], i, rules_);
         // A worker has it: meanwhile the caller probes entries no one has taken yet, and
         // sleeps only when there are none left.
         while (state_[i].load() != done) {
@@ -201,13 +264,35 @@ class ProbePool {
             done_.wait(lock, [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
         }
-        Probed p = std::move(results_[i]);
+        Probed p = std::move(*results_[i]);
+        results_[i].reset();
         if (p.failure) std::rethrow_exception(p.failure);
         return p;
     }
 
   private:
     static constexpr uint8_t free = 0, claimed = 1, done = 2;
+    static constexpr size_t kEntriesPerWorker = 24;
+
+    // Worker `index` (0 for the first) waits for the entries; false when it is not needed.
+    // A worker that is needed then takes a descriptor table of its own: the workers open
+    // and close a file each all the time, and in one shared table they would wait for each
+    // other's opens and closes. Every file a worker opens it also closes (the reuse scope
+    // of its probe), and what it uses of the caller's descriptors (the folder read) was
+    // open before begin, so it has them in its copy.
+    bool waitForEntries(int index) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            begun_.wait(lock, [&] { return begun || stop_; });
+            if (stop_ || index >= wanted_) return false;
+        }
+#if !QUILLMAR_THREAD_SANITIZER
+        // (ThreadSanitizer takes a descriptor number for one file in the whole process, and
+        // would take a worker's file for another's: under it the workers share the table.)
+        ::unshare(CLONE_FILES); // on failure it shares the caller's, as any thread does
+#endif
+        return true;
+    }
 
     bool claim(size_t i) {
         uint8_t expected = free;
@@ -223,14 +308,15 @@ class ProbePool {
 
     // Probes the next entry that no one has taken; false when there is none left.
     bool probeNext() {
+        const std::vector<SourceEntry>& sources = *sources_;
         size_t i = 0;
         do {
             i = next_.fetch_add(1);
-            if (i >= sources_.size() || stop_) return false;
+            if (i >= sources.size() || stop_) return false;
         } while (!claim(i)); // the caller took it when it was due
         Probed p;
         try {
-            p = probeEntry(sources_[i], i, rules_);
+            p = probeEntry(sources[i], i, rules_);
         } catch (...) {
             p = Probed();
             p.failure = std::current_exception();
@@ -238,7 +324,7 @@ class ProbePool {
         // The first 16-bit module of the run has the list of loaded modules read while
         // the other threads go on; the lines look their modules up in it.
         const bool readModules = p.markerDue && !modulesRead_.exchange(true);
-        results_[i] = std::move(p);
+        results_[i] = std::make_unique<Probed>(std::move(p));
         state_[i].store(done);
         if (waitingFor_.load() == i) {
             // The caller may be between its look at the flag and its sleep: the lock
@@ -250,19 +336,32 @@ class ProbePool {
         return true;
     }
 
-    const std::vector<SourceEntry>& sources_;
-    const LineRules rules_;
-    std::vector<Probed> results_;
-    static constexpr size_t noEntry = size_t(-1);
+    // Set by begin, before the workers are let go.
+    const std::vector<SourceEntry>* sources_ = nullptr;
+    LineRules rules_;
+    std::vector<std::unique_ptr<Probed>> results_;
     std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
+    static constexpr size_t noEntry = size_t(-1);
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> modulesRead_{false};
+    // Workers wanted for the entries (the first counts); until begin, as many as start.
+    std::atomic<int> wanted_{INT_MAX};
+    bool begun = false; // under mutex_
     std::mutex mutex_;
     std::condition_variable done_;
+    std::condition_variable begun_;
     std::thread starter_; // the first worker; it starts the others and joins them
 };
+
+// Three threads for every four cores: the probing threads open, read and close files all
+// the time, and the threads of one process share its descriptor table and memory map;
+// beyond about that many they wait on each other longer than they gain.
+int defaultProbeThreads() {
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, cores - cores / 4);
+}
 
 QString sizeTotalText(uint64_t total) {
     return "  (" + formatGrouped(total, false) + " Bytes)";
@@ -272,10 +371,12 @@ QString sizeTotalText(uint64_t total) {
 // bytes are among those; each is taken out as it is found, so that a folder named twice
 // lists its files once), after those already in `sources`.
 // The files of one folder that match the pattern, read here, or taken from `entries` (a
-// folder a walk has read already, with its host path's bytes in `hostDirectory`).
+// folder a walk has read already, with its host path's bytes in `hostDirectory`). With
+// `single` (the run's one folder) the entries take their paths from it, made by the
+// thread that probes them; else each entry has its own.
 void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const QString& directory,
                       const QString& pattern, QSet<QByteArray>* only, const std::function<void()>& processEvents,
-                      const MatchingFiles* entries = nullptr, const QByteArray& hostDirectory = QByteArray()) {
+                      const MatchingFiles* entries, const QByteArray& hostDirectory, FolderPaths* single) {
     auto pump = [&] {
         if (processEvents) processEvents();
     };
@@ -292,14 +393,19 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
     const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
     const QString hostFolder =
         hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
+    if (single) {
+        single->dos = dir;
+        single->host = hostFolder;
+        single->open = matching.folder;
+    }
     sources.reserve(sources.size() + size_t(only ? only->size() : matching.names.size()));
     for (qsizetype i = 0; i < matching.names.size(); ++i) {
         if (i % 256 == 255) pump();
         const QString& name = matching.names[i];
         SourceEntry e;
-        e.path = dir + name;
+        if (!single) e.path = dir + name;
         if (hostDir) {
-            e.hostPath = hostFolder + name;
+            if (!single) e.hostPath = hostFolder + name;
             const QByteArray& nameBytes = matching.bytes[size_t(i)];
             if (!asciiFolder || !nameBytes.isEmpty())
                 e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
@@ -387,6 +493,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
 
     // The sources.
     std::vector<SourceEntry> sources;
+    FolderPaths folder;
+    // The workers start while the folder is read.
+    ProbePool pool;
+    pool.start(rq.threads > 0 ? rq.threads : defaultProbeThreads());
     if (rq.modulesMode) {
         r.locationLine.clear();
         MODULEENTRY me;
@@ -405,10 +515,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
             rq.filesMode ? orphansLocationLine(rq.directories) : locationLineFor(rq.directory, rq.pattern);
         const QStringList folders = rq.filesMode ? rq.directories : QStringList{rq.directory};
         QSet<QByteArray> files = rq.files;
-        for (const QString& folder : folders)
-            addFolderSources(sources, r, folder, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
+        for (const QString& one : folders)
+            addFolderSources(sources, r, one, rq.filesMode ? QStringLiteral("*.*") : rq.pattern,
                              rq.filesMode ? &files : nullptr, rq.processEvents, rq.filesMode ? nullptr : rq.entries,
-                             rq.hostDirectory);
+                             rq.hostDirectory, rq.filesMode ? nullptr : &folder);
     }
     pump();
 
@@ -468,10 +578,9 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         if (w > widest) widest = w;
     };
 
-    const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
     // The prefix's DLL overrides, looked at once for the whole run.
     const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
-    ProbePool pool(sources, LineRules{german, rq.graphicalSize, rq.modulesMode}, threads);
+    pool.begin(sources, LineRules{german, rq.graphicalSize, rq.modulesMode, folder});
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
@@ -482,7 +591,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.hostBytes = std::move(p.hostBytes);
         f.identity = p.identity;
         f.number = i + 1;
-        f.path = src.path;
+        f.path = std::move(p.path);
         f.marker = std::move(p.marker);
         f.moduleName = std::move(p.moduleName);
         f.description = std::move(p.description);

@@ -92,7 +92,8 @@ struct ListingRequest {
     // the time since its last turn whether events go through).
     std::function<void()> processEvents;
     // Threads that probe the files (header, version, kind), the calling one among them;
-    // 0: one per core. The lines, their order and every text are the same for any number.
+    // 0: three for every four cores. The lines, their order and every text are the same
+    // for any number.
     int threads = 0;
     // The folder's entries as the caller read them (MatchingFilesReader, sorted), listed
     // instead of a read of the directory; hostDirectory then holds the folder's host path

@@ -55,6 +55,19 @@ std::shared_ptr<FileSource> FileSource::openBytes(const QByteArray& name, bool n
     return adopt(fd, st);
 }
 
+std::shared_ptr<FileSource> FileSource::openAt(int folderFd, const QByteArray& name, bool noFollow) {
+    if (folderFd < 0 || name.isEmpty() || name.contains('/')) return nullptr;
+    int fd =
+        ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return adopt(fd, st);
+}
+
 std::shared_ptr<FileSource> FileSource::adopt(int fd, const struct stat& st) {
     if (fd < 0) return nullptr;
     if (!S_ISREG(st.st_mode) || st.st_size < 0) {
@@ -87,7 +100,7 @@ FileSource::~FileSource() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool FileSource::read(uint64_t offset, void* dst, size_t n) const {
+bool FileSource::read(uint64_t offset, void* dst, size_t n, uint64_t end) const {
     if (offset > size_ || n > size_ - offset) return false;
     if (n == 0) return true;
     if (offset < head_.size() && n <= head_.size() - offset) {
@@ -100,7 +113,12 @@ bool FileSource::read(uint64_t offset, void* dst, size_t n) const {
         if (!(offset >= windowStart_ && offset - windowStart_ <= window_.size() &&
               n <= window_.size() - (offset - windowStart_))) {
             const uint64_t start = offset & ~uint64_t(kHeadSize - 1);
-            const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - start, kWindowSize));
+            // The window stops at the end of the page that holds the caller's end; the
+            // bytes asked for lie before that end, so the window always holds them.
+            uint64_t length = kWindowSize;
+            if (end >= offset + n && end - start < kWindowSize)
+                length = (end - start + kHeadSize - 1) & ~uint64_t(kHeadSize - 1);
+            const size_t want = static_cast<size_t>(std::min<uint64_t>(size_ - start, length));
             window_.resize(want);
             if (!preadAll(fd_, start, window_.data(), want)) {
                 window_.clear();
@@ -150,6 +168,12 @@ ByteReader ByteReader::openFileBytes(const QByteArray& hostBytes, bool noFollow)
     return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
 }
 
+ByteReader ByteReader::openFileAt(int folderFd, const QByteArray& name, bool noFollow) {
+    auto src = FileSource::openAt(folderFd, name, noFollow);
+    if (!src) return ByteReader();
+    return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+}
+
 bool ByteReader::contains(uint64_t offset, uint64_t length) const {
     return offset <= size_ && length <= size_ - offset;
 }
@@ -161,7 +185,7 @@ bool ByteReader::read(uint64_t offset, void* dst, size_t n) const {
         std::memcpy(dst, mem_ + base_ + offset, n);
         return true;
     }
-    return file_->read(base_ + offset, dst, n);
+    return file_->read(base_ + offset, dst, n, base_ + size_);
 }
 
 bool ByteReader::readU8(uint64_t offset, uint8_t& out) const {

@@ -24,6 +24,8 @@ class FileSource {
     static std::shared_ptr<FileSource> open(const QString& hostPath, bool noFollow = false);
     // The same for the host path's bytes as the directory read gave them.
     static std::shared_ptr<FileSource> openBytes(const QByteArray& hostBytes, bool noFollow = false);
+    // The entry `name` (its bytes, no "/") of the folder open as folderFd.
+    static std::shared_ptr<FileSource> openAt(int folderFd, const QByteArray& name, bool noFollow = false);
     // Takes over a descriptor opened for reading whose fstat() is st: null (and the
     // descriptor closed) when it is no regular file.
     static std::shared_ptr<FileSource> adopt(int fd, const struct stat& st);
@@ -39,7 +41,10 @@ class FileSource {
     // The bytes read at open: the file's first 4 KiB, or fewer for a shorter file.
     std::span<const uint8_t> head() const { return head_; }
     // Copies n bytes at offset into dst; false (dst untouched) when they are not all there.
-    bool read(uint64_t offset, void* dst, size_t n) const;
+    // A small read past the head fills a window around it that ends at `end` at the
+    // latest (rounded up to a page): the end of what the caller reads from, so that a
+    // small table is read with a small read.
+    bool read(uint64_t offset, void* dst, size_t n, uint64_t end = UINT64_MAX) const;
 
   private:
     FileSource() = default;
@@ -65,6 +70,7 @@ class ByteReader {
     // Opens a host file; an empty reader (size 0, valid() false) when it cannot.
     static ByteReader openFile(const QString& hostPath, bool noFollow = false);
     static ByteReader openFileBytes(const QByteArray& hostBytes, bool noFollow = false);
+    static ByteReader openFileAt(int folderFd, const QByteArray& name, bool noFollow = false);
 
     bool valid() const { return mem_ != nullptr || file_ != nullptr; }
     uint64_t size() const { return size_; }

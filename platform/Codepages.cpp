@@ -126,23 +126,35 @@ QString ansiToUnicode(const QByteArray& bytes) {
     return ansiToUnicode(bytes.constData(), bytes.size());
 }
 
-QByteArray unicodeToAnsi(const QString& text) {
-    QByteArray out;
-    out.reserve(text.size());
+namespace {
+
+template <typename Bytes> void appendAnsi(QStringView text, Bytes& out) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t c = text.at(i).unicode();
         // A character beyond the 16-bit plane is one character, so one "?".
         if (QChar::isHighSurrogate(c) && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
-            out.append('?');
+            out.push_back('?');
             ++i;
             continue;
         }
         bool ok = false;
         const uint8_t b = ansiByte(c, ok);
-        out.append(ok ? char(b) : '?');
+        out.push_back(ok ? char(b) : '?');
     }
+}
+
+} // namespace
+
+QByteArray unicodeToAnsi(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    appendAnsi(text, out);
     return out;
+}
+
+void appendUnicodeAsAnsi(QStringView text, std::string& out) {
+    appendAnsi(text, out);
 }
 
 void OemToAnsi(QByteArray& bytes) {

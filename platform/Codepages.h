@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <string>
 
 // One character per byte; bytes that 1252 leaves undefined map to the C1 control of
 // the same value, so that every byte survives a round trip.
@@ -11,6 +14,9 @@ QString ansiToUnicode(const QByteArray& bytes);
 QString ansiToUnicode(const char* bytes, qsizetype n);
 // Characters outside 1252 become "?".
 QByteArray unicodeToAnsi(const QString& text);
+// The same appended to out, for UTF-16 as a file may hold it: a pair of surrogates is one
+// character, so one "?"; a lone surrogate is one "?" too.
+void appendUnicodeAsAnsi(QStringView text, std::string& out);
 // In place, byte for byte, OEM (437) to ANSI (1252); characters that ANSI lacks become
 // the closest ANSI character, or "_" when there is none.
 void OemToAnsi(QByteArray& bytes);

@@ -215,11 +215,25 @@ ByteReader openListedFileReader(const QString& hostPath) {
 }
 
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular) {
+    return openListedFileReader(hostPath, hostBytes, regular, nullptr, QByteArray());
+}
+
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
+                                const OpenFolder* folder, const QByteArray& nameBytes) {
     ReuseSlot& slot = reuseSlot();
-    const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
-    ByteReader reader = ByteReader::openFileBytes(bytes, regular);
-    // A link put in the place of a regular file meanwhile: opened as any link is.
-    if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
+    ByteReader reader;
+    if (regular && folder && folder->fd() >= 0)
+        reader = ByteReader::openFileAt(folder->fd(), nameBytes, true);
+    if (!reader.valid()) {
+        const QByteArray bytes = hostBytes.isEmpty() ? encodeHostPath(hostPath) : hostBytes;
+        reader = ByteReader::openFileBytes(bytes, regular);
+        // A link put in the place of a regular file meanwhile: opened as any link is.
+        if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
+    }
     if (slot.depth > 0 && reader.valid()) {
         slot.path = hostPath;
         slot.hostPath = hostPath;
@@ -345,6 +359,7 @@ MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folder
     });
     MatchingFiles sorted;
     sorted.unreadable = out.unreadable;
+    sorted.folder = std::move(out.folder);
     sorted.names.reserve(out.names.size());
     sorted.regular.reserve(order.size());
     sorted.bytes.reserve(order.size());
@@ -392,9 +407,13 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
         if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0))) continue;
         reader.add(dirFd, raw, std::strlen(raw), e->d_type);
     }
+    // Kept open for the opens of its entries.
+    const int kept = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
     ::closedir(d);
-    return reader.sorted(folderKnown ? uint64_t(folderSt.st_dev) : 0,
-                         folderKnown ? uint64_t(folderSt.st_ino) : 0, pause);
+    MatchingFiles out = reader.sorted(folderKnown ? uint64_t(folderSt.st_dev) : 0,
+                                      folderKnown ? uint64_t(folderSt.st_ino) : 0, pause);
+    if (kept >= 0) out.folder = std::make_shared<const OpenFolder>(kept);
+    return out;
 }
 
 std::optional<QStringList> listSubdirectories(const QString& directory) {

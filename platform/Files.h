@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -62,6 +63,25 @@ ByteReader openListedFileReader(const QString& hostPath);
 // an open that follows one; the descriptor is checked as always. Within a reuse scope the
 // reader is handed out again for hostPath.
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular);
+// The same, with the folder the directory read listed it in (folder, may be null) and the
+// entry's name bytes: a regular file is opened through the folder's descriptor, so that
+// its folder is not looked up again; anything else goes as above.
+class OpenFolder;
+ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
+                                const OpenFolder* folder, const QByteArray& nameBytes);
+
+// A folder kept open after its directory read, for opening its entries through it.
+class OpenFolder {
+  public:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int fd() const { return fd_; }
+
+  private:
+    int fd_;
+};
 
 // While a scope is alive, openFileReader hands out the file it opened last again when it
 // is asked for the same path, instead of opening it anew. The listing wraps the work on
@@ -106,6 +126,8 @@ struct MatchingFiles {
     // comes with the open. folderDevice and folderInode are the folder's, for every name.
     std::vector<FileIdentity> identities;
     bool unreadable = false;
+    // The folder as it was read, kept open (null when no descriptor could be had).
+    std::shared_ptr<const OpenFolder> folder;
 };
 // pause, when set, is called every few hundred entries while the folder is read and
 // its names sorted, so that a caller on the interface thread can let events through.

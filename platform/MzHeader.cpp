@@ -1,36 +1,45 @@
-// Reads the DOS header through the bounded reader, field by field in its order.
+// Reads the DOS header through the bounded reader: its bytes in one read, then field by
+// field in their order.
 #include "platform/MzHeader.h"
+
+#include <algorithm>
 
 std::optional<MzHeader> readMzHeader(const ByteReader& file) {
     if (!file.contains(0, kMzHeaderUpToLfanewLow)) return std::nullopt;
     // A header cut inside e_lfanew's high word still counts (a 16-bit loader never reads
-    // it): its missing bytes read as 0.
-    const ZeroFilled bytes(file, 0, kMzHeaderSize);
-    ByteReader r = bytes.reader();
-    r.at(0);
+    // it): its missing bytes read as 0. The header is read in one piece.
+    uint8_t bytes[kMzHeaderSize] = {};
+    const uint64_t have = std::min<uint64_t>(file.size(), kMzHeaderSize);
+    if (!file.read(0, bytes, size_t(have))) return std::nullopt;
+    const ByteReader r(bytes, sizeof bytes);
+    uint64_t at = 0;
+    auto word = [&](uint16_t& field) {
+        field = r.u16le(at);
+        at += 2;
+    };
     MzHeader h;
-    // The buffer is whole, so each read below succeeds; they stand in the header's order.
-    r.readU16Le(h.e_magic);
+    // Each field in the header's order.
+    word(h.e_magic);
     if (h.e_magic != kMzMagic) return std::nullopt;
-    r.readU16Le(h.e_cblp);
-    r.readU16Le(h.e_cp);
-    r.readU16Le(h.e_crlc);
-    r.readU16Le(h.e_cparhdr);
-    r.readU16Le(h.e_minalloc);
-    r.readU16Le(h.e_maxalloc);
-    r.readU16Le(h.e_ss);
-    r.readU16Le(h.e_sp);
-    r.readU16Le(h.e_csum);
-    r.readU16Le(h.e_ip);
-    r.readU16Le(h.e_cs);
-    r.readU16Le(h.e_lfarlc);
-    r.readU16Le(h.e_ovno);
+    word(h.e_cblp);
+    word(h.e_cp);
+    word(h.e_crlc);
+    word(h.e_cparhdr);
+    word(h.e_minalloc);
+    word(h.e_maxalloc);
+    word(h.e_ss);
+    word(h.e_sp);
+    word(h.e_csum);
+    word(h.e_ip);
+    word(h.e_cs);
+    word(h.e_lfarlc);
+    word(h.e_ovno);
     for (uint16_t& w : h.e_res)
-        r.readU16Le(w);
-    r.readU16Le(h.e_oemid);
-    r.readU16Le(h.e_oeminfo);
+        word(w);
+    word(h.e_oemid);
+    word(h.e_oeminfo);
     for (uint16_t& w : h.e_res2)
-        r.readU16Le(w);
-    r.readU32Le(h.e_lfanew);
+        word(w);
+    h.e_lfanew = r.u32le(at);
     return h;
 }

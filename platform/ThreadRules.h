@@ -47,6 +47,11 @@
 //   platform/ByteReader.h, platform/DisplayCheck.h: no shared state. One ByteReader (or copies of it) belongs
 //   to one thread at a time.
 //
+// The listing's probing workers each have a descriptor table of their own (they take it
+// when their entries come): a file a worker opens is closed by that worker, before its
+// probe of the entry ends, and no descriptor passes between a worker and another thread
+// but those open before the entries came (the folder read).
+//
 // Interface thread only:
 // - setGermanLanguage / germanLanguage() and pick() (common/Language.h): a worker takes its
 //   language as an argument instead.

@@ -23,6 +23,7 @@ std::atomic<bool> interfaceGerman{false};
 // its time, and the head (read once at open anyway) tells such files apart.
 struct CachedBlock {
     bool valid = false;
+    bool found = false; // false: the file holds no usable version resource
     QString path;
     uint64_t size = 0;
     int64_t modifiedNs = 0;
@@ -64,24 +65,29 @@ const CachedBlock* versionBlockOf(const QString& path) {
           cache.modifiedNs == file.file()->modifiedNs() && cache.language == language &&
           QByteArrayView(cache.head) == head)) {
         cache = CachedBlock{};
-        const auto where = locateVersionResource(file, language);
-        if (!where) return nullptr;
-        // A version block never exceeds 64 KiB (its length is a 16-bit word): parse it from
-        // memory rather than field by field from the file.
-        const QByteArray raw = file.bytesAvailable(where->offset, std::min<uint64_t>(where->size, 0x10000));
-        std::vector<uint8_t> converted =
-            sixteenBitVersionBlock(ByteReader(raw.constData(), size_t(raw.size())), where->wide);
-        if (converted.empty()) return nullptr;
+        // A file without a version is kept as such too: the size query and the read that
+        // follow it look for it once.
         cache.valid = true;
         cache.path = path;
         cache.size = file.size();
         cache.modifiedNs = file.file()->modifiedNs();
         cache.language = language;
         cache.head = head.toByteArray();
+        const auto where = locateVersionResource(file, language);
+        if (!where) return nullptr;
+        // A version block never exceeds 64 KiB (its length is a 16-bit word): parse it from
+        // memory rather than field by field from the file. Read on its own, it is read
+        // with a read of its own size.
+        const uint64_t length = std::min<uint64_t>(where->size, 0x10000);
+        const QByteArray raw = file.sub(where->offset, length).bytesAvailable(0, length);
+        std::vector<uint8_t> converted =
+            sixteenBitVersionBlock(ByteReader(raw.constData(), size_t(raw.size())), where->wide);
+        if (converted.empty()) return nullptr;
+        cache.found = true;
         cache.offset = uint32_t(std::min<uint64_t>(where->offset, UINT32_MAX));
         cache.block = std::move(converted);
     }
-    return &cache;
+    return cache.found ? &cache : nullptr;
 }
 
 } // namespace

@@ -52,11 +52,17 @@ std::optional<VersionResourceLocation> locateInResources(const ByteReader& file,
 
 constexpr int kMaxDepth = 8;
 
+// Works on the block's bytes in memory; every text goes from the block's UTF-16 to code
+// page 1252 through buffers that are kept from node to node.
 struct Converter {
-    const ByteReader& block; // the whole 32-bit block, for alignment from its start
+    const uint8_t* block = nullptr; // the whole 32-bit block, for alignment from its start
+    uint64_t blockSize = 0;
     std::vector<uint8_t> out;
-    size_t limit;
+    size_t limit = 0;
+    std::u16string units; // the text being converted
+    std::string key, value;
 
+    uint16_t u16(uint64_t at) const { return uint16_t(block[at] | (block[at + 1] << 8)); }
     void alignOut() {
         while (out.size() % 4 != 0)
             out.push_back(0);
@@ -71,83 +77,93 @@ struct Converter {
         out[at + 1] = uint8_t(v >> 8);
     }
 
-    // Reads UTF-16 up to its NUL (or up to end); npos when a NUL is required but missing.
-    static QString utf16(const ByteReader& r, uint64_t from, uint64_t end, bool needNul, uint64_t* after) {
-        // One read for the whole run, then a scan for the NUL: a text is converted in a
-        // single pass instead of a read and an append per character.
-        const uint64_t units = from < end ? (end - from) / 2 : 0;
-        const QByteArray bytes = r.bytesAvailable(from, units * 2);
-        const qsizetype have = bytes.size() / 2;
-        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
-        QString s(have, Qt::Uninitialized);
-        QChar* out = s.data();
-        for (qsizetype i = 0; i < have; ++i) {
-            const char16_t c = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+    // The UTF-16 text at [from, end) of the block up to its NUL, in code page 1252,
+    // appended to text; false when a NUL is required but missing. *after: the offset past
+    // the NUL, or past the last whole unit read when there is none.
+    bool ansiText(uint64_t from, uint64_t end, bool needNul, uint64_t* after, std::string& text) {
+        const uint64_t count = from < end ? (end - from) / 2 : 0;
+        units.clear();
+        bool nul = false;
+        for (uint64_t i = 0; i < count; ++i) {
+            const char16_t c = char16_t(u16(from + i * 2));
             if (c == 0) {
-                *after = from + uint64_t(i) * 2 + 2;
-                s.truncate(i);
-                return s;
+                *after = from + i * 2 + 2;
+                nul = true;
+                break;
             }
-            out[i] = QChar(c);
+            units.push_back(c);
         }
-        *after = needNul ? UINT64_MAX : from + uint64_t(have) * 2;
-        return s;
+        if (!nul) {
+            if (needNul) return false;
+            *after = from + count * 2;
+        }
+        appendUnicodeAsAnsi(QStringView(units.data(), qsizetype(units.size())), text);
+        return true;
     }
 
     // Converts the node at [base, base + its wLength) of the block; false when the node
     // itself is unusable (the caller then stops walking its parent).
     bool node(uint64_t base, uint64_t available, int depth) {
         if (depth > kMaxDepth) return false;
-        const ByteReader r = block.sub(base, available);
-        uint16_t wLength = 0, wValueLength = 0, wType = 0;
-        if (!r.readU16Le(0, wLength) || !r.readU16Le(2, wValueLength) || !r.readU16Le(4, wType)) return false;
+        // What of [base, base + available) the block holds.
+        if (base > blockSize || blockSize - base < 6) return false;
+        const uint64_t have = std::min<uint64_t>(available, blockSize - base);
+        if (have < 6) return false;
+        uint16_t wLength = u16(base);
+        const uint16_t wValueLength = u16(base + 2), wType = u16(base + 4);
         // A root cut short by the end of its resource keeps what is there.
         if (depth == 0 && wLength > available) wLength = uint16_t(available);
         if (wLength < 6 || wLength > available) return false;
-        const ByteReader n = r.sub(0, wLength);
+        // The node's bytes: [base, base + nodeEnd), cut to what the block holds.
+        const uint64_t nodeEnd = std::min<uint64_t>(wLength, have);
         uint64_t keyEnd = 0;
-        const QString key = utf16(n, 6, wLength, true, &keyEnd);
-        if (keyEnd == UINT64_MAX) return false;
-        const QByteArray ansiKey = unicodeToAnsi(key);
+        key.clear();
+        if (!ansiText(base + 6, base + nodeEnd, true, &keyEnd, key)) return false;
+        keyEnd -= base;
 
         uint64_t valueStart = align4(base + keyEnd) - base;
         if (valueStart > wLength) valueStart = wLength;
-        QByteArray value;
+        value.clear();
         uint64_t valueEnd = valueStart;
         uint16_t outValueLength = 0;
         if (wType == 1) {
             const uint64_t bytes = std::min<uint64_t>(uint64_t(wValueLength) * 2, wLength - valueStart);
             if (wValueLength > 0) {
                 uint64_t after = 0;
-                value = unicodeToAnsi(utf16(n, valueStart, valueStart + bytes, false, &after));
-                value.append('\0');
-                outValueLength = uint16_t(std::min<qsizetype>(value.size(), 0xFFFF));
+                const uint64_t textEnd = std::min<uint64_t>(valueStart + bytes, nodeEnd);
+                ansiText(base + valueStart, base + textEnd, false, &after, value);
+                value.push_back('\0');
+                outValueLength = uint16_t(std::min<size_t>(value.size(), 0xFFFF));
             }
             valueEnd = valueStart + bytes;
         } else {
             const uint64_t bytes = std::min<uint64_t>(wValueLength, wLength - valueStart);
-            value = n.bytesAvailable(valueStart, bytes);
+            if (valueStart < nodeEnd) {
+                const uint64_t n = std::min<uint64_t>(bytes, nodeEnd - valueStart);
+                value.assign(reinterpret_cast<const char*>(block + base + valueStart), size_t(n));
+            }
             outValueLength = uint16_t(value.size());
             valueEnd = valueStart + bytes;
         }
 
         alignOut();
         const size_t start = out.size();
-        const size_t head = 4 + size_t(ansiKey.size()) + 1;
-        if (!room(head + 3 + size_t(value.size()))) return false;
+        const size_t head = 4 + key.size() + 1;
+        if (!room(head + 3 + value.size())) return false;
         const uint8_t zero[4] = {0, 0, 0, 0};
         put(zero, 2);
         const uint8_t vl[2] = {uint8_t(outValueLength), uint8_t(outValueLength >> 8)};
         put(vl, 2);
-        put(ansiKey.constData(), size_t(ansiKey.size()));
+        put(key.data(), key.size());
         put(zero, 1);
         alignOut();
-        put(value.constData(), size_t(value.size()));
+        put(value.data(), value.size());
         size_t end = out.size();
 
         uint64_t child = align4(base + valueEnd) - base;
         while (child + 6 <= wLength) {
-            const uint16_t childLength = n.u16le(child);
+            if (child + 2 > nodeEnd) break; // the length word is not there
+            const uint16_t childLength = u16(base + child);
             if (childLength < 6 || childLength > wLength - child) break;
             const size_t before = out.size();
             if (!node(base + child, childLength, depth + 1)) {
@@ -235,7 +251,13 @@ std::vector<uint8_t> sixteenBitVersionBlock(const ByteReader& resource, bool wid
     if (!wide || looksNarrow(resource)) return narrowBlock(resource);
     // The 16-bit form of a 32-bit block is never larger than the block itself beyond a
     // few bytes of alignment per node; the cap keeps a hostile block from growing it.
-    Converter c{resource, {}, size_t(std::min<uint64_t>(resource.size() * 2 + 64, 0xFFFF))};
+    // Every node lies inside the root, which ends within 64 KiB.
+    const QByteArray bytes = resource.bytesAvailable(0, std::min<uint64_t>(resource.size(), 0xFFFF));
+    Converter c;
+    c.block = reinterpret_cast<const uint8_t*>(bytes.constData());
+    c.blockSize = uint64_t(bytes.size());
+    c.limit = size_t(std::min<uint64_t>(resource.size() * 2 + 64, 0xFFFF));
+    c.out.reserve(std::min<size_t>(c.limit, size_t(bytes.size())));
     if (!c.node(0, std::min<uint64_t>(resource.size(), 0xFFFF), 0)) return {};
     return std::move(c.out);
 }

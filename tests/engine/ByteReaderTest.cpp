@@ -263,3 +263,43 @@ TEST_F(ByteReaderFile, ReaderKeepsTheFileOpen) {
     r = ByteReader();
     EXPECT_EQ(copy.bytesAvailable(0, 4), QByteArray("here"));
 }
+
+// Reads past the head come from a window that ends with the reader they are made through
+// (at a page end): whatever window the reads before left, through a small reader or the
+// whole file, every read gives the file's bytes, and one that leaves a window reads anew.
+TEST_F(ByteReaderFile, ReadsThroughReadersOfEveryExtentGiveTheFilesBytes) {
+    fixture::Bytes b;
+    for (uint32_t i = 0; i < 12000; ++i)
+        b.u32le(i * 2654435761u); // 48000 bytes, each word its own
+    ByteReader file = ByteReader::openFile(write("windows.bin", b));
+    ASSERT_TRUE(file.valid());
+    auto expected = [&](uint64_t at, uint64_t n) {
+        return QByteArray(reinterpret_cast<const char*>(b.data.data() + at), qsizetype(n));
+    };
+    const struct {
+        uint64_t start, length; // the reader, inside the file
+        uint64_t at, n;         // the read, inside that reader
+    } reads[] = {
+        {4096, 100, 0, 100},      // a reader of one short page
+        {4096, 4096, 4090, 6},    // up to its very end
+        {0, 48000, 8190, 10},     // the whole file, across the end of the small window
+        {5000, 10, 2, 8},         // inside the window the last read left
+        {8000, 200, 190, 10},     // a reader that crosses a page
+        {0, 48000, 4000, 200},    // from the head into the window
+        {20000, 30, 0, 30},       // far on
+        {0, 48000, 20030, 8192},  // half a window's worth, right after a small reader
+        {0, 48000, 36000, 9000},  // more than half a window: read on its own
+        {47990, 10, 0, 10},       // the last bytes of the file
+        {12288, 16384, 16380, 4}, // the last word of a reader of a whole window
+        {6000, 3000, 2998, 2},    // back before the windows read so far
+    };
+    for (const auto& k : reads) {
+        SCOPED_TRACE(testing::Message() << k.start << '+' << k.length << " at " << k.at);
+        const ByteReader r = file.sub(k.start, k.length);
+        EXPECT_EQ(r.bytesAvailable(k.at, k.n), expected(k.start + k.at, k.n));
+        // The same bytes again, and word by word, as the table walks read them.
+        EXPECT_EQ(r.bytesAvailable(k.at, k.n), expected(k.start + k.at, k.n));
+        for (uint64_t w = k.at; w + 2 <= k.at + std::min<uint64_t>(k.n, 64); w += 2)
+            EXPECT_EQ(r.u16le(w), uint16_t(b.data[k.start + w] | b.data[k.start + w + 1] << 8)) << w;
+    }
+}

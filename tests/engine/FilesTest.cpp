@@ -530,3 +530,33 @@ TEST_F(FilesTest, ListedFilesOpenOnlyAsTheRegularFilesTheyWere) {
     ASSERT_TRUE(first.valid());
     EXPECT_EQ(openFileReader(dir + "/target.bin").source(), first.source());
 }
+
+// The directory read keeps its folder open, and a listed regular file opens through it:
+// the file of the folder that was read, also when another folder has taken its place
+// since; what is no longer that regular file opens by its path as before.
+TEST_F(FilesTest, ListedFilesOpenThroughTheFolderThatWasRead) {
+    const QString dir = prefix.driveC() + "/Read";
+    touch(dir + "/a.dll", "MZ one");
+    touch(dir + "/b.dll", "MZ bee");
+    touch(dir + "/target.bin", "MZ target");
+    const MatchingFiles m = readMatchingFiles("C:\\READ", "*.DLL");
+    ASSERT_EQ(m.names, (QStringList{"a.dll", "b.dll"}));
+    ASSERT_TRUE(m.folder);
+    auto contents = [](const ByteReader& r) { return r.bytesAvailable(0, r.size()); };
+    EXPECT_EQ(contents(openListedFileReader(dir + "/a.dll", {}, true, m.folder.get(), "a.dll")), "MZ one");
+
+    // The folder moved away and another one in its place.
+    ASSERT_TRUE(QDir().rename(dir, dir + "-moved"));
+    touch(dir + "/a.dll", "MZ two");
+    touch(dir + "/b.dll", "MZ bee two");
+    EXPECT_EQ(contents(openListedFileReader(dir + "/a.dll", {}, true, m.folder.get(), "a.dll")), "MZ one");
+    EXPECT_EQ(contents(openListedFileReader(dir + "/a.dll", {}, true, nullptr, QByteArray())), "MZ two");
+    // In the folder read, b.dll became a link since: it opens by its path, as a link.
+    QFile::remove(dir + "-moved/b.dll");
+    ASSERT_EQ(::symlink("target.bin", QFile::encodeName(dir + "-moved/b.dll").constData()), 0);
+    EXPECT_EQ(contents(openListedFileReader(dir + "/b.dll", {}, true, m.folder.get(), "b.dll")),
+              "MZ bee two");
+    // A name with a "/" is no entry of the folder.
+    EXPECT_EQ(contents(openListedFileReader(dir + "/a.dll", {}, true, m.folder.get(), "../Read-moved/a.dll")),
+              "MZ two");
+}

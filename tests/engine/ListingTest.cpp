@@ -434,6 +434,38 @@ TEST(ListLineTest, NumbersSizesAndBars) {
     }
 }
 
+// The command line prints the clipboard text in UTF-8 with LF line ends; it makes those
+// bytes itself, which must be the clipboard text's with every CR LF an LF, whatever the
+// lines hold: other scripts, characters beyond the BMP, a lone surrogate, CRs of their
+// own, lines without a first column, the loaded-modules heading.
+TEST(ListLineTest, CommandLineTextIsTheClipboardTextWithLfLineEnds) {
+    const QString title = QString::fromUtf8("Tessaly für Windows");
+    const QChar lone[] = {QChar(0xD800)};
+    const QStringList lines{
+        headerLine(),
+        "    1\to\t000,004,912\tCOURE.FON\t<no version>\tCourier\tFONTRES 100,96,96",
+        QString::fromUtf8("   2\t  \t000,000,001\tÄÖÜ.DLL\t1.0\tΑΒΓ\t日本語 \U0001F600 [(VerInfo) --> é]"),
+        "   3\t\tCR at the end\r",
+        "   4\tCR LF\r\ninside\r\r\n",
+        "\rCR in the first column\tonly",
+        "no first column",
+        "",
+        "   5\t" + QString(lone, 1) + " lone",
+        "   6\t\n\tstarts with LF",
+    };
+    for (const QString& location : {QString(" C:\\WINDOWS\\*.DLL"), QString()}) {
+        QString expected = clipboardText(title, location, lines);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(clipboardTextUtf8(title, location, lines), expected.toUtf8()) << location.toStdString();
+        // Each line on its own too: a CR or LF at a line's edge meets the line end.
+        for (const QString& line : lines) {
+            QString one = clipboardText(title, location, {line});
+            one.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(clipboardTextUtf8(title, location, {line}), one.toUtf8()) << line.toStdString();
+        }
+    }
+}
+
 } // namespace
 
 namespace {

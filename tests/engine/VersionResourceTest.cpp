@@ -2,6 +2,7 @@
 // the 16-bit layout, and value lookups, over good and damaged fixtures.
 #include "platform/VersionResource.h"
 
+#include "platform/Codepages.h"
 #include "platform/Resources.h"
 #include "tests/fixtures/ExeBuilder.h"
 
@@ -9,6 +10,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace fixture;
@@ -72,7 +75,200 @@ Bytes le(std::optional<VersionInfo> info) {
     return leFile(spec);
 }
 
+// The conversion as it was first written, text by text through QString: the conversion
+// of the listing, which goes without those copies, must give its bytes for every block.
+constexpr int kReferenceMaxDepth = 8;
+
+struct ReferenceConverter {
+    const ByteReader& block; // the whole 32-bit block, for alignment from its start
+    std::vector<uint8_t> out;
+    size_t limit;
+
+    void alignOut() {
+        while (out.size() % 4 != 0)
+            out.push_back(0);
+    }
+    bool room(size_t n) const { return n <= limit && out.size() <= limit - n; }
+    void put(const void* p, size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    void putU16(size_t at, uint16_t v) {
+        out[at] = uint8_t(v);
+        out[at + 1] = uint8_t(v >> 8);
+    }
+
+    // Reads UTF-16 up to its NUL (or up to end); npos when a NUL is required but missing.
+    static QString utf16(const ByteReader& r, uint64_t from, uint64_t end, bool needNul, uint64_t* after) {
+        // One read for the whole run, then a scan for the NUL: a text is converted in a
+        // single pass instead of a read and an append per character.
+        const uint64_t units = from < end ? (end - from) / 2 : 0;
+        const QByteArray bytes = r.bytesAvailable(from, units * 2);
+        const qsizetype have = bytes.size() / 2;
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData());
+        QString s(have, Qt::Uninitialized);
+        QChar* out = s.data();
+        for (qsizetype i = 0; i < have; ++i) {
+            const char16_t c = char16_t(p[2 * i] | (p[2 * i + 1] << 8));
+            if (c == 0) {
+                *after = from + uint64_t(i) * 2 + 2;
+                s.truncate(i);
+                return s;
+            }
+            out[i] = QChar(c);
+        }
+        *after = needNul ? UINT64_MAX : from + uint64_t(have) * 2;
+        return s;
+    }
+
+    // Converts the node at [base, base + its wLength) of the block; false when the node
+    // itself is unusable (the caller then stops walking its parent).
+    bool node(uint64_t base, uint64_t available, int depth) {
+        if (depth > kReferenceMaxDepth) return false;
+        const ByteReader r = block.sub(base, available);
+        uint16_t wLength = 0, wValueLength = 0, wType = 0;
+        if (!r.readU16Le(0, wLength) || !r.readU16Le(2, wValueLength) || !r.readU16Le(4, wType)) return false;
+        // A root cut short by the end of its resource keeps what is there.
+        if (depth == 0 && wLength > available) wLength = uint16_t(available);
+        if (wLength < 6 || wLength > available) return false;
+        const ByteReader n = r.sub(0, wLength);
+        uint64_t keyEnd = 0;
+        const QString key = utf16(n, 6, wLength, true, &keyEnd);
+        if (keyEnd == UINT64_MAX) return false;
+        const QByteArray ansiKey = unicodeToAnsi(key);
+
+        uint64_t valueStart = ((base + keyEnd + 3) & ~uint64_t(3)) - base;
+        if (valueStart > wLength) valueStart = wLength;
+        QByteArray value;
+        uint64_t valueEnd = valueStart;
+        uint16_t outValueLength = 0;
+        if (wType == 1) {
+            const uint64_t bytes = std::min<uint64_t>(uint64_t(wValueLength) * 2, wLength - valueStart);
+            if (wValueLength > 0) {
+                uint64_t after = 0;
+                value = unicodeToAnsi(utf16(n, valueStart, valueStart + bytes, false, &after));
+                value.append('\0');
+                outValueLength = uint16_t(std::min<qsizetype>(value.size(), 0xFFFF));
+            }
+            valueEnd = valueStart + bytes;
+        } else {
+            const uint64_t bytes = std::min<uint64_t>(wValueLength, wLength - valueStart);
+            value = n.bytesAvailable(valueStart, bytes);
+            outValueLength = uint16_t(value.size());
+            valueEnd = valueStart + bytes;
+        }
+
+        alignOut();
+        const size_t start = out.size();
+        const size_t head = 4 + size_t(ansiKey.size()) + 1;
+        if (!room(head + 3 + size_t(value.size()))) return false;
+        const uint8_t zero[4] = {0, 0, 0, 0};
+        put(zero, 2);
+        const uint8_t vl[2] = {uint8_t(outValueLength), uint8_t(outValueLength >> 8)};
+        put(vl, 2);
+        put(ansiKey.constData(), size_t(ansiKey.size()));
+        put(zero, 1);
+        alignOut();
+        put(value.constData(), size_t(value.size()));
+        size_t end = out.size();
+
+        uint64_t child = ((base + valueEnd + 3) & ~uint64_t(3)) - base;
+        while (child + 6 <= wLength) {
+            const uint16_t childLength = n.u16le(child);
+            if (childLength < 6 || childLength > wLength - child) break;
+            const size_t before = out.size();
+            if (!node(base + child, childLength, depth + 1)) {
+                out.resize(before);
+                break;
+            }
+            end = out.size();
+            child = ((base + child + childLength + 3) & ~uint64_t(3)) - base;
+        }
+        out.resize(end);
+        if (end - start > 0xFFFF) {
+            out.resize(start);
+            return false;
+        }
+        putU16(start, uint16_t(end - start));
+        return true;
+    }
+};
+
+std::vector<uint8_t> referenceBlock(const std::vector<uint8_t>& bytes) {
+    const ByteReader resource(bytes.data(), bytes.size());
+    ReferenceConverter c{resource, {}, size_t(std::min<uint64_t>(resource.size() * 2 + 64, 0xFFFF))};
+    if (!c.node(0, std::min<uint64_t>(resource.size(), 0xFFFF), 0)) return {};
+    return std::move(c.out);
+}
+
 } // namespace
+
+// Blocks of every shape, then each of them damaged a few thousand ways (a byte changed, a
+// length word set to an edge, the block cut), in an order fixed by the seed of a simple
+// generator: the quick conversion gives what the plain one gives.
+TEST(VersionResource, TheConversionGivesTheBlockOfThePlainConversionForDamagedBlocks) {
+    VersionInfo many = sampleInfo();
+    many.tables.push_back({"041104B0", {{"FileDescription", "\xE6\x97\xA5\xE6\x9C\xAC"}, {"Comments", ""}}});
+    VersionInfo bare;
+    bare.fixedPart = false;
+    bare.tables = {{"040904E4", {{"FileDescription", "Bare"}}}};
+    std::vector<std::vector<uint8_t>> bases;
+    for (const VersionInfo& info : {sampleInfo(), many, bare, VersionInfo{}})
+        bases.push_back(versionBlock32(info).data);
+    // Surrogates inside a text: a pair, a lone high one at the end, a lone low one.
+    std::vector<uint8_t> surrogates = versionBlock32(sampleInfo()).data;
+    for (size_t i = 0; i + 16 < surrogates.size(); i += 2) {
+        if (surrogates[i] == 'S' && surrogates[i + 1] == 0 && surrogates[i + 2] == 'a') { // "Sample"
+            const uint8_t units[] = {0x3D, 0xD8, 0x00, 0xDE, 0x00, 0xDC, 0x00, 0xD8};
+            std::copy(std::begin(units), std::end(units), surrogates.begin() + long(i));
+            break;
+        }
+    }
+    bases.push_back(surrogates);
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
+    };
+    size_t converted = 0;
+    for (const std::vector<uint8_t>& base : bases) {
+        ASSERT_EQ(sixteenBitVersionBlock(ByteReader(base.data(), base.size()), true), referenceBlock(base));
+        for (int round = 0; round < 3000; ++round) {
+            std::vector<uint8_t> b = base;
+            const int changes = 1 + int(next() % 3);
+            for (int k = 0; k < changes; ++k) {
+                const size_t at = next() % b.size();
+                switch (next() % 4) {
+                case 0:
+                    b[at] = uint8_t(next());
+                    break;
+                case 1:
+                    b[at] = 0;
+                    break;
+                case 2: // a length word at an edge
+                    if (at + 1 < b.size()) {
+                        const uint16_t edges[] = {0, 5, 6, 7, uint16_t(b.size()), 0xFFFF};
+                        const uint16_t v = edges[next() % 6];
+                        b[at & ~size_t(1)] = uint8_t(v);
+                        b[(at & ~size_t(1)) + 1] = uint8_t(v >> 8);
+                    }
+                    break;
+                default:
+                    b.resize(std::max<size_t>(1, at));
+                    break;
+                }
+            }
+            const std::vector<uint8_t> expected = referenceBlock(b);
+            ASSERT_EQ(sixteenBitVersionBlock(ByteReader(b.data(), b.size()), true), expected)
+                << "round " << round;
+            converted += expected.empty() ? 0 : 1;
+        }
+    }
+    // Most damaged blocks still convert in part, so the comparison saw real output.
+    EXPECT_GT(converted, size_t(3000));
+}
+
+namespace {} // namespace
 
 TEST(VersionResource, EveryFileKindYieldsTheSixteenBitBlock) {
     const VersionInfo info = sampleInfo();

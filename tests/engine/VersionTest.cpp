@@ -112,6 +112,50 @@ TEST_F(VersionTest, FilesGiveTheirBlockAndTheResourceOffsetAsHandle) {
     }
 }
 
+// The resource tree first, then the data of each resource in turn: a large resource before
+// the version block puts the block in the tree's page, across a page end, at the end of
+// the first window read or far past it; its block is the same wherever it lies.
+TEST_F(VersionTest, AVersionBlockIsReadWhereverItLiesInALargeResourceSection) {
+    const VersionInfo info = infoWith(0x00070009, "Far away");
+    for (const size_t before : {size_t(0), size_t(3000), size_t(3900), size_t(12000), size_t(16000),
+                                size_t(16300), size_t(40000), size_t(70000)}) {
+        for (const bool pe32plus : {false, true}) {
+            SCOPED_TRACE(testing::Message() << before << " bytes before, PE32+ " << pe32plus);
+            PeSpec spec;
+            spec.pe32plus = pe32plus;
+            Bytes data;
+            for (size_t i = 0; i < before; ++i)
+                data.u8(uint8_t(i * 7));
+            spec.resources = {{10, 1, 0x0409, data}}; // RT_RCDATA
+            spec.versions = {{0x0409, info}};
+            const QString path = write(QStringLiteral("FAR%1%2.DLL").arg(before).arg(pe32plus), peFile(spec));
+            const std::vector<uint8_t> block = readBlock(path);
+            EXPECT_EQ(block, versionBlock16(info).data);
+            EXPECT_EQ(fileVersionMS(block), 0x00070009u);
+            EXPECT_EQ(query(block, "\\StringFileInfo\\040904e4\\FileDescription"), QByteArray("Far away", 9));
+        }
+    }
+}
+
+// A file without a version is kept as such between the size query and the read; written
+// anew with one, under the same size and time where it can, it has its version.
+TEST_F(VersionTest, AFileWithoutAVersionHasOneOnceItIsWrittenWithOne) {
+    PeSpec with;
+    with.versions = {{0x0409, infoWith(0x00030001, "Now")}};
+    const QString path = write("LATER.DLL", peFile({}));
+    EXPECT_EQ(GetFileVersionInfoSize(path, nullptr), 0u);
+    EXPECT_EQ(GetFileVersionInfoSize(path, nullptr), 0u);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    write("LATER.DLL", peFile(with));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    EXPECT_EQ(fileVersionMS(readBlock(path)), 0x00030001u);
+    // And back: the version goes with it.
+    write("LATER.DLL", peFile({}));
+    EXPECT_EQ(GetFileVersionInfoSize(path, nullptr), 0u);
+}
+
 TEST_F(VersionTest, MissingAndUnreadableEntriesHaveNoVersion) {
     uint32_t handle = 7;
     EXPECT_EQ(GetFileVersionInfoSize(dir.path() + "/NOTHERE.DLL", &handle), 0u);
