@@ -328,6 +328,10 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
     }
     EXPECT_TRUE(
         quillmar({"--picture", wide, "--png", out, "--height", "20"}).err.contains("20000 × 20 pixels"));
+    // The system's reason in the language asked for, not in the C library's English.
+    EXPECT_TRUE(
+        quillmar({"--picture", bmp, "--png", path("no/such/folder/out.png"), "--lang", "de"})
+            .err.endsWith("out.png' kann nicht geschrieben werden: der Ordner oder die Datei fehlt\n"));
     // Nothing was written beside the fixtures, not even for a moment.
     EXPECT_EQ(entries(),
               (QStringList{"damaged.bmp", "good.bmp", "notes.txt", "plain.wmf", "rle4at8.bmp", "wide.bmp"}));
@@ -343,8 +347,7 @@ TEST_F(PictureCommand, AFailedWriteLeavesTheOldFileAndNothingElse) {
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(failed.code, 2);
-    EXPECT_TRUE(failed.err.startsWith("quillmar: cannot write the PNG file '" + out + "': "))
-        << failed.err.toStdString();
+    EXPECT_EQ(failed.err, "quillmar: cannot write the PNG file '" + out + "': the file grows too large\n");
     QFile old(out);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "the old picture");
