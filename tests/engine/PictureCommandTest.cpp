@@ -3,6 +3,7 @@
 // --width and --height, the exit statuses, the font substitution lines, and that a
 // failure leaves neither a PNG nor a stray file behind.
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "viewers/paint/MetafileRenderer.h"
@@ -357,6 +358,22 @@ TEST_F(PictureCommand, AFailedWriteLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(good.code, 0) << good.err.toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(133, 67));
     EXPECT_EQ(entries(), (QStringList{"in.wmf", "out.png"}));
+}
+
+// A PNG name given in bytes that are no UTF-8 is written under those bytes; the name
+// reaches the picture library, which has its own copy of the name conversions.
+TEST_F(PictureCommand, TheOutputNameKeepsTheBytesItWasGiven) {
+    const QString in = put("in.wmf", shapesMetafile());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    const std::vector<QByteArray> env{"LANG=C.UTF-8", "HOME=" + base + "home",
+                                      "FONTCONFIG_FILE=" QUILLMAR_TEST_FONTS};
+    const fixture::RawRun r = fixture::runRaw(
+        QUILLMAR_BINARY, {"--picture", QFile::encodeName(in), "--png", base + "bild\xe4.png"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray written = base + "bild\xe4.png";
+    EXPECT_EQ(::access(written.constData(), F_OK), 0);
+    EXPECT_FALSE(QFile::exists(path("bild\u00e4.png")));
+    ::unlink(written.constData());
 }
 
 // "-" writes the PNG to standard output: the same bytes as the file.
