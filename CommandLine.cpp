@@ -10,6 +10,7 @@
 #include "common/JsonLines.h"
 #include "common/Language.h"
 #include "common/Paths.h"
+#include "common/SystemTexts.h"
 #include "details/CopiesSearch.h"
 #include "details/IconsCommand.h"
 #include "listing/Catalogue.h"
@@ -90,7 +91,7 @@ int finish(FILE* out, FILE* err, int code) {
     const int error = firstWriteError != 0 ? firstWriteError : errno;
     print(err, pick("quillmar: die Liste kann nicht geschrieben werden: ",
                     "quillmar: cannot write the listing: ") +
-                   QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO)) + "\n");
+                   systemErrorText(error != 0 ? error : EIO) + "\n");
     return 2;
 }
 

@@ -40,6 +40,7 @@ QString pictureLibraryPath() {
 
 int runPictureCommand(PictureRequest request, FILE* out, FILE* err) {
     request.german = germanLanguage();
+    request.givenByteNames = givenByteNames();
     // The library has its own copy of the engine without the prefix: it gets the file's
     // host path.
     if (isDosPath(request.file)) {

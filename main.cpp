@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     // them (Qt's own argument list would turn such bytes into U+FFFD).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << decodeHostPath(QByteArray(argv[i]));
+        arguments << decodeHostArgument(QByteArray(argv[i]));
     // The listing on standard output must run where there is no display at all, so it
     // never creates the widget application.
     if (isCommandLineMode(arguments) ||

@@ -12,6 +12,8 @@
 #include <QTranslator>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -176,4 +178,43 @@ void syncQtTranslation() {
         QCoreApplication::installTranslator(translator);
     else
         QCoreApplication::removeTranslator(translator);
+}
+
+QString systemErrorText(int error) {
+    switch (error) {
+    case ENOSPC:
+        return pick("kein Platz mehr auf dem Datenträger", "no space left on the medium");
+    case EDQUOT:
+        return pick("das Speicherkontingent ist erschöpft", "the disk quota is used up");
+    case EFBIG:
+        return pick("die Datei wird zu groß", "the file grows too large");
+    case EROFS:
+        return pick("der Datenträger ist schreibgeschützt", "the medium is read-only");
+    case EACCES:
+    case EPERM:
+        return pick("Zugriff verweigert (keine Berechtigung)", "access denied (no permission)");
+    case ENOENT:
+        return pick("der Ordner oder die Datei fehlt", "the folder or file is missing");
+    case ENOTDIR:
+        return pick("kein Ordner", "no folder");
+    case EISDIR:
+        return pick("das ist ein Ordner", "it is a folder");
+    case EEXIST:
+        return pick("ist schon vorhanden", "exists already");
+    case ELOOP:
+        return pick("der Pfad führt über eine Verknüpfung, der nicht gefolgt wird",
+                    "the path leads through a link, which is not followed");
+    case ENAMETOOLONG:
+        return pick("der Name ist zu lang", "the name is too long");
+    case EMFILE:
+    case ENFILE:
+        return pick("zu viele offene Dateien", "too many open files");
+    case EPIPE:
+        return pick("der Empfänger hat die Leitung geschlossen", "the reader closed the pipe");
+    case EIO:
+        return pick("Ein-/Ausgabefehler des Datenträgers", "input/output error of the medium");
+    default:
+        return pick("Systemfehler ", "system error ") + QString::number(error) + QStringLiteral(" (") +
+               QString::fromLocal8Bit(std::strerror(error)) + u')';
+    }
 }

@@ -23,3 +23,8 @@ void setOsReleasePath(const QString& path); // empty: /etc/os-release, else /usr
 // Installs Qt's own German translation while the language is German (and removes it in
 // English), so that Qt's dialogs speak the language of the moment.
 void syncQtTranslation();
+
+// The reason a failed system call gave (an errno value), in the language of the moment:
+// the reasons a file write or a folder's making meets have a text of their own, any
+// other its number with the C library's words.
+QString systemErrorText(int error);

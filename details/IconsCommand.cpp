@@ -3,6 +3,7 @@
 
 #include "common/JsonLines.h"
 #include "common/Language.h"
+#include "common/SystemTexts.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -45,7 +46,7 @@ bool isAsciiText(QByteArrayView bytes) {
 }
 
 QString errnoText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return systemErrorText(error);
 }
 
 struct SourceFile {

@@ -104,11 +104,15 @@ QString orphansNote() {
                 "this way; it is listed here as unused.");
 }
 
-QString orphansLocationLine(const QStringList& directories) {
+QStringList orphansLocationFolders(const QStringList& directories) {
     QStringList folders;
     for (const QString& d : directories)
-        folders << AnsiUpper(withTrailingBackslash(d));
-    return ' ' + withoutControls(folders.join(QStringLiteral("; ")));
+        folders << withoutControls(AnsiUpper(withTrailingBackslash(d)));
+    return folders;
+}
+
+QString orphansLocationLine(const QStringList& directories) {
+    return ' ' + orphansLocationFolders(directories).join(QStringLiteral("; "));
 }
 
 FolderArgument folderArgument(const QString& argument) {

@@ -44,6 +44,8 @@ QString orphansNote();
 // The location line of the listing: a blank, then each folder with a trailing "\" in upper
 // case, joined by "; ".
 QString orphansLocationLine(const QStringList& directories);
+// The folders of that line as it shows them, one text each.
+QStringList orphansLocationFolders(const QStringList& directories);
 
 // A folder argument as --list takes it: a DOS path, or a host path reached through a
 // drive. The DOS path, or an error line (without "quillmar: " and the line end) in the

@@ -2,6 +2,7 @@
 // written as PNG, drawn with Qt's GUI library on its offscreen platform, so that it needs
 // neither a display nor the widget library.
 #include "common/Language.h"
+#include "platform/HostNames.h"
 #include "viewers/paint/PictureFile.h"
 
 #include <QGuiApplication>
@@ -29,6 +30,7 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 extern "C" __attribute__((visibility("default"))) int quillmarPictureMain(const PictureRequest* request,
                                                                           FILE* out, FILE* err) {
     setGermanLanguage(request->german);
+    noteGivenByteNames(request->givenByteNames);
     qInstallMessageHandler(quietMessages);
     // The offscreen platform whatever QT_QPA_PLATFORM says: the command never opens a
     // window, and the fonts come from fontconfig as on the desktop.

@@ -5,6 +5,7 @@
 #include "platform/Codepages.h"
 
 #include <QDir>
+#include <QSet>
 
 #include <climits>
 #include <cstdlib>
@@ -57,6 +58,12 @@ QString utf8Text(const char* bytes, qsizetype n) {
         }
     }
     return out;
+}
+
+// The components of the command-line words whose bytes were no UTF-8, as decoded.
+QSet<QString>& byteNames() {
+    static QSet<QString> names;
+    return names;
 }
 
 bool entryExists(const QByteArray& path) {
@@ -143,7 +150,24 @@ QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name) 
                                   : (directoryBytes.endsWith('/') ? directoryBytes : directoryBytes + '/');
     if (entryExists(prefix + utf8)) return utf8;
     if (entryExists(prefix + ansi)) return ansi;
-    return utf8;
+    // A new entry: the bytes the user gave for it, else UTF-8.
+    return byteNames().contains(name.toString()) ? ansi : utf8;
+}
+
+QString decodeHostArgument(const QByteArray& bytes) {
+    for (const QByteArray& part : bytes.split('/'))
+        if (!part.isEmpty() && !isValidUtf8(part.constData(), part.size()))
+            byteNames().insert(decodeHostName(part));
+    return decodeHostPath(bytes);
+}
+
+QStringList givenByteNames() {
+    return QStringList(byteNames().cbegin(), byteNames().cend());
+}
+
+void noteGivenByteNames(const QStringList& names) {
+    for (const QString& n : names)
+        byteNames().insert(n);
 }
 
 QByteArray encodeHostPath(const QString& path) {

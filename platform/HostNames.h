@@ -11,12 +11,14 @@
 // component is written as UTF-8, unless that entry does not exist while the code page
 // 1252 bytes of the same text do; then those bytes are taken. So a decoded name reaches
 // its file again, and a name typed as "Ü.DLL" also opens a file whose name holds the
-// byte 0xDC. A new file gets a UTF-8 name. When a folder holds both spellings of one
+// byte 0xDC. A new file gets a UTF-8 name, unless a command-line word gave it in other
+// bytes (decodeHostArgument). When a folder holds both spellings of one
 // text, the UTF-8 entry is the one reached.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -35,6 +37,16 @@ QString decodeHostPath(const QByteArray& bytes);
 QByteArray encodeHostPath(const QString& path);
 // The bytes of one name inside the folder whose bytes are given.
 QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name);
+
+// A word of the command line, decoded as a path. Each of its components whose bytes were
+// no UTF-8 is noted, so that a file or folder the word names that does not exist yet is
+// made under the bytes given (an output folder `out\xff` as `out\xff`, not as the UTF-8
+// of "outÿ"). Called before any other thread runs.
+QString decodeHostArgument(const QByteArray& bytes);
+// The names so noted, for a library that has its own copy of these functions, and their
+// taking over there.
+QStringList givenByteNames();
+void noteGivenByteNames(const QStringList& names);
 
 // The current folder, decoded; empty when it cannot be read.
 QString currentHostDirectory();

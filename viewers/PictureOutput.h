@@ -6,6 +6,7 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,7 @@ struct PictureRequest {
     int width = 0;     // 0 when not given
     int height = 0;
     bool german = false;
+    QStringList givenByteNames; // see decodeHostArgument
 };
 
 // The value of --width or --height: a whole number from 1 to maxScaledSide, else nullopt.

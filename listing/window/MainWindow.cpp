@@ -121,7 +121,11 @@ class FittedLine : public QLabel {
     FittedLine(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), mode_(mode) {
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
-    void setLine(const QString& text) {
+    void setLine(const QString& text) { setLine(text, {}); }
+    // A line made of parts (a blank, then the parts joined by "; "): when it is cut, each
+    // part is cut on its own, so that every part keeps its start and its end in sight.
+    void setLine(const QString& text, const QStringList& parts) {
+        parts_ = parts;
         setText(text);
         refit();
     }
@@ -154,8 +158,35 @@ class FittedLine : public QLabel {
         const int m = margin();
         return contentsRect().adjusted(m, m, -m, -m);
     }
+    // Each part gets an even share of the room, and a part shorter than its share leaves
+    // the rest to the longer ones.
+    QString fittedParts(int room) const {
+        const QFontMetrics metrics = fontMetrics();
+        const QString separator = QStringLiteral("; ");
+        const qsizetype n = parts_.size();
+        int left = room - metrics.horizontalAdvance(u' ') - metrics.horizontalAdvance(separator) * int(n - 1);
+        const size_t count = size_t(n);
+        std::vector<int> widths(count), order(count);
+        for (qsizetype i = 0; i < n; ++i) {
+            widths[size_t(i)] = metrics.horizontalAdvance(parts_[i]);
+            order[size_t(i)] = int(i);
+        }
+        std::sort(order.begin(), order.end(),
+                  [&](int a, int b) { return widths[size_t(a)] < widths[size_t(b)]; });
+        QStringList shown = parts_;
+        for (qsizetype k = 0; k < n; ++k) {
+            const int i = order[size_t(k)];
+            const int share = std::max(0, left) / int(n - k);
+            const int given = std::min(widths[size_t(i)], share);
+            shown[i] = metrics.elidedText(parts_[i], Qt::ElideMiddle, given);
+            left -= metrics.horizontalAdvance(shown[i]);
+        }
+        return ' ' + shown.join(separator);
+    }
     void refit() {
-        shown_ = fontMetrics().elidedText(text(), mode_, std::max(0, textBox().width()));
+        const int room = std::max(0, textBox().width());
+        const bool cutByParts = parts_.size() > 1 && fontMetrics().horizontalAdvance(text()) > room;
+        shown_ = fontMetrics().elidedText(cutByParts ? fittedParts(room) : text(), mode_, room);
         QStringList tip;
         if (shown_ != text()) tip << text();
         if (!note_.isEmpty()) tip << note_;
@@ -163,6 +194,7 @@ class FittedLine : public QLabel {
         update();
     }
     Qt::TextElideMode mode_;
+    QStringList parts_;
     QString shown_;
     QString note_;
 };
@@ -185,7 +217,8 @@ class KeptFiles {
             const FileFacts& first = facts.front();
             const qsizetype cut = first.path.lastIndexOf(QLatin1Char('\\')) + 1;
             const QStringView name = QStringView(first.path).mid(cut);
-            if (cut > 0 && first.hostPath.size() > name.size() && QStringView(first.hostPath).endsWith(name)) {
+            if (cut > 0 && first.hostPath.size() > name.size() &&
+                QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
                 hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
@@ -198,8 +231,9 @@ class KeptFiles {
                 const QStringView name = QStringView(f.path).mid(dosFolder_.size());
                 const QStringView host(f.hostPath);
                 // A path whose bytes the facts leave out is ASCII: its bytes are its text.
-                const bool bytesInFolder = f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
-                                                                     f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
+                const bool bytesInFolder =
+                    f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
+                                              f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
                 if (host.size() == hostFolder_.size() + name.size() && host.startsWith(hostFolder_) &&
                     host.mid(hostFolder_.size()) == name && bytesInFolder) {
                     k.path = name.toString();
@@ -207,7 +241,8 @@ class KeptFiles {
                     // A name that is its own bytes in ASCII keeps none; any other keeps the
                     // bytes it was read as.
                     if (!f.hostBytes.isEmpty()) {
-                        const QByteArrayView nameBytes = QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
+                        const QByteArrayView nameBytes =
+                            QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
                         if (nameBytes != k.path.toLatin1()) k.hostBytes = nameBytes.toByteArray();
                     }
                 }
@@ -761,6 +796,10 @@ bool MainWindow::modulesMode() const {
 TabListBox* MainWindow::list() const {
     return d->list;
 }
+QString MainWindow::shownLocationLine() const {
+    return d->location->shownText();
+}
+
 QString MainWindow::locationLine() const {
     return d->location->text();
 }
@@ -915,7 +954,8 @@ void MainWindow::listFiles(bool modules) {
     // reach the main window again.
     if (wasActive && !isActiveWindow()) activateWindow();
 
-    d->location->setLine(d->result.locationLine);
+    d->location->setLine(d->result.locationLine,
+                         orphans ? orphansLocationFolders(d->orphanFolders) : QStringList());
     d->list->setLines(d->result.lines);
     if (!d->result.lines.isEmpty()) {
         layoutColumns();

@@ -51,6 +51,8 @@ class MainWindow : public QMainWindow, public ListOwner {
     bool modulesMode() const; // exactly when the location line is empty
     TabListBox* list() const;
     QString locationLine() const;
+    // The location line as it stands in the window, cut to its width.
+    QString shownLocationLine() const;
     // The last listing's lines, totals, widths and texts. Its facts are not kept: the window
     // keeps per file only its paths beside the list line, and listedFile gives them back.
     const ListingResult& lastListing() const;

@@ -266,9 +266,9 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
         const char* reason; // what the one line names after "cannot write the listing: "
     };
     const Case cases[] = {
-        {"full disk", "/dev/full", false, "No space left on device"},
+        {"full disk", "/dev/full", false, "no space left on the medium"},
         // Without the signal ignored, SIGXFSZ would end the program with the file cut.
-        {"file-size limit", limited, true, "File too large"},
+        {"file-size limit", limited, true, "the file grows too large"},
     };
     const QStringList forms[] = {{}, {"--json"}, {"--recursive"}, {"--recursive", "--json"}};
     for (const Case& c : cases) {
@@ -292,7 +292,8 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
             EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(p.exitCode(), 2);
             const QString err = QString::fromUtf8(p.readAllStandardError());
-            EXPECT_TRUE(err.contains(QString("cannot write the listing: ") + c.reason)) << err.toStdString();
+            EXPECT_TRUE(err.endsWith(QString("cannot write the listing: ") + c.reason + "\n"))
+                << err.toStdString();
             EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.toStdString();
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/Icons.h"
 #include "platform/Resources.h"
 #include "platform/window/IconImage.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
 
@@ -20,8 +21,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace fixture;
 
@@ -426,7 +432,15 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
         {{"--icons", path("empty"), "--out", path("o3")}, "C.UTF-8", 1, "no icons found in '"},
         {{"--icons", path("missing.ico"), "--out", path("o4")}, "C.UTF-8", 2, "missing.ico' does not exist"},
         {{"--icons", ico, "--out", path("no/such/parent")}, "C.UTF-8", 2, "the output folder '"},
-        {{"--icons", ico, "--out", path("file-not-folder")}, "de_DE.UTF-8", 2, "der Ausgabeordner '"},
+        {{"--icons", ico, "--out", path("file-not-folder")},
+         "de_DE.UTF-8",
+         2,
+         "-not-folder' kann nicht angelegt oder geöffnet werden: kein Ordner\n"},
+        // The reason is in the language asked for, whatever the system's language.
+        {{"--icons", ico, "--out", path("no/such/parent"), "--lang", "de"},
+         "C.UTF-8",
+         2,
+         "parent' kann nicht angelegt oder geöffnet werden: der Ordner oder die Datei fehlt\n"},
         {{"--icons", ico, "--out", path("blocked")}, "C.UTF-8", 2, "'manifest.txt' cannot be written: "},
         {{"--icons", ico}, "C.UTF-8", 2, "--icons needs --out OUTDIR"},
         {{"--icons", "--out", path("o5")}, "C.UTF-8", 2, "--icons needs a file or a directory"},
@@ -453,6 +467,59 @@ TEST_F(IconExportTest, ExitCodesAndMessages) {
     EXPECT_TRUE(QFileInfo(path("made/one-1.png")).isFile());
     EXPECT_TRUE(QFileInfo(path("made2/manifest.txt")).isFile());
     EXPECT_FALSE(QFileInfo::exists(path("no")));
+}
+
+// The names in a folder as the file system holds them, bytes and all.
+std::vector<QByteArray> rawNames(const QByteArray& folder) {
+    std::vector<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.emplace_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Removes what a folder holds by its bytes (QDir cannot reach names that are no UTF-8).
+void removeRawContents(const QByteArray& folder) {
+    for (const QByteArray& name : rawNames(folder)) {
+        const QByteArray p = folder + '/' + name;
+        struct stat st {};
+        if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            removeRawContents(p);
+            ::rmdir(p.constData());
+        } else {
+            ::unlink(p.constData());
+        }
+    }
+}
+
+// An output folder given in bytes that are no UTF-8 (a Latin-1 terminal) is made under
+// those bytes, not under the UTF-8 of the text they decode to; one given in UTF-8 stays so.
+TEST_F(IconExportTest, AnOutputFolderKeepsTheBytesItWasGiven) {
+    const QString ico = write("one.ico", icoFile({dibEntry(picture(32, 4, 1))}));
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    const std::vector<QByteArray> env{"LANG=C.UTF-8", "HOME=" + base + "home"};
+    const struct { QByteArray out; } cases[] = {{"latin\xff"}, {"utf8\xc3\xbf"}, {"deeper\xe4/inner\xfc"}};
+    ::mkdir((base + "deeper\xe4").constData(), 0700);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out.toStdString());
+        const fixture::RawRun r =
+            fixture::runRaw(QUILLMAR_BINARY, {"--icons", QFile::encodeName(ico), "--out", base + c.out}, env);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QByteArray made = base + c.out;
+        struct stat st {};
+        EXPECT_EQ(::lstat(made.constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(rawNames(made).size(), 3u); // the .ico, the .png, the manifest
+    }
+    // Nothing under another spelling.
+    EXPECT_EQ(rawNames(QFile::encodeName(dir.path())),
+              (std::vector<QByteArray>{"deeper\xe4", "home", "latin\xff", "one.ico", "utf8\xc3\xbf"}));
+    EXPECT_EQ(rawNames(base + "deeper\xe4"), std::vector<QByteArray>{"inner\xfc"});
+    removeRawContents(QFile::encodeName(dir.path()));
 }
 
 // File names from any file and group name: only A-Z, a-z, 0-9, ".", "_" and "-" stay, so

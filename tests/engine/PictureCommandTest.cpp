@@ -3,6 +3,7 @@
 // --width and --height, the exit statuses, the font substitution lines, and that a
 // failure leaves neither a PNG nor a stray file behind.
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "viewers/paint/MetafileRenderer.h"
@@ -328,6 +329,10 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
     }
     EXPECT_TRUE(
         quillmar({"--picture", wide, "--png", out, "--height", "20"}).err.contains("20000 × 20 pixels"));
+    // The system's reason in the language asked for, not in the C library's English.
+    EXPECT_TRUE(
+        quillmar({"--picture", bmp, "--png", path("no/such/folder/out.png"), "--lang", "de"})
+            .err.endsWith("out.png' kann nicht geschrieben werden: der Ordner oder die Datei fehlt\n"));
     // Nothing was written beside the fixtures, not even for a moment.
     EXPECT_EQ(entries(),
               (QStringList{"damaged.bmp", "good.bmp", "notes.txt", "plain.wmf", "rle4at8.bmp", "wide.bmp"}));
@@ -343,8 +348,7 @@ TEST_F(PictureCommand, AFailedWriteLeavesTheOldFileAndNothingElse) {
         setrlimit(RLIMIT_FSIZE, &limit);
     });
     EXPECT_EQ(failed.code, 2);
-    EXPECT_TRUE(failed.err.startsWith("quillmar: cannot write the PNG file '" + out + "': "))
-        << failed.err.toStdString();
+    EXPECT_EQ(failed.err, "quillmar: cannot write the PNG file '" + out + "': the file grows too large\n");
     QFile old(out);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "the old picture");
@@ -354,6 +358,22 @@ TEST_F(PictureCommand, AFailedWriteLeavesTheOldFileAndNothingElse) {
     EXPECT_EQ(good.code, 0) << good.err.toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(133, 67));
     EXPECT_EQ(entries(), (QStringList{"in.wmf", "out.png"}));
+}
+
+// A PNG name given in bytes that are no UTF-8 is written under those bytes; the name
+// reaches the picture library, which has its own copy of the name conversions.
+TEST_F(PictureCommand, TheOutputNameKeepsTheBytesItWasGiven) {
+    const QString in = put("in.wmf", shapesMetafile());
+    const QByteArray base = QFile::encodeName(dir.path()) + '/';
+    const std::vector<QByteArray> env{"LANG=C.UTF-8", "HOME=" + base + "home",
+                                      "FONTCONFIG_FILE=" QUILLMAR_TEST_FONTS};
+    const fixture::RawRun r = fixture::runRaw(
+        QUILLMAR_BINARY, {"--picture", QFile::encodeName(in), "--png", base + "bild\xe4.png"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray written = base + "bild\xe4.png";
+    EXPECT_EQ(::access(written.constData(), F_OK), 0);
+    EXPECT_FALSE(QFile::exists(path("bild\u00e4.png")));
+    ::unlink(written.constData());
 }
 
 // "-" writes the PNG to standard output: the same bytes as the file.

@@ -162,6 +162,43 @@ class OrphansWindowTest : public QObject {
         trashList().clear();
         w.close();
     }
+
+    // Many deep folders in a narrow window: each folder is cut on its own, so the line
+    // still shows where one folder ends and the next begins, and which folder is which;
+    // the tooltip holds them all in full and the note.
+    void aLongFolderListKeepsEveryFolderInSight() {
+        QStringList folders;
+        for (int k = 1; k <= 6; ++k) {
+            const QString folder =
+                QString(
+                    "ARCHIVE/SOFTWARE-FROM-THE-OLD-COMPUTER/SECOND-HARD-DISK/PROGRAMS-AND-LIBRARIES/DISK-%1")
+                    .arg(k);
+            prefix->writeC(folder + QString("/LONELY%1.DLL").arg(k), fixture::peModuleFile({}));
+            folders << "C:\\" + QString(folder).replace('/', '\\');
+        }
+        MainWindow w(QStringList{"quillmar", "--orphans"} + folders);
+        w.setOrphanFolders(folders);
+        w.resize(780, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.start());
+        QCOMPARE(w.listedFileCount(), 6);
+        const QString full = w.locationLine();
+        QTRY_VERIFY(w.shownLocationLine() != full);
+        const QString shown = w.shownLocationLine();
+        auto* location = w.findChild<QLabel*>("locationLine");
+        QVERIFY2(location->fontMetrics().horizontalAdvance(shown) <= location->contentsRect().width(),
+                 qPrintable(shown));
+        const QStringList parts = shown.split(QStringLiteral("; "));
+        QCOMPARE(parts.size(), 6);
+        for (int k = 1; k <= 6; ++k) {
+            QVERIFY2(parts[k - 1].trimmed().startsWith("C:\\A"), qPrintable(shown));
+            QVERIFY2(parts[k - 1].endsWith(QString("-%1\\").arg(k)), qPrintable(shown));
+        }
+        QVERIFY(location->toolTip().startsWith(full + "\n\n"));
+        QVERIFY(location->toolTip().endsWith(orphansNote()));
+        w.close();
+    }
 };
 
 QTEST_MAIN(OrphansWindowTest)

@@ -3,6 +3,7 @@
 #include "viewers/paint/PictureFile.h"
 
 #include "common/Language.h"
+#include "common/SystemTexts.h"
 #include "inspect/PlaceableHeader.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
@@ -131,7 +132,7 @@ PictureDrawing drawMetafileFile(const ByteReader& file, const QString& shownPath
 }
 
 QString systemError(int error) {
-    return QString::fromLocal8Bit(std::strerror(error != 0 ? error : EIO));
+    return systemErrorText(error != 0 ? error : EIO);
 }
 
 bool writeAll(int fd, const QByteArray& bytes) {
