@@ -601,7 +601,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         f.size = p.length;
         f.sizeText = std::move(p.sizeText);
         f.origin = p.origin;
-        f.dllOverride = libraryOverride(f.origin, fileNamePart(src.path), *overrides);
+        f.dllOverride = libraryOverride(f.origin, fileNamePart(f.path), *overrides);
         r.totalBytes += f.size;
         if (rq.modulesMode)
             f.marker = ("00" + QString::number(src.usage)).right(3);
