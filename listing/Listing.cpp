@@ -19,15 +19,19 @@
 
 #include <QSet>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -152,9 +156,16 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
 // one thread (or one entry) the calling thread probes each entry itself when it is due.
 class ProbePool {
   public:
-    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads)
+    ProbePool(const std::vector<SourceEntry>& sources, const LineRules& rules, int threads,
+              bool lowerPriority)
         : sources_(sources), rules_(rules), results_(sources.size()),
-          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())) {
+          state_(std::make_unique<std::atomic<uint8_t>[]>(sources.size())), lowerPriority_(lowerPriority) {
+        if (lowerPriority_) {
+            errno = 0;
+            const int own = getpriority(PRIO_PROCESS, 0);
+            if (errno != 0) lowerPriority_ = false;
+            workerNice_ = std::min(19, own + 5);
+        }
         const int workers = std::min<int>(threads, int(sources.size())) - 1;
         if (workers < 1) return;
         const RegionalSettings regional = regionalSettings();
@@ -183,19 +194,27 @@ class ProbePool {
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
 
-    // The result of entry i, once; entries are taken in order.
-    Probed take(size_t i) {
+    // The result of entry i, once; entries are taken in order. While it waits for a
+    // worker, the caller gets its turn (pause) between the entries it probes meanwhile
+    // and every few milliseconds of sleep.
+    Probed take(size_t i, const std::function<void()>& pause) {
         if (!starter_.joinable() || claim(i)) return probeEntry(sources_[i], i, rules_);
         // A worker has it: meanwhile the caller probes entries no one has taken yet, and
         // sleeps only when there are none left.
         while (state_[i].load() != done) {
-            if (probeNext()) continue;
+            if (probeNext()) {
+                if (pause) pause();
+                continue;
+            }
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
             std::unique_lock<std::mutex> lock(mutex_);
             waitingFor_ = i;
-            done_.wait(lock, [&] { return state_[i].load() == done; });
+            const bool ready = done_.wait_for(lock, std::chrono::milliseconds(pause ? 5 : 1000),
+                                              [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
+            lock.unlock();
+            if (!ready && pause) pause();
         }
         Probed p = std::move(results_[i]);
         if (p.failure) std::rethrow_exception(p.failure);
@@ -213,6 +232,10 @@ class ProbePool {
     void work(const RegionalSettings& regional) {
         // The kind descriptions format numbers with the separators the run began with.
         const RegionalSettingsScope scope(regional);
+        // A caller that lets events through keeps its thread ahead of the workers, so that
+        // its window answers promptly while every core probes. The nice value is the
+        // thread's own on Linux.
+        if (lowerPriority_) setpriority(PRIO_PROCESS, 0, workerNice_);
         while (probeNext()) {
         }
     }
@@ -258,6 +281,8 @@ class ProbePool {
     std::mutex mutex_;
     std::condition_variable done_;
     std::thread starter_; // the first worker; it starts the others and joins them
+    bool lowerPriority_ = false;
+    int workerNice_ = 0;
 };
 
 QString sizeTotalText(uint64_t total) {
@@ -425,12 +450,17 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     };
 
     const int threads = rq.threads > 0 ? rq.threads : int(std::max(1u, std::thread::hardware_concurrency()));
-    ProbePool pool(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads);
+    std::optional<ProbePool> pool;
+    pool.emplace(sources, LineRules{germanLanguage(), rq.graphicalSize, rq.modulesMode}, threads,
+                 bool(rq.processEvents));
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
-        Probed p = pool.take(size_t(i));
-        if (!p.listed) continue;
+        Probed p = pool->take(size_t(i), rq.processEvents);
+        if (!p.listed) {
+            pump();
+            continue;
+        }
         FileFacts f;
         f.hostPath = std::move(p.hostPath);
         f.hostBytes = std::move(p.hostBytes);
@@ -473,6 +503,9 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         }
     }
 
+    // The entries and the pool's results go before the run returns, a piece at a time.
+    pool.reset();
+    releaseInPieces(sources, rq.processEvents);
     // Tab stops in dialog units and the horizontal extent in pixels.
     if (rq.measureTwips) {
         const double w = std::max(1, rq.measureTwips(QStringLiteral("a")));

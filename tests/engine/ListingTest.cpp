@@ -314,6 +314,30 @@ TEST_F(ListingTest, EventsGoThroughWhileALargeFolderIsRead) {
     EXPECT_GE(turnsBeforeFirstLine, files / 500);
 }
 
+TEST_F(ListingTest, EventsGoThroughWhileTheRunFreesItsEntries) {
+    // After the last line the run still holds an entry for every file it read; freeing
+    // thousands of them is a stretch of its own, and events go through during it too.
+    constexpr int files = 5000;
+    for (int i = 0; i < files; ++i)
+        prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.threads = 1;
+    int turns = 0, turnsAtLastLine = -1, turnsAtClose = -1;
+    rq.processEvents = [&] { ++turns; };
+    rq.showProgress = [] {};
+    rq.progress = [&](int index, int count, const QString&) {
+        if (index + 1 == count) turnsAtLastLine = turns;
+    };
+    rq.closeProgress = [&] { turnsAtClose = turns; };
+    const ListingResult r = engine.run(rq);
+    EXPECT_EQ(r.entryCount(), files);
+    ASSERT_GE(turnsAtLastLine, 0);
+    // At least one turn for every thousand or so entries freed.
+    EXPECT_GE(turnsAtClose - turnsAtLastLine, files / 1024);
+}
+
 TEST_F(ListingTest, TabStopsAndExtentFollowTheWidestTexts) {
     fixture::NeSpec s;
     s.moduleName = "M";
