@@ -23,6 +23,7 @@
 #include "viewers/window/SearchDialog.h"
 #include "viewers/window/TrueTypeViewer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -72,21 +73,21 @@ constexpr qint64 eventTurnMs = 10;
 // lets events through; the pages are back when this returns.
 void returnFreePages() {
     std::atomic<bool> done{false};
+    QAbstractEventDispatcher* const events = QAbstractEventDispatcher::instance();
     std::thread trimmer;
     try {
-        trimmer = std::thread([&done] {
+        trimmer = std::thread([&done, events] {
             malloc_trim(0);
             done = true;
-            // Wakes the event loop below should it be waiting for an event.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+            // The event loop below may be waiting for an event.
+            if (events) events->wakeUp();
         });
     } catch (const std::system_error&) {
         malloc_trim(0); // no thread to be had
         return;
     }
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(events ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
     trimmer.join();
 }
 #endif
