@@ -182,6 +182,7 @@ class ProbePool {
                 work(regional);
                 for (std::thread& t : others)
                     t.join();
+                ended_ = true;
             });
         } catch (...) {
             // No thread to be had: the caller probes every entry itself.
@@ -190,6 +191,16 @@ class ProbePool {
     ~ProbePool() {
         stop_ = true;
         if (starter_.joinable()) starter_.join();
+    }
+    // Lets the workers end while the caller takes its turns (pause): at a lower priority
+    // they may wait a while for a processor to make their last steps on.
+    void finish(const std::function<void()>& pause) {
+        stop_ = true;
+        if (!pause || !starter_.joinable()) return;
+        while (!ended_) {
+            pause();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
@@ -278,6 +289,7 @@ class ProbePool {
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> modulesRead_{false};
+    std::atomic<bool> ended_{false}; // every worker is done
     std::mutex mutex_;
     std::condition_variable done_;
     std::thread starter_; // the first worker; it starts the others and joins them
@@ -504,6 +516,7 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     }
 
     // The entries and the pool's results go before the run returns, a piece at a time.
+    pool->finish(rq.processEvents);
     pool.reset();
     releaseInPieces(sources, rq.processEvents);
     // Tab stops in dialog units and the horizontal extent in pixels.
