@@ -202,8 +202,7 @@ class KeptFiles {
             const FileFacts& first = facts.front();
             const qsizetype cut = first.path.lastIndexOf(QLatin1Char('\\')) + 1;
             const QStringView name = QStringView(first.path).mid(cut);
-            if (cut > 0 && first.hostPath.size() > name.size() &&
-                QStringView(first.hostPath).endsWith(name)) {
+            if (cut > 0 && first.hostPath.size() > name.size() && QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
                 hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
@@ -216,9 +215,8 @@ class KeptFiles {
                 const QStringView name = QStringView(f.path).mid(dosFolder_.size());
                 const QStringView host(f.hostPath);
                 // A path whose bytes the facts leave out is ASCII: its bytes are its text.
-                const bool bytesInFolder =
-                    f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
-                                              f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
+                const bool bytesInFolder = f.hostBytes.isEmpty() || (f.hostBytes.startsWith(hostFolderBytes_) &&
+                                                                     f.hostBytes.indexOf('/', hostFolderBytes_.size()) < 0);
                 if (host.size() == hostFolder_.size() + name.size() && host.startsWith(hostFolder_) &&
                     host.mid(hostFolder_.size()) == name && bytesInFolder) {
                     k.path = name.toString();
@@ -226,8 +224,7 @@ class KeptFiles {
                     // A name that is its own bytes in ASCII keeps none; any other keeps the
                     // bytes it was read as.
                     if (!f.hostBytes.isEmpty()) {
-                        const QByteArrayView nameBytes =
-                            QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
+                        const QByteArrayView nameBytes = QByteArrayView(f.hostBytes).sliced(hostFolderBytes_.size());
                         if (nameBytes != k.path.toLatin1()) k.hostBytes = nameBytes.toByteArray();
                     }
                 }
