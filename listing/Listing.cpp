@@ -80,6 +80,31 @@ struct Probed {
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
 };
 
+// Room for one result per entry, each made only when it is stored. Made up front, tens of
+// thousands of empty results cost the caller tens of milliseconds before its first line;
+// room nobody has written to yet costs nothing until the workers fill it.
+class ResultRoom {
+  public:
+    explicit ResultRoom(size_t count) : room_(std::allocator<Probed>().allocate(count)), count_(count) {}
+    ~ResultRoom() { std::allocator<Probed>().deallocate(room_, count_); }
+    ResultRoom(const ResultRoom&) = delete;
+    ResultRoom& operator=(const ResultRoom&) = delete;
+
+    void store(size_t i, Probed&& p) { std::construct_at(room_ + i, std::move(p)); }
+    // The result stored at i, once; its room is empty again.
+    Probed take(size_t i) {
+        Probed p = std::move(room_[i]);
+        std::destroy_at(room_ + i);
+        return p;
+    }
+    // Ends a result that is stored but was never taken.
+    void discard(size_t i) { std::destroy_at(room_ + i); }
+
+  private:
+    Probed* room_;
+    size_t count_;
+};
+
 // How the lines of one run are made.
 struct LineRules {
     bool german = false;
@@ -191,6 +216,8 @@ class ProbePool {
     ~ProbePool() {
         stop_ = true;
         if (starter_.joinable()) starter_.join();
+        for (size_t i = 0; i < sources_.size(); ++i)
+            if (state_[i].load() == done) results_.discard(i);
     }
     // Lets the workers end while the caller takes its turns (pause): at a lower priority
     // they may wait a while for a processor to make their last steps on.
@@ -227,13 +254,14 @@ class ProbePool {
             lock.unlock();
             if (!ready && pause) pause();
         }
-        Probed p = std::move(results_[i]);
+        Probed p = results_.take(i);
+        state_[i].store(taken);
         if (p.failure) std::rethrow_exception(p.failure);
         return p;
     }
 
   private:
-    static constexpr uint8_t free = 0, claimed = 1, done = 2;
+    static constexpr uint8_t free = 0, claimed = 1, done = 2, taken = 3;
 
     bool claim(size_t i) {
         uint8_t expected = free;
@@ -268,7 +296,7 @@ class ProbePool {
         // The first 16-bit module of the run has the list of loaded modules read while
         // the other threads go on; the lines look their modules up in it.
         const bool readModules = p.markerDue && !modulesRead_.exchange(true);
-        results_[i] = std::move(p);
+        results_.store(i, std::move(p));
         state_[i].store(done);
         if (waitingFor_.load() == i) {
             // The caller may be between its look at the flag and its sleep: the lock
@@ -282,9 +310,9 @@ class ProbePool {
 
     const std::vector<SourceEntry>& sources_;
     const LineRules rules_;
-    std::vector<Probed> results_;
+    ResultRoom results_;
     static constexpr size_t noEntry = size_t(-1);
-    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
+    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed, done or taken, per entry
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
