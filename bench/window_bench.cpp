@@ -5,6 +5,8 @@
 // the window keeps resident after a listing and an update of it (60,000 files should stay
 // under 120 MB).
 //   window_bench [FILES] [--keep DIR]
+// With WINDOW_BENCH_PAUSES=1 in the environment it tells each pause of more than 20 ms as it
+// happens, with the processor time the interface thread had in it.
 #include "bench/BenchFiles.h"
 #include "common/window/TabListBox.h"
 #include "listing/Listing.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +45,26 @@ double residentBytes() {
 
 double seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
+}
+
+// The processor time of the calling thread and how often it gave the processor up (to wait)
+// or had it taken away: a pause with little processor time is one the thread sat out.
+struct ThreadTimes {
+    double cpuMs = 0;
+    long waits = 0, preempted = 0;
+};
+
+ThreadTimes threadTimes() {
+    ThreadTimes t;
+    timespec cpu{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        t.cpuMs = double(cpu.tv_sec) * 1e3 + double(cpu.tv_nsec) / 1e6;
+    struct rusage usage {};
+    if (getrusage(RUSAGE_THREAD, &usage) == 0) {
+        t.waits = usage.ru_nvcsw;
+        t.preempted = usage.ru_nivcsw;
+    }
+    return t;
 }
 
 } // namespace
@@ -82,6 +105,10 @@ int main(int argc, char** argv) {
     // through, so the longest time between two ticks is the longest the window stood still.
     // The time from the last tick to the end of the listing counts too: the window's own
     // work after the engine (filling the list, the columns) is a pause as well.
+    // WINDOW_BENCH_PAUSES=1 tells each pause of more than 20 ms on the standard error.
+    const bool logPauses = qEnvironmentVariableIntValue("WINDOW_BENCH_PAUSES") != 0;
+    const auto benchStart = std::chrono::steady_clock::now();
+    ThreadTimes lastTimes = threadTimes();
     int ticks = 0;
     qint64 longestGap = 0;
     QElapsedTimer gap;
@@ -90,7 +117,17 @@ int main(int argc, char** argv) {
     ticker.setInterval(5);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         ++ticks;
-        longestGap = std::max(longestGap, gap.restart());
+        const qint64 pause = gap.restart();
+        const ThreadTimes now = threadTimes();
+        if (logPauses && pause > 20)
+            std::fprintf(stderr,
+                         "pause of %lld ms at %.3f s: the interface thread ran %.1f ms of it, waited %ld "
+                         "times and was put off the processor %ld times\n",
+                         (long long)pause, seconds(benchStart, std::chrono::steady_clock::now()),
+                         now.cpuMs - lastTimes.cpuMs, now.waits - lastTimes.waits,
+                         now.preempted - lastTimes.preempted);
+        lastTimes = now;
+        longestGap = std::max(longestGap, pause);
     });
 
     // Paired rounds, engine then window, so that both see the same load of the machine;
@@ -113,6 +150,12 @@ int main(int argc, char** argv) {
         start = std::chrono::steady_clock::now();
         window.listFiles(false);
         const double windowTime = seconds(start, std::chrono::steady_clock::now());
+        // The list lays its lines out and draws them once the listing has returned, at the
+        // next turns of the event loop: part of the listing as the user sees it.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 50)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         longestGap = std::max(longestGap, gap.elapsed());
         ticker.stop();
         lastTicks = ticks;

@@ -22,16 +22,20 @@
 #include <QSet>
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #if defined(__SANITIZE_THREAD__)
@@ -101,6 +105,31 @@ struct Probed {
     QString lookupName;
     QString line;               // the list line, where nothing of it is left to the caller
     std::exception_ptr failure; // rethrown where the line is made, as a run of one thread would
+};
+
+// Room for one result per entry, each made only when it is stored. Made up front, tens of
+// thousands of empty results cost the caller tens of milliseconds before its first line;
+// room nobody has written to yet costs nothing until the workers fill it.
+class ResultRoom {
+  public:
+    explicit ResultRoom(size_t count) : room_(std::allocator<Probed>().allocate(count)), count_(count) {}
+    ~ResultRoom() { std::allocator<Probed>().deallocate(room_, count_); }
+    ResultRoom(const ResultRoom&) = delete;
+    ResultRoom& operator=(const ResultRoom&) = delete;
+
+    void store(size_t i, Probed&& p) { std::construct_at(room_ + i, std::move(p)); }
+    // The result stored at i, once; its room is empty again.
+    Probed take(size_t i) {
+        Probed p = std::move(room_[i]);
+        std::destroy_at(room_ + i);
+        return p;
+    }
+    // Ends a result that is stored but was never taken.
+    void discard(size_t i) { std::destroy_at(room_ + i); }
+
+  private:
+    Probed* room_;
+    size_t count_;
 };
 
 // How the lines of one run are made.
@@ -207,10 +236,18 @@ class ProbePool {
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
 
-    // Starts up to threads - 1 workers, which wait for begin.
-    void start(int threads) {
+    // Starts up to threads - 1 workers, which wait for begin; with lowerPriority they
+    // probe at a lower priority than the caller's.
+    void start(int threads, bool lowerPriority) {
         const int workers = threads - 1;
         if (workers < 1 || starter_.joinable()) return;
+        lowerPriority_ = lowerPriority;
+        if (lowerPriority_) {
+            errno = 0;
+            const int own = getpriority(PRIO_PROCESS, 0);
+            if (errno != 0) lowerPriority_ = false;
+            workerNice_ = std::min(19, own + 5);
+        }
         const RegionalSettings regional = regionalSettings();
         try {
             starter_ = std::thread([this, regional, workers] {
@@ -227,6 +264,7 @@ class ProbePool {
                 if (waitForEntries(0)) work(regional);
                 for (std::thread& t : others)
                     t.join();
+                ended_ = true;
             });
         } catch (...) {
             // No thread to be had: the caller probes every entry itself.
@@ -250,19 +288,42 @@ class ProbePool {
         begun_.notify_all();
     }
 
-    // The result of entry i, once; entries are taken in order.
-    Probed take(size_t i) {
+    // Lets the workers end while the caller takes its turns (pause): at a lower priority
+    // they may wait a while for a processor to make their last steps on.
+    void finish(const std::function<void()>& pause) {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        begun_.notify_all();
+        if (!pause || !starter_.joinable()) return;
+        while (!ended_) {
+            pause();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // The result of entry i, once; entries are taken in order. While it waits for a
+    // worker, the caller gets its turn (pause) between the entries it probes meanwhile
+    // and every few milliseconds of sleep.
+    Probed take(size_t i, const std::function<void()>& pause) {
         if (!starter_.joinable() || claim(i)) return probeEntry((*sources_)[i], i, rules_);
         // A worker has it: meanwhile the caller probes entries no one has taken yet, and
         // sleeps only when there are none left.
         while (state_[i].load() != done) {
-            if (probeNext()) continue;
+            if (probeNext()) {
+                if (pause) pause();
+                continue;
+            }
             // Only a caller that waits is woken: a worker that finds no one waiting for its
             // entry takes no lock.
             std::unique_lock<std::mutex> lock(mutex_);
             waitingFor_ = i;
-            done_.wait(lock, [&] { return state_[i].load() == done; });
+            const bool ready = done_.wait_for(lock, std::chrono::milliseconds(pause ? 5 : 1000),
+                                              [&] { return state_[i].load() == done; });
             waitingFor_ = noEntry;
+            lock.unlock();
+            if (!ready && pause) pause();
         }
         Probed p = std::move(*results_[i]);
         results_[i].reset();
@@ -302,6 +363,10 @@ class ProbePool {
     void work(const RegionalSettings& regional) {
         // The kind descriptions format numbers with the separators the run began with.
         const RegionalSettingsScope scope(regional);
+        // A caller that lets events through keeps its thread ahead of the workers, so that
+        // its window answers promptly while every core probes. The nice value is the
+        // thread's own on Linux.
+        if (lowerPriority_) setpriority(PRIO_PROCESS, 0, workerNice_);
         while (probeNext()) {
         }
     }
@@ -346,6 +411,7 @@ class ProbePool {
     std::atomic<size_t> next_{0};
     std::atomic<bool> stop_{false};
     std::atomic<bool> modulesRead_{false};
+    std::atomic<bool> ended_{false}; // every worker is done
     // Workers wanted for the entries (the first counts); until begin, as many as start.
     std::atomic<int> wanted_{INT_MAX};
     bool begun = false; // under mutex_
@@ -353,6 +419,8 @@ class ProbePool {
     std::condition_variable done_;
     std::condition_variable begun_;
     std::thread starter_; // the first worker; it starts the others and joins them
+    bool lowerPriority_ = false;
+    int workerNice_ = 0;
 };
 
 // Three threads for every four cores: the probing threads open, read and close files all
@@ -495,8 +563,11 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     std::vector<SourceEntry> sources;
     FolderPaths folder;
     // The workers start while the folder is read.
-    ProbePool pool;
-    pool.start(rq.threads > 0 ? rq.threads : defaultProbeThreads());
+    std::optional<ProbePool> pool;
+    pool.emplace();
+    // Where the caller lets events through (the window), the workers probe at a lower
+    // priority, so that the window's thread keeps its processor.
+    pool->start(rq.threads > 0 ? rq.threads : defaultProbeThreads(), bool(rq.processEvents));
     if (rq.modulesMode) {
         r.locationLine.clear();
         MODULEENTRY me;
@@ -580,12 +651,15 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
 
     // The prefix's DLL overrides, looked at once for the whole run.
     const std::shared_ptr<const DllOverrides> overrides = prefixDllOverrides();
-    pool.begin(sources, LineRules{german, rq.graphicalSize, rq.modulesMode, folder});
+    pool->begin(sources, LineRules{german, rq.graphicalSize, rq.modulesMode, folder});
     QSet<QString> shared;
     for (int i = 0; i < count; ++i) {
         const SourceEntry& src = sources[size_t(i)];
-        Probed p = pool.take(size_t(i));
-        if (!p.listed) continue;
+        Probed p = pool->take(size_t(i), rq.processEvents);
+        if (!p.listed) {
+            pump();
+            continue;
+        }
         FileFacts f;
         f.hostPath = std::move(p.hostPath);
         f.hostBytes = std::move(p.hostBytes);
@@ -629,6 +703,10 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
         }
     }
 
+    // The entries and the pool's results go before the run returns, a piece at a time.
+    pool->finish(rq.processEvents);
+    pool.reset();
+    releaseInPieces(sources, rq.processEvents);
     // Tab stops in dialog units and the horizontal extent in pixels.
     if (rq.measureTwips) {
         const double w = std::max(1, rq.measureTwips(QStringLiteral("a")));

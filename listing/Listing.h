@@ -87,9 +87,12 @@ struct ListingRequest {
     std::function<void()> showProgress;
     std::function<void(int index, int count, const QString& text)> progress;
     std::function<void()> closeProgress;
-    // Lets the caller process pending events at the points the run allows; while a folder
-    // is read and its entries prepared, every few hundred entries (the caller decides by
-    // the time since its last turn whether events go through).
+    // Lets the caller process pending events at the points the run allows: every few
+    // hundred entries while a folder is read and its entries prepared, while the calling
+    // thread waits for a probing thread, and while the run frees its own pieces at the end
+    // (the caller decides by the time since its last turn whether events go through). A
+    // caller that gives it keeps its thread ahead of the probing threads: they run at a
+    // lower priority.
     std::function<void()> processEvents;
     // Threads that probe the files (header, version, kind), the calling one among them;
     // 0: three for every four cores. The lines, their order and every text are the same
@@ -125,6 +128,25 @@ struct ListingResult {
     int entryCount() const { return lines.isEmpty() ? 0 : int(lines.size()) - 1; }
     QString summary() const; // of the language of the moment
 };
+
+// Empties a long list from its end, a piece at a time, calling pump (when given) between
+// the pieces: tens of thousands of texts freed at once hold the caller up for tens of
+// milliseconds. A list that shares its elements with another copy is only let go of.
+template <class List> void releaseInPieces(List& list, const std::function<void()>& pump) {
+    if constexpr (requires { list.isDetached(); }) {
+        if (!list.isDetached()) {
+            list = List();
+            return;
+        }
+    }
+    constexpr size_t piece = 1024;
+    size_t dropped = 0;
+    while (!list.empty()) {
+        list.pop_back();
+        if (pump && ++dropped % piece == 0) pump();
+    }
+    list = List();
+}
 
 class ListingEngine {
   public:

@@ -1,8 +1,11 @@
 // Which services of the platform layer may be called from which thread. The program has
 // one interface thread; the copies search may walk on one worker thread beside it (which
 // reads folders on a pool of its own, details/CopiesSearch.h), and a listing probes its
-// files on a pool of worker threads (listing/Listing.h). This
-// header holds no code: it is the rule every caller and every change of the layer keeps.
+// files on a pool of worker threads (listing/Listing.h), at a lower priority than the
+// interface thread when the window lists. After a listing the main window hands the C
+// library's free pages back on a short thread of its own, which calls nothing of the
+// program. This header holds no code: it is the rule every caller and every change of the
+// layer keeps.
 //
 // Any thread (safe while another thread uses them):
 // - platform/Drives.h: every service. The drive table, the prefix, the per-folder name

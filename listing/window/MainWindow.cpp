@@ -25,6 +25,7 @@
 #include "viewers/window/SearchDialog.h"
 #include "viewers/window/TrueTypeViewer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,8 +50,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
+#include <system_error>
+#include <thread>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -64,6 +68,31 @@ QString helpOverride;
 
 // While a listing runs, the window handles its events at least this often (milliseconds).
 constexpr qint64 eventTurnMs = 10;
+
+#if defined(__GLIBC__)
+// Asks the C library to hand its free pages back to the system. After tens of thousands of
+// files that takes tens of milliseconds, so it runs on a thread of its own while the window
+// lets events through; the pages are back when this returns.
+void returnFreePages() {
+    std::atomic<bool> done{false};
+    QAbstractEventDispatcher* const events = QAbstractEventDispatcher::instance();
+    std::thread trimmer;
+    try {
+        trimmer = std::thread([&done, events] {
+            malloc_trim(0);
+            done = true;
+            // The event loop below may be waiting for an event.
+            if (events) events->wakeUp();
+        });
+    } catch (const std::system_error&) {
+        malloc_trim(0); // no thread to be had
+        return;
+    }
+    while (!done)
+        QCoreApplication::processEvents(events ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+    trimmer.join();
+}
+#endif
 
 bool isPrintableAscii(const QString& text) {
     return std::all_of(text.begin(), text.end(),
@@ -208,8 +237,7 @@ class KeptFiles {
     // called every so many files, so that a long listing can let events through meanwhile.
     void keep(std::vector<FileFacts>& facts, const std::function<void()>& pump = {}) {
         constexpr size_t pumpEvery = 1024;
-        files_.clear();
-        files_.shrink_to_fit();
+        releaseInPieces(files_, pump);
         dosFolder_.clear();
         hostFolder_.clear();
         hostFolderBytes_.clear();
@@ -849,11 +877,29 @@ void MainWindow::listFiles(bool modules) {
     enableCommands(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
+    // Events are let through every few milliseconds rather than after every line: a turn
+    // of the event loop costs about as much as a small file, and the window stays just as
+    // lively (no pause beyond a few tens of milliseconds).
+    QElapsedTimer sinceDrawn, sincePumped;
+    sincePumped.start();
+    const auto pumpEvents = [&sincePumped] {
+        QCoreApplication::processEvents();
+        sincePumped.restart();
+    };
+    const std::function<void()> pumpWhenDue = [&sincePumped, &pumpEvents] {
+        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
+    };
+
     d->list->clear();
     // The last listing goes before the next one runs, so that the two never take memory at
-    // the same time.
-    d->result = ListingResult();
-    d->kept.keep(d->result.facts);
+    // the same time; its lines and files go a piece at a time, with events let through.
+    {
+        ListingResult last = std::move(d->result);
+        d->result = ListingResult();
+        d->kept.keep(d->result.facts, pumpWhenDue);
+        releaseInPieces(last.lines, pumpWhenDue);
+        releaseInPieces(last.facts, pumpWhenDue);
+    }
     d->list->setHorizontalExtent(0);
     d->status->setLine(QString());
     if (modules) d->location->setLine(QString());
@@ -883,18 +929,9 @@ void MainWindow::listFiles(bool modules) {
         return *measured.insert(text, twips());
     };
     rq.twipsPerPixel = twipsPerPixel;
-    QElapsedTimer sinceDrawn, sincePumped;
-    sincePumped.start();
     rq.showProgress = [this, &sinceDrawn] {
         d->progress->begin();
         sinceDrawn.start();
-    };
-    // Events are let through every few milliseconds rather than after every line: a turn
-    // of the event loop costs about as much as a small file, and the window stays just as
-    // lively (no pause beyond a few tens of milliseconds).
-    const auto pumpEvents = [&sincePumped] {
-        QCoreApplication::processEvents();
-        sincePumped.restart();
     };
     rq.progress = [this, &sinceDrawn, &sincePumped, &pumpEvents](int index, int count, const QString& text) {
         // Redrawing the bar for each of ten thousand files costs more than the files
@@ -909,9 +946,7 @@ void MainWindow::listFiles(bool modules) {
     rq.closeProgress = [this] { d->progress->hide(); };
     // The run asks every few hundred entries while it reads a folder; events go through
     // every few milliseconds as during the lines.
-    rq.processEvents = [&sincePumped, &pumpEvents] {
-        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
-    };
+    rq.processEvents = pumpWhenDue;
 
     const bool wasActive = isActiveWindow();
     // The unused libraries are searched again at every listing, Update! too: a library
@@ -935,18 +970,18 @@ void MainWindow::listFiles(bool modules) {
     // Each step after the run lets events through, as the run did: the list is still
     // empty and the commands still off.
     pumpEvents();
-    d->kept.keep(d->result.facts, [&sincePumped, &pumpEvents] {
-        if (sincePumped.elapsed() >= eventTurnMs) pumpEvents();
-    });
+    d->kept.keep(d->result.facts, pumpWhenDue);
     // A line grows piece by piece and keeps the room it grew into; the list keeps it for
     // as long as it shows it.
-    for (QString& line : d->result.lines)
-        line.squeeze();
+    for (qsizetype i = 0; i < d->result.lines.size(); ++i) {
+        d->result.lines[i].squeeze();
+        if (i % 1024 == 1023) pumpWhenDue();
+    }
     pumpEvents();
 #if defined(__GLIBC__)
     // The run's own pieces are freed by now, strewn between the lines that stay; the C
     // library keeps such room resident unless asked to hand its free pages back.
-    malloc_trim(0);
+    returnFreePages();
     pumpEvents();
 #endif
     d->progress->hide();

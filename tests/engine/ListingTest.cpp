@@ -314,6 +314,66 @@ TEST_F(ListingTest, EventsGoThroughWhileALargeFolderIsRead) {
     EXPECT_GE(turnsBeforeFirstLine, files / 500);
 }
 
+TEST_F(ListingTest, EventsGoThroughWhileTheRunFreesItsEntries) {
+    // After the last line the run still holds an entry for every file it read; freeing
+    // thousands of them is a stretch of its own, and events go through during it too.
+    constexpr int files = 5000;
+    for (int i = 0; i < files; ++i)
+        prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
+    ListingEngine engine;
+    ListingRequest rq;
+    rq.directory = "C:\\WINDOWS";
+    rq.threads = 1;
+    int turns = 0, turnsAtLastLine = -1, turnsAtClose = -1;
+    rq.processEvents = [&] { ++turns; };
+    rq.showProgress = [] {};
+    rq.progress = [&](int index, int count, const QString&) {
+        if (index + 1 == count) turnsAtLastLine = turns;
+    };
+    rq.closeProgress = [&] { turnsAtClose = turns; };
+    const ListingResult r = engine.run(rq);
+    EXPECT_EQ(r.entryCount(), files);
+    ASSERT_GE(turnsAtLastLine, 0);
+    // At least one turn for every thousand or so entries freed.
+    EXPECT_GE(turnsAtClose - turnsAtLastLine, files / 1024);
+}
+
+TEST(ReleaseInPieces, ListsOfTheirOwnGoInPiecesSharedOnesAtOnce) {
+    // A list of its own is emptied with a turn for every thousand or so elements and its
+    // room given back; one that shares its elements with another copy is only let go of
+    // (emptying it piece by piece would first copy every element), and the copy keeps all.
+    struct Case {
+        int size;
+        bool shared;
+        int fewestTurns, mostTurns;
+    };
+    for (const Case c :
+         {Case{0, false, 0, 0}, Case{1023, false, 0, 0}, Case{5000, false, 4, 5}, Case{5000, true, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.size << " lines, shared " << c.shared);
+        QStringList lines;
+        for (int i = 0; i < c.size; ++i)
+            lines.append(QString::number(i));
+        QStringList copy;
+        if (c.shared) copy = lines;
+        int turns = 0;
+        releaseInPieces(lines, [&] { ++turns; });
+        EXPECT_TRUE(lines.isEmpty());
+        EXPECT_EQ(lines.capacity(), 0);
+        EXPECT_GE(turns, c.fewestTurns);
+        EXPECT_LE(turns, c.mostTurns);
+        if (c.shared) {
+            ASSERT_EQ(copy.size(), c.size);
+            EXPECT_EQ(copy.last(), QString::number(c.size - 1));
+        }
+    }
+    std::vector<FileFacts> facts(3000);
+    int turns = 0;
+    releaseInPieces(facts, [&] { ++turns; });
+    EXPECT_TRUE(facts.empty());
+    EXPECT_EQ(facts.capacity(), 0u);
+    EXPECT_EQ(turns, 2);
+}
+
 TEST_F(ListingTest, TabStopsAndExtentFollowTheWidestTexts) {
     fixture::NeSpec s;
     s.moduleName = "M";
