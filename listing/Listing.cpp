@@ -232,6 +232,9 @@ class ProbePool {
         }
         begun_.notify_all();
         if (starter_.joinable()) starter_.join();
+        if (results_)
+            for (size_t i = 0; i < sources_->size(); ++i)
+                if (state_[i].load() == done) results_->discard(i);
     }
     ProbePool(const ProbePool&) = delete;
     ProbePool& operator=(const ProbePool&) = delete;
@@ -275,8 +278,8 @@ class ProbePool {
     void begin(const std::vector<SourceEntry>& sources, const LineRules& rules) {
         sources_ = &sources;
         rules_ = rules;
-        // One pointer per entry: each result is made where it is probed.
-        results_.resize(sources.size());
+        // Room for every result, made where it is probed.
+        results_.emplace(sources.size());
         state_ = std::make_unique<std::atomic<uint8_t>[]>(sources.size());
         {
             const std::lock_guard<std::mutex> lock(mutex_);
@@ -325,14 +328,14 @@ class ProbePool {
             lock.unlock();
             if (!ready && pause) pause();
         }
-        Probed p = std::move(*results_[i]);
-        results_[i].reset();
+        Probed p = results_->take(i);
+        state_[i].store(taken);
         if (p.failure) std::rethrow_exception(p.failure);
         return p;
     }
 
   private:
-    static constexpr uint8_t free = 0, claimed = 1, done = 2;
+    static constexpr uint8_t free = 0, claimed = 1, done = 2, taken = 3;
     static constexpr size_t kEntriesPerWorker = 24;
 
     // Worker `index` (0 for the first) waits for the entries; false when it is not needed.
@@ -389,7 +392,7 @@ class ProbePool {
         // The first 16-bit module of the run has the list of loaded modules read while
         // the other threads go on; the lines look their modules up in it.
         const bool readModules = p.markerDue && !modulesRead_.exchange(true);
-        results_[i] = std::make_unique<Probed>(std::move(p));
+        results_->store(i, std::move(p));
         state_[i].store(done);
         if (waitingFor_.load() == i) {
             // The caller may be between its look at the flag and its sleep: the lock
@@ -404,8 +407,8 @@ class ProbePool {
     // Set by begin, before the workers are let go.
     const std::vector<SourceEntry>* sources_ = nullptr;
     LineRules rules_;
-    std::vector<std::unique_ptr<Probed>> results_;
-    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed or done, per entry
+    std::optional<ResultRoom> results_;
+    std::unique_ptr<std::atomic<uint8_t>[]> state_; // free, claimed, done or taken, per entry
     static constexpr size_t noEntry = size_t(-1);
     std::atomic<size_t> waitingFor_{noEntry};
     std::atomic<size_t> next_{0};
