@@ -119,6 +119,11 @@ class DetailsWindowTest : public QObject {
     void writeSystem(const QString& name, const fixture::Bytes& bytes) {
         QVERIFY(fixture::writeFile((systemHost() + name).toStdString(), bytes));
     }
+    void writeSystem(const QString& name, const QByteArray& bytes) {
+        QFile f(systemHost() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     void setWaveDevices(unsigned outputs) { sound->outputs = outputs; }
     // The system directory listed with *.*, in English.
     void listSystem() {
@@ -258,10 +263,7 @@ class DetailsWindowTest : public QObject {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, buttons);
-        QFile f(systemHost() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        writeSystem(name, bytes);
         listSystem();
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);
@@ -534,10 +536,7 @@ class DetailsWindowTest : public QObject {
         prefix->writeUserReg(fixture::userReg({{fixture::kDllOverridesKey,
                                                 {R"("*place"="native,builtin")", R"("gamma"="")",
                                                  R"("readme.txt"="native")"}}}));
-        QFile f(systemHost() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        writeSystem(name, bytes);
         listSystem();
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);
