@@ -28,6 +28,7 @@
 #include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -186,14 +187,8 @@ class DetailsWindowTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        startTestPrefix(noBus, prefix);
+        useTestSettings(*prefix);
         sound = std::make_unique<RecordingWaveOutput>(1);
         iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
