@@ -3,6 +3,7 @@
 // descriptors, a .trashinfo made first and taken back when the rename fails.
 #include "platform/DesktopTrash.h"
 
+#include "platform/Descriptor.h"
 #include "platform/PseudoFiles.h"
 
 #include <cerrno>
@@ -15,25 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor it holds when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr char infoSuffix[] = ".trashinfo";

@@ -2,6 +2,7 @@
 // descriptor.
 #include "platform/HostFiles.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Drives.h"
 #include "platform/HostNames.h"
 
@@ -11,30 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor it holds when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 bool contains(const QByteArray& root, const QByteArray& path) {
     if (root == "/") return path.startsWith('/');

@@ -869,20 +869,12 @@ namespace {
 // The program started with an environment of the test's own making: no display variable
 // of the test run leaks in.
 ProgramRun runBare(const QStringList& args, const QMap<QString, QString>& vars) {
-    QProcess p;
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("HOME", QDir::tempPath() + "/quillmar-no-home");
     for (auto it = vars.begin(); it != vars.end(); ++it)
         env.insert(it.key(), it.value());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runProgramIn(QStringLiteral(QUILLMAR_BINARY), args, env);
 }
 
 TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {
