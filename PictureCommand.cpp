@@ -1,6 +1,7 @@
 // Loads the picture library for quillmar --picture. The program itself stays on QtCore:
 // the library brings Qt's GUI library, for the fonts and painter of the metafiles.
 #include "PictureCommand.h"
+#include "ProgramLibrary.h"
 
 #include "common/Language.h"
 #include "platform/Drives.h"
@@ -12,10 +13,6 @@
 
 #include <dlfcn.h>
 
-#ifndef QUILLMAR_WINDOW_LIBRARY_DIR
-#define QUILLMAR_WINDOW_LIBRARY_DIR "../lib/quillmar"
-#endif
-
 namespace {
 
 constexpr const char* pictureLibraryName = "quillmar-picture.so";
@@ -23,17 +20,6 @@ constexpr const char* pictureLibraryName = "quillmar-picture.so";
 void print(FILE* stream, const QString& text) {
     const QByteArray bytes = text.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
-// Beside the program in the build folder, in the library folder once installed, as the
-// window library.
-QString pictureLibraryPath() {
-    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString beside = folder + '/' + QLatin1String(pictureLibraryName);
-    if (QFileInfo::exists(beside)) return beside;
-    return QFileInfo(folder + QStringLiteral("/" QUILLMAR_WINDOW_LIBRARY_DIR "/") +
-                     QLatin1String(pictureLibraryName))
-        .absoluteFilePath();
 }
 
 } // namespace
@@ -57,7 +43,7 @@ int runPictureCommand(PictureRequest request, FILE* out, FILE* err) {
     std::fflush(out);
     std::fflush(err);
 
-    const QString path = pictureLibraryPath();
+    const QString path = programLibraryPath(pictureLibraryName);
     // RTLD_LOCAL: the library keeps its own copy of the engine, as the window library.
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     using PictureMain = int (*)(const PictureRequest*, FILE*, FILE*);

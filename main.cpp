@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "platform/DisplayCheck.h"
 #include "platform/HostNames.h"
+#include "ProgramLibrary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,27 +15,12 @@
 
 #include <dlfcn.h>
 
-#ifndef QUILLMAR_WINDOW_LIBRARY_DIR
-#define QUILLMAR_WINDOW_LIBRARY_DIR "../lib/quillmar"
-#endif
-
 namespace {
 
 constexpr const char* windowLibraryName = "quillmar-window.so";
 
-// Beside the program in the build folder, in the library folder once installed (the path
-// from the program's folder to it is fixed when the program is built).
-QString windowLibraryPath() {
-    const QString folder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
-    const QString beside = folder + '/' + QLatin1String(windowLibraryName);
-    if (QFileInfo::exists(beside)) return beside;
-    return QFileInfo(folder + QStringLiteral("/" QUILLMAR_WINDOW_LIBRARY_DIR "/") +
-                     QLatin1String(windowLibraryName))
-        .absoluteFilePath();
-}
-
 int runWindow(int argc, char** argv) {
-    const QString path = windowLibraryPath();
+    const QString path = programLibraryPath(windowLibraryName);
     // RTLD_LOCAL: the library keeps its own copy of the engine; nothing of it is shared
     // with this program's, which the window mode never uses.
     void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

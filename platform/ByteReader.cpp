@@ -34,6 +34,24 @@ bool preadAll(int fd, uint64_t offset, uint8_t* dst, size_t n) {
     return true;
 }
 
+// O_NONBLOCK so that a FIFO given by mistake cannot hang the open; the type check of
+// adopt() refuses it anyway.
+int readFlags(bool noFollow) {
+    return O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
+}
+
+// The source of a descriptor just opened (-1 when the open failed); nullptr, with the
+// descriptor closed, when it is no regular file or cannot be looked at.
+std::shared_ptr<FileSource> adoptOpened(int fd) {
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return FileSource::adopt(fd, st);
+}
+
 } // namespace
 
 std::shared_ptr<FileSource> FileSource::open(const QString& hostPath, bool noFollow) {
@@ -43,29 +61,12 @@ std::shared_ptr<FileSource> FileSource::open(const QString& hostPath, bool noFol
 
 std::shared_ptr<FileSource> FileSource::openBytes(const QByteArray& name, bool noFollow) {
     if (name.isEmpty()) return nullptr;
-    // O_NONBLOCK so that a FIFO given by mistake cannot hang the open; the type check
-    // below refuses it anyway.
-    int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return adopt(fd, st);
+    return adoptOpened(::open(name.constData(), readFlags(noFollow)));
 }
 
 std::shared_ptr<FileSource> FileSource::openAt(int folderFd, const QByteArray& name, bool noFollow) {
     if (folderFd < 0 || name.isEmpty() || name.contains('/')) return nullptr;
-    int fd =
-        ::openat(folderFd, name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return adopt(fd, st);
+    return adoptOpened(::openat(folderFd, name.constData(), readFlags(noFollow)));
 }
 
 std::shared_ptr<FileSource> FileSource::adopt(int fd, const struct stat& st) {

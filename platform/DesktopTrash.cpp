@@ -3,6 +3,7 @@
 // descriptors, a .trashinfo made first and taken back when the rename fails.
 #include "platform/DesktopTrash.h"
 
+#include "platform/Descriptor.h"
 #include "platform/PseudoFiles.h"
 
 #include <cerrno>
@@ -15,25 +16,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor it holds when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
 
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr char infoSuffix[] = ".trashinfo";
@@ -51,20 +33,6 @@ QByteArray pathOfDescriptor(int fd) {
 bool contains(const QByteArray& top, const QByteArray& path) {
     if (top == "/") return path.startsWith('/');
     return path == top || (path.startsWith(top) && path.at(top.size()) == '/');
-}
-
-QByteArray unescapeOctal(QByteArrayView in) {
-    QByteArray out;
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '3' && in[i + 2] >= '0' &&
-            in[i + 2] <= '7' && in[i + 3] >= '0' && in[i + 3] <= '7') {
-            out.append(char(((in[i + 1] - '0') << 6) | ((in[i + 2] - '0') << 3) | (in[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(in[i]);
-        }
-    }
-    return out;
 }
 
 bool onDevice(const QByteArray& path, dev_t device) {
@@ -88,7 +56,7 @@ QByteArray topDirectoryOf(const QByteArray& folder, dev_t device) {
         }
         const qsizetype end = line.indexOf(' ', start);
         if (end < 0) return;
-        const QByteArray point = unescapeOctal(line.sliced(start, end - start));
+        const QByteArray point = unescapeMountField(line.sliced(start, end - start));
         if (point.size() >= best.size() && contains(point, folder)) best = point;
     });
     if (!best.isEmpty() && onDevice(best, device)) return best;
@@ -396,48 +364,30 @@ QByteArray trashInfoText(const QByteArray& pathValue, const QDateTime& deletionD
 TrashMove moveEntryToTrashIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected,
                                       const TrashPlaces& places) {
     TrashMove r;
-    const QByteArray name = hostNameOf(hostBytes);
-    if (name.isEmpty() || name == "." || name == "..") {
-        r.error = name.isEmpty() ? ENOENT : EISDIR;
+    const ListedEntry entry = findEntryIfUnchanged(hostBytes, expected);
+    if (entry.outcome == ListedEntry::Failed) {
+        r.error = entry.error;
         return r;
     }
-    const QByteArray hostFolder = hostFolderOf(hostBytes);
-    const Descriptor folder(
-        openFolderBelowDriveRoot(hostFolder, expected.folderDevice, expected.folderInode));
-    if (folder.get() < 0) {
-        r.error = errno;
-        return r;
-    }
-    struct stat st {};
-    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        r.error = errno;
-        return r;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        r.error = EISDIR;
-        return r;
-    }
-    FileIdentity now = FileIdentity::of(st);
-    struct stat folderSt {};
-    if (::fstat(folder.get(), &folderSt) == 0) {
-        now.folderDevice = uint64_t(folderSt.st_dev);
-        now.folderInode = uint64_t(folderSt.st_ino);
-    }
-    if (!now.sameFileAs(expected)) {
+    if (entry.outcome == ListedEntry::Changed) {
         r.outcome = TrashMove::Changed;
-        r.found = now;
+        r.found = entry.found;
         return r;
     }
+    const Descriptor folder(entry.folder);
+    const QByteArray& name = entry.name;
+    const FileIdentity& now = entry.found;
+    const dev_t device = dev_t(now.device);
+    const QByteArray hostFolder = hostFolderOf(hostBytes);
 
     // The trash of the file's own file system: the home trash when it lies there, else
     // the one at the top of the file's mount. Path= names the folder as it really is.
     QByteArray realFolder = pathOfDescriptor(folder.get());
     if (realFolder.isEmpty()) realFolder = hostFolder;
     dev_t homeDevice = 0;
-    if (!places.dataHome.isEmpty() && deviceOfDataHome(places.dataHome, homeDevice) &&
-        homeDevice == st.st_dev) {
+    if (!places.dataHome.isEmpty() && deviceOfDataHome(places.dataHome, homeDevice) && homeDevice == device) {
         OpenTrash home;
-        const bool opened = openHomeTrash(places, st.st_dev, home, r);
+        const bool opened = openHomeTrash(places, device, home, r);
         r.trashDirectory = home.directory;
         if (!opened) return r;
         moveInto(home, folder.get(), name, realFolder, now, places, r);
@@ -447,8 +397,8 @@ TrashMove moveEntryToTrashIfUnchanged(const QByteArray& hostBytes, const FileIde
         r = TrashMove();
     }
     OpenTrash trash;
-    trash.top = topDirectoryOf(realFolder, st.st_dev);
-    const bool opened = openTopTrash(trash.top, places, st.st_dev, trash, r);
+    trash.top = topDirectoryOf(realFolder, device);
+    const bool opened = openTopTrash(trash.top, places, device, trash, r);
     r.trashDirectory = trash.directory;
     if (!opened) return r;
     moveInto(trash, folder.get(), name, realFolder, now, places, r);

@@ -376,18 +376,7 @@ std::optional<Resolved> resolveDos(const QString& path) {
 // Mount points are written with blanks, tabs, newlines and backslashes as "\\ooo"; the
 // name's own bytes are decoded as every host name is.
 QString unescapeOctal(QByteArrayView in) {
-    QByteArray out;
-    out.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] >= '0' && in[i + 1] <= '3' && in[i + 2] >= '0' &&
-            in[i + 2] <= '7' && in[i + 3] >= '0' && in[i + 3] <= '7') {
-            out.append(char(((in[i + 1] - '0') << 6) | ((in[i + 2] - '0') << 3) | (in[i + 3] - '0')));
-            i += 3;
-        } else {
-            out.append(in[i]);
-        }
-    }
-    return decodeHostPath(out);
+    return decodeHostPath(unescapeMountField(in));
 }
 
 // Kernel pseudo-files report a size of 0, so they are read with a capped stream read

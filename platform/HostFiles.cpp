@@ -2,6 +2,7 @@
 // descriptor.
 #include "platform/HostFiles.h"
 
+#include "platform/Descriptor.h"
 #include "platform/Drives.h"
 #include "platform/HostNames.h"
 
@@ -11,30 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Closes the descriptor it holds when it goes.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 bool contains(const QByteArray& root, const QByteArray& path) {
     if (root == "/") return path.startsWith('/');
@@ -149,21 +126,21 @@ int openFolderBelowDriveRoot(const QByteArray& folder, uint64_t folderDevice, ui
     return fd.release();
 }
 
-EntryRemoval removeEntryIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected) {
-    EntryRemoval r;
-    const QByteArray name = hostNameOf(hostBytes);
-    if (name.isEmpty() || name == "." || name == "..") {
-        r.error = name.isEmpty() ? ENOENT : EISDIR;
+ListedEntry findEntryIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected) {
+    ListedEntry r;
+    r.name = hostNameOf(hostBytes);
+    if (r.name.isEmpty() || r.name == "." || r.name == "..") {
+        r.error = r.name.isEmpty() ? ENOENT : EISDIR;
         return r;
     }
-    const Descriptor folder(
+    Descriptor folder(
         openFolderBelowDriveRoot(hostFolderOf(hostBytes), expected.folderDevice, expected.folderInode));
     if (folder.get() < 0) {
         r.error = errno;
         return r;
     }
     struct stat st {};
-    if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (::fstatat(folder.get(), r.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         r.error = errno;
         return r;
     }
@@ -177,11 +154,32 @@ EntryRemoval removeEntryIfUnchanged(const QByteArray& hostBytes, const FileIdent
         now.folderDevice = uint64_t(folderSt.st_dev);
         now.folderInode = uint64_t(folderSt.st_ino);
     }
+    r.found = now;
     if (!now.sameFileAs(expected)) {
-        r.outcome = EntryRemoval::Changed;
-        r.found = now;
+        r.outcome = ListedEntry::Changed;
         return r;
     }
+    r.outcome = ListedEntry::Found;
+    r.folder = folder.release();
+    return r;
+}
+
+EntryRemoval removeEntryIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected) {
+    EntryRemoval r;
+    const ListedEntry entry = findEntryIfUnchanged(hostBytes, expected);
+    if (entry.outcome == ListedEntry::Failed) {
+        r.error = entry.error;
+        return r;
+    }
+    if (entry.outcome == ListedEntry::Changed) {
+        r.outcome = EntryRemoval::Changed;
+        r.found = entry.found;
+        return r;
+    }
+    const Descriptor folder(entry.folder);
+    const QByteArray& name = entry.name;
+    const FileIdentity& now = entry.found;
+    struct stat st {};
     // unlinkat never follows a link: a listed link goes and its target stays.
     if (::unlinkat(folder.get(), name.constData(), 0) != 0) {
         r.error = errno;

@@ -51,6 +51,21 @@ QByteArray driveRootOf(const QByteArray& hostBytes);
 // the drive's root is not there, ENOENT for a folder that is not the one found).
 int openFolderBelowDriveRoot(const QByteArray& folder, uint64_t folderDevice, uint64_t folderInode);
 
+// An entry about to be acted on, looked at through its folder's descriptor: the folder
+// opened below the drive's root, fstatat() of the entry (no link followed), a folder
+// refused. With Found the entry still is the expected file and folder is the open
+// descriptor of its folder, which the caller closes; with Changed found tells what is
+// there now; with Failed error tells why. Only Found leaves a descriptor open.
+struct ListedEntry {
+    enum Outcome { Found, Changed, Failed };
+    Outcome outcome = Failed;
+    int error = 0; // with Failed
+    int folder = -1;
+    QByteArray name;    // the entry's name in its folder
+    FileIdentity found; // with Found and Changed: the entry now, with its folder
+};
+ListedEntry findEntryIfUnchanged(const QByteArray& hostBytes, const FileIdentity& expected);
+
 // The deletion of one entry through its folder's descriptor: removed only while
 // fstatat() of the entry (no link followed) still gives the expected identity; a folder
 // is refused. With Changed nothing was removed and found tells what is there now.

@@ -3,6 +3,7 @@
 // in one piece.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -14,3 +15,7 @@
 // failure have been passed on by then.
 bool forEachLine(const QString& hostPath, qsizetype maxLine,
                  const std::function<void(QByteArrayView)>& onLine);
+
+// A field of /proc/self/mountinfo or /proc/mounts as the bytes it stands for: blanks,
+// tabs, newlines and backslashes are written there as "\\ooo".
+QByteArray unescapeMountField(QByteArrayView in);

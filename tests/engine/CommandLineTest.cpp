@@ -2,6 +2,7 @@
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/fixtures/TextBuilder.h"
@@ -29,10 +30,7 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using fixture::ProgramRun;
 
 // JSON Lines: every line one object, the output ended by a line feed; an empty array
 // (and a failure) when a line is anything else.
@@ -53,24 +51,11 @@ QJsonArray jsonLines(const QString& out) {
 
 ProgramRun runQuillmar(const QStringList& args, const QString& home = QString(),
                        const QString& stdoutFile = QString(), const QString& lang = "C.UTF-8") {
-    QProcess p;
-    if (!stdoutFile.isEmpty()) p.setStandardOutputFile(stdoutFile);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
-        env.remove(v);
-    env.insert("LANG", lang);
-    if (!home.isEmpty()) {
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/.local/share");
-    }
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    fixture::ProgramEnvironment env;
+    env.lang = lang;
+    env.home = home;
+    env.stdoutFile = stdoutFile;
+    return fixture::runProgram(QStringLiteral(QUILLMAR_BINARY), args, env);
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -884,20 +869,12 @@ namespace {
 // The program started with an environment of the test's own making: no display variable
 // of the test run leaks in.
 ProgramRun runBare(const QStringList& args, const QMap<QString, QString>& vars) {
-    QProcess p;
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("HOME", QDir::tempPath() + "/quillmar-no-home");
     for (auto it = vars.begin(); it != vars.end(); ++it)
         env.insert(it.key(), it.value());
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runProgramIn(QStringLiteral(QUILLMAR_BINARY), args, env);
 }
 
 TEST(ProgramConventionsTest, HelpPrintsTheUsageAndSucceeds) {

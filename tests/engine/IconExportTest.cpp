@@ -8,6 +8,7 @@
 #include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
+#include "tests/fixtures/ProgramRun.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,7 @@ QByteArray contents(const QString& file) {
     return f.readAll();
 }
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using fixture::ProgramRun;
 
 class IconExportTest : public testing::Test {
   protected:
@@ -53,22 +51,11 @@ class IconExportTest : public testing::Test {
     }
     // The program as a user starts it: no display, a private home, the language of LANG.
     ProgramRun run(const QStringList& args, const QString& lang = "C.UTF-8") {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LC_MESSAGES", "DISPLAY",
-                              "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(v);
-        env.insert("LANG", lang);
-        env.insert("HOME", path("home"));
-        env.insert("XDG_DATA_HOME", path("home/.local/share"));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUILLMAR_BINARY), args);
-        p.waitForFinished(60000);
-        ProgramRun r;
-        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromUtf8(p.readAllStandardOutput());
-        r.err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        fixture::ProgramEnvironment env;
+        env.lang = lang;
+        env.home = path("home");
+        env.withoutDisplay = true;
+        return fixture::runProgram(QStringLiteral(QUILLMAR_BINARY), args, env);
     }
     QByteArray read(const QString& file) const { return contents(file); }
 

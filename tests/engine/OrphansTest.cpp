@@ -4,6 +4,7 @@
 #include "common/Language.h"
 #include "listing/Listing.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -94,29 +95,15 @@ class OrphansTest : public ::testing::Test {
     }
 };
 
-struct ProgramRun {
-    int exitCode = -1;
-    QString out, err;
-};
+using fixture::ProgramRun;
 
 // The program without any display, so that --orphans prints instead of opening a window.
 // platform: QT_QPA_PLATFORM, for a run where a display exists.
 ProgramRun runQuillmar(const QStringList& args, const QString& platform = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "DISPLAY",
-                          "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"})
-        env.remove(v);
-    env.insert("LANG", "C.UTF-8");
-    if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    fixture::ProgramEnvironment env;
+    env.withoutDisplay = true;
+    env.platform = platform;
+    return fixture::runProgram(QStringLiteral(QUILLMAR_BINARY), args, env);
 }
 
 } // namespace

@@ -97,25 +97,12 @@ Rows pixelsOf(const QImage& image) {
     return rows;
 }
 
-fixture::BitmapSpec spec(int32_t width, int32_t height, uint16_t bits, const Rows& stored,
-                         std::vector<uint32_t> palette = {}, uint32_t compression = 0,
-                         std::vector<uint32_t> masks = {}, uint32_t headerSize = 40) {
-    fixture::BitmapSpec s;
-    s.width = width;
-    s.height = height;
-    s.bitCount = bits;
-    s.compression = compression;
-    s.palette = std::move(palette);
-    s.masks = std::move(masks);
-    s.headerSize = headerSize;
-    s.bits = fixture::packRows(stored, bits, height > 0);
-    return s;
-}
+using fixture::bitmapOfRows;
 
 const std::vector<uint32_t> palette{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00};
 
 fixture::BitmapSpec runLength(uint32_t compression, const Bytes& runs) {
-    fixture::BitmapSpec s = spec(4, 2, compression == BI_RLE8 ? 8 : 4, {}, palette, compression);
+    fixture::BitmapSpec s = bitmapOfRows(4, 2, compression == BI_RLE8 ? 8 : 4, {}, palette, compression);
     s.bits = runs;
     return s;
 }
@@ -167,29 +154,32 @@ TEST_F(PictureCommand, EveryBitmapKindIsWrittenPixelForPixel) {
         const char* name;
         fixture::BitmapSpec spec;
     } cases[] = {
-        {"1 bit", spec(4, 2, 1, {{1, 1, 0, 0}, {0, 0, 1, 1}}, {0xFF0000, 0x00FF00})},
-        {"4 bits", spec(4, 2, 4, top, palette)},
-        {"8 bits", spec(4, 2, 8, top, palette)},
-        {"16 bits", spec(4, 2, 16, {{0x7C00, 0x7C00, 0x03E0, 0x03E0}, {0x001F, 0x001F, 0x7FFF, 0x7FFF}})},
-        {"16 bits 5-6-5", spec(4, 2, 16, {{0xF800, 0xF800, 0x07E0, 0x07E0}, {0x001F, 0x001F, 0xFFFF, 0xFFFF}},
-                               {}, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F})},
+        {"1 bit", bitmapOfRows(4, 2, 1, {{1, 1, 0, 0}, {0, 0, 1, 1}}, {0xFF0000, 0x00FF00})},
+        {"4 bits", bitmapOfRows(4, 2, 4, top, palette)},
+        {"8 bits", bitmapOfRows(4, 2, 8, top, palette)},
+        {"16 bits",
+         bitmapOfRows(4, 2, 16, {{0x7C00, 0x7C00, 0x03E0, 0x03E0}, {0x001F, 0x001F, 0x7FFF, 0x7FFF}})},
+        {"16 bits 5-6-5",
+         bitmapOfRows(4, 2, 16, {{0xF800, 0xF800, 0x07E0, 0x07E0}, {0x001F, 0x001F, 0xFFFF, 0xFFFF}}, {},
+                      BI_BITFIELDS, {0xF800, 0x07E0, 0x001F})},
         {"24 bits",
-         spec(4, 2, 24,
-              {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}})},
+         bitmapOfRows(4, 2, 24,
+                      {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}})},
         {"32 bits",
-         spec(4, 2, 32,
-              {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}})},
+         bitmapOfRows(4, 2, 32,
+                      {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}})},
         {"32 bits with fields",
-         spec(4, 2, 32, {{0xFF, 0xFF, 0xFF00, 0xFF00}, {0xFF0000, 0xFF0000, 0xFFFFFF, 0xFFFFFF}}, {},
-              BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000})},
+         bitmapOfRows(4, 2, 32, {{0xFF, 0xFF, 0xFF00, 0xFF00}, {0xFF0000, 0xFF0000, 0xFFFFFF, 0xFFFFFF}}, {},
+                      BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000})},
         {"RLE8", runLength(BI_RLE8, rle8)},
         {"RLE4", runLength(BI_RLE4, rle4)},
-        {"core header", spec(4, 2, 8, top, palette, 0, {}, 12)},
-        {"OS/2 2.x header", spec(4, 2, 8, top, palette, 0, {}, 16)},
+        {"core header", bitmapOfRows(4, 2, 8, top, palette, 0, {}, 12)},
+        {"OS/2 2.x header", bitmapOfRows(4, 2, 8, top, palette, 0, {}, 16)},
         {"V5 header",
-         spec(4, 2, 24, {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}},
-              {}, 0, {}, 124)},
-        {"top-down", spec(4, -2, 8, top, palette)},
+         bitmapOfRows(4, 2, 24,
+                      {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}},
+                      {}, 0, {}, 124)},
+        {"top-down", bitmapOfRows(4, -2, 8, top, palette)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +202,7 @@ TEST_F(PictureCommand, MetafilesAreDrawnAsThePictureViewDrawsThem) {
     EXPECT_EQ(shapes.pixel(100, 60), W);
 
     // A 2 x 1 bitmap stretched over the whole box: yellow left, blue right.
-    fixture::BitmapSpec dib = spec(2, 1, 24, {{0xFFFF00, 0x0000FF}});
+    fixture::BitmapSpec dib = bitmapOfRows(2, 1, 24, {{0xFFFF00, 0x0000FF}});
     Bytes stretch = Bytes().u32le(0x00CC0020).append(words({0, 1, 2, 0, 0, 1000, 2000, 0, 0}));
     const QImage withBitmap = written(fixture::placeableMetafileWith(
         0, 0, 2000, 1000, 1000, {metaRecord(META_STRETCHDIB, stretch.append(fixture::packedDib(dib)))}));
@@ -223,8 +213,8 @@ TEST_F(PictureCommand, MetafilesAreDrawnAsThePictureViewDrawsThem) {
 // --width or --height scales keeping the aspect; the picture's pixels land where they
 // belong at the new size.
 TEST_F(PictureCommand, WidthOrHeightScalesKeepingTheAspect) {
-    const Bytes bitmap = fixture::bitmapWithBits(
-        spec(4, 2, 24, {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}}));
+    const Bytes bitmap = fixture::bitmapWithBits(bitmapOfRows(
+        4, 2, 24, {{0xFF0000, 0xFF0000, 0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}}));
     const struct {
         const char* name;
         Bytes picture;
@@ -259,8 +249,8 @@ TEST_F(PictureCommand, WidthOrHeightScalesKeepingTheAspect) {
 // 0 written, 1 a readable file that is no picture the viewers show, 2 a bad option or a
 // file that cannot be read or written; one line on standard error, and no PNG.
 TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
-    const QString bmp =
-        put("good.bmp", fixture::bitmapWithBits(spec(4, 2, 8, {{1, 1, 2, 2}, {3, 3, 4, 4}}, palette)));
+    const QString bmp = put(
+        "good.bmp", fixture::bitmapWithBits(bitmapOfRows(4, 2, 8, {{1, 1, 2, 2}, {3, 3, 4, 4}}, palette)));
     const QString text = put("notes.txt", Bytes().text("just a text\n"));
     // A metafile without the placeable header, which the picture view does not show.
     const QString plain =
@@ -268,10 +258,11 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
             Bytes().u16le(1).u16le(9).u16le(0x300).u32le(12).u16le(0).u32le(3).u16le(0).u32le(3).u16le(0));
     // The file header whole, the information header cut after its size.
     const QString damaged = put("damaged.bmp", Bytes().text("BM").zeros(12).u32le(40));
-    fixture::BitmapSpec rle4At8 = spec(4, 1, 8, {{0, 0, 0, 0}}, palette, BI_RLE4);
+    fixture::BitmapSpec rle4At8 = bitmapOfRows(4, 1, 8, {{0, 0, 0, 0}}, palette, BI_RLE4);
     const QString unsupported = put("rle4at8.bmp", fixture::bitmapWithBits(rle4At8));
     const QString wide =
-        put("wide.bmp", fixture::bitmapWithBits(spec(1000, 1, 8, {std::vector<uint32_t>(1000, 1)}, palette)));
+        put("wide.bmp",
+            fixture::bitmapWithBits(bitmapOfRows(1000, 1, 8, {std::vector<uint32_t>(1000, 1)}, palette)));
     const QString out = path("out.png");
     const struct {
         QStringList args;
@@ -418,8 +409,8 @@ TEST_F(PictureCommand, SubstitutedFontsAreNamedOnce) {
 TEST_F(PictureCommand, AFileNameOfOtherBytesIsRead) {
     const QByteArray name = QFile::encodeName(dir.path()) + "/\xDC"
                                                             "BER.BMP";
-    ASSERT_TRUE(
-        fixture::writeFile(name.toStdString(), fixture::bitmapWithBits(spec(1, 1, 24, {{0xFF0000}}))));
+    ASSERT_TRUE(fixture::writeFile(name.toStdString(),
+                                   fixture::bitmapWithBits(bitmapOfRows(1, 1, 24, {{0xFF0000}}))));
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "C.UTF-8");
@@ -471,7 +462,7 @@ TEST(PictureSize, ScaledSizesAndTheirCaps) {
 // prefix does not have is a file that cannot be read.
 TEST_F(PictureCommand, ADosPathIsReadThroughThePrefix) {
     fixture::TestPrefix prefix(fixture::TestPrefix::Beside);
-    prefix.writeC("PICS/RED.BMP", fixture::bitmapWithBits(spec(2, 1, 24, {{0xFF0000, 0xFF0000}})));
+    prefix.writeC("PICS/RED.BMP", fixture::bitmapWithBits(bitmapOfRows(2, 1, 24, {{0xFF0000, 0xFF0000}})));
     const ProgramRun r =
         quillmar({"--picture", "C:\\PICS\\RED.BMP", "--png", path("red.png"), "--prefix", prefix.root()});
     EXPECT_EQ(r.code, 0) << r.err.toStdString();

@@ -36,20 +36,7 @@ struct DepthCase {
     Rows expected; // top row first
 };
 
-fixture::BitmapSpec spec(int32_t width, int32_t height, uint16_t bits, const Rows& stored,
-                         std::vector<uint32_t> palette = {}, uint32_t compression = 0,
-                         std::vector<uint32_t> masks = {}, uint32_t headerSize = 40) {
-    fixture::BitmapSpec s;
-    s.width = width;
-    s.height = height;
-    s.bitCount = bits;
-    s.compression = compression;
-    s.palette = std::move(palette);
-    s.masks = std::move(masks);
-    s.headerSize = headerSize;
-    s.bits = fixture::packRows(stored, bits, height > 0);
-    return s;
-}
+using fixture::bitmapOfRows;
 
 const std::vector<uint32_t> eight{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0xFFFF00, 0x00FFFF, 0xFF00FF};
 
@@ -58,23 +45,32 @@ const std::vector<uint32_t> eight{0x000000, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF
 TEST(BitmapDecoding, EveryDepthGivesTheStoredPicture) {
     const std::vector<DepthCase> cases{
         // Nine pixels in a row of 1 bit: the row crosses a byte and is padded.
-        {"1 bit", spec(9, 2, 1, {{1, 0, 1, 0, 1, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1}}, {0xFFFFFF, 0x0000FF}),
+        {"1 bit",
+         bitmapOfRows(9, 2, 1, {{1, 0, 1, 0, 1, 0, 1, 0, 1}, {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+                      {0xFFFFFF, 0x0000FF}),
          {{B, W, B, W, B, W, B, W, B}, {W, W, W, W, W, W, W, W, B}}},
-        {"4 bits", spec(3, 2, 4, {{1, 2, 3}, {4, 5, 6}}, eight), {{R, G, B}, {W, Y, C}}},
-        {"8 bits", spec(3, 2, 8, {{7, 1, 0}, {3, 2, 4}}, eight), {{M, R, K}, {B, G, W}}},
+        {"4 bits", bitmapOfRows(3, 2, 4, {{1, 2, 3}, {4, 5, 6}}, eight), {{R, G, B}, {W, Y, C}}},
+        {"8 bits", bitmapOfRows(3, 2, 8, {{7, 1, 0}, {3, 2, 4}}, eight), {{M, R, K}, {B, G, W}}},
         // 5-5-5: 0x7C00 red, 0x03E0 green, 0x001F blue, the top bit unused.
-        {"16 bits", spec(3, 1, 16, {{0x7C00, 0x83E0, 0x001F}}), {{R, G, B}}},
-        {"16 bits 5-6-5", spec(3, 1, 16, {{0xF800, 0x07E0, 0x001F}}, {}, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}),
+        {"16 bits", bitmapOfRows(3, 1, 16, {{0x7C00, 0x83E0, 0x001F}}), {{R, G, B}}},
+        {"16 bits 5-6-5",
+         bitmapOfRows(3, 1, 16, {{0xF800, 0x07E0, 0x001F}}, {}, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}),
          {{R, G, B}}},
-        {"24 bits", spec(2, 2, 24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0x808080}}), {{R, G}, {B, 0xFF808080}}},
-        {"32 bits", spec(2, 1, 32, {{0xAAFF0000, 0x000000FF}}), {{R, B}}},
+        {"24 bits",
+         bitmapOfRows(2, 2, 24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0x808080}}),
+         {{R, G}, {B, 0xFF808080}}},
+        {"32 bits", bitmapOfRows(2, 1, 32, {{0xAAFF0000, 0x000000FF}}), {{R, B}}},
         {"32 bits with fields",
-         spec(2, 1, 32, {{0x000000FF, 0x0000FF00}}, {}, BI_BITFIELDS, {0x000000FF, 0x0000FF00, 0x00FF0000}), {{R, G}}},
-        {"top-down", spec(2, -2, 24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}), {{R, G}, {B, W}}},
-        {"core header", spec(2, 2, 8, {{1, 2}, {3, 0}}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, 0, {}, 12),
+         bitmapOfRows(2, 1, 32, {{0x000000FF, 0x0000FF00}}, {}, BI_BITFIELDS,
+                      {0x000000FF, 0x0000FF00, 0x00FF0000}),
+         {{R, G}}},
+        {"top-down", bitmapOfRows(2, -2, 24, {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}}), {{R, G}, {B, W}}},
+        {"core header",
+         bitmapOfRows(2, 2, 8, {{1, 2}, {3, 0}}, {0x000000, 0xFF0000, 0x00FF00, 0x0000FF}, 0, {}, 12),
          {{R, G}, {B, K}}},
         {"V5 header with fields",
-         spec(2, 1, 16, {{0xF800, 0x001F}}, {}, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 124), {{R, B}}},
+         bitmapOfRows(2, 1, 16, {{0xF800, 0x001F}}, {}, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, 124),
+         {{R, B}}},
     };
     for (const DepthCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +90,7 @@ TEST(BitmapDecoding, RunLengthBitmapsGiveTheirPicture) {
     rle8.u8(0).u8(2).u8(2).u8(1);                         // delta: 2 right, 1 up -> row 2, x 2
     rle8.u8(2).u8(5);                                     // 2 x yellow
     rle8.u8(0).u8(1);                                     // end of bitmap
-    fixture::BitmapSpec s8 = spec(6, 3, 8, {}, eight, BI_RLE8);
+    fixture::BitmapSpec s8 = bitmapOfRows(6, 3, 8, {}, eight, BI_RLE8);
     s8.bits = rle8;
 
     fixture::Bytes rle4;
@@ -104,7 +100,7 @@ TEST(BitmapDecoding, RunLengthBitmapsGiveTheirPicture) {
     rle4.u8(0).u8(0);
     rle4.u8(7).u8(0x70);                            // top: 7 pixels of magenta and black, cut at the 6th
     rle4.u8(0).u8(1);
-    fixture::BitmapSpec s4 = spec(6, 3, 4, {}, eight, BI_RLE4);
+    fixture::BitmapSpec s4 = bitmapOfRows(6, 3, 4, {}, eight, BI_RLE4);
     s4.bits = rle4;
 
     const std::vector<DepthCase> cases{
@@ -129,7 +125,7 @@ TEST(BitmapDecoding, DamagedRunsStopInsideTheirBytes) {
         fixture::Bytes().u8(2).u8(1).u8(255).u8(2).u8(255).u8(3), // runs past the row are cut
     };
     for (const fixture::Bytes& stream : streams) {
-        fixture::BitmapSpec s = spec(4, 2, 8, {}, eight, BI_RLE8);
+        fixture::BitmapSpec s = bitmapOfRows(4, 2, 8, {}, eight, BI_RLE8);
         s.bits = stream;
         const BitmapFileResult r = decode(fixture::bitmapWithBits(s));
         ASSERT_TRUE(r.dib.picture);
@@ -145,13 +141,13 @@ TEST(BitmapDecoding, ProblemsAreFoundBeforePixelMemoryIsTaken) {
         BitmapFileProblem problem;
         DibProblem dib;
     };
-    fixture::BitmapSpec huge = spec(100000, 100000, 24, {});
+    fixture::BitmapSpec huge = bitmapOfRows(100000, 100000, 24, {});
     huge.bits = fixture::Bytes().zeros(64);
-    fixture::BitmapSpec wide = spec(40000, 1, 1, {{0}}, {0, 0xFFFFFF});
-    fixture::BitmapSpec noBits = spec(4, 4, 24, {});
-    fixture::BitmapSpec twoBits = spec(4, 1, 2, {{0, 0, 0, 0}});
-    fixture::BitmapSpec rle8As4 = spec(4, 1, 4, {{0, 0, 0, 0}}, eight, BI_RLE8);
-    fixture::BitmapSpec minHeight = spec(1, 1, 24, {{0}});
+    fixture::BitmapSpec wide = bitmapOfRows(40000, 1, 1, {{0}}, {0, 0xFFFFFF});
+    fixture::BitmapSpec noBits = bitmapOfRows(4, 4, 24, {});
+    fixture::BitmapSpec twoBits = bitmapOfRows(4, 1, 2, {{0, 0, 0, 0}});
+    fixture::BitmapSpec rle8As4 = bitmapOfRows(4, 1, 4, {{0, 0, 0, 0}}, eight, BI_RLE8);
+    fixture::BitmapSpec minHeight = bitmapOfRows(1, 1, 24, {{0}});
     fixture::Bytes minHeightFile = fixture::bitmapWithBits(minHeight).putU32le(22, 0x80000000);
     fixture::Bytes zeroWidth = fixture::bitmapWithBits(minHeight).putU32le(18, 0);
     fixture::Bytes badHeaderSize = fixture::bitmapWithBits(minHeight).putU32le(14, 5000);
@@ -180,8 +176,8 @@ TEST(BitmapDecoding, ProblemsAreFoundBeforePixelMemoryIsTaken) {
 
 TEST(BitmapDecoding, ACutFileShowsTheRowsItHolds) {
     // Four rows stored bottom first; the file ends after two of them.
-    fixture::BitmapSpec s = spec(2, 4, 24, {{0xFF0000, 0xFF0000}, {0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF},
-                                            {0xFFFFFF, 0xFFFFFF}});
+    fixture::BitmapSpec s = bitmapOfRows(
+        2, 4, 24, {{0xFF0000, 0xFF0000}, {0x00FF00, 0x00FF00}, {0x0000FF, 0x0000FF}, {0xFFFFFF, 0xFFFFFF}});
     const fixture::Bytes whole = fixture::bitmapWithBits(s);
     const BitmapFileResult r = decode(whole.truncated(whole.size() - 2 * 8 + 3));
     ASSERT_TRUE(r.dib.picture);
@@ -192,16 +188,16 @@ TEST(BitmapDecoding, ACutFileShowsTheRowsItHolds) {
 TEST(BitmapDecoding, ColourTablesAndBitsOutOfPlace) {
     // A table shorter than biClrUsed says, and indices past it, give black; bfOffBits
     // past the file falls back to the bits after the table.
-    fixture::BitmapSpec shortTable = spec(3, 1, 8, {{0, 1, 9}}, {0xFF0000, 0x00FF00});
+    fixture::BitmapSpec shortTable = bitmapOfRows(3, 1, 8, {{0, 1, 9}}, {0xFF0000, 0x00FF00});
     shortTable.clrUsed = 2;
-    fixture::BitmapSpec badOffset = spec(2, 1, 24, {{0x00FF00, 0x0000FF}});
+    fixture::BitmapSpec badOffset = bitmapOfRows(2, 1, 24, {{0x00FF00, 0x0000FF}});
     badOffset.offBits = 0x7FFFFFFF;
     EXPECT_EQ(pixelsOf(*decode(fixture::bitmapWithBits(shortTable)).dib.picture), (Rows{{R, G, K}}));
     EXPECT_EQ(pixelsOf(*decode(fixture::bitmapWithBits(badOffset)).dib.picture), (Rows{{G, B}}));
 }
 
 TEST(BitmapDecoding, MessagesNameTheFileInBothLanguages) {
-    fixture::BitmapSpec huge = spec(100000, 100000, 24, {});
+    fixture::BitmapSpec huge = bitmapOfRows(100000, 100000, 24, {});
     huge.bits = fixture::Bytes().zeros(64);
     const BitmapFileResult r = decode(fixture::bitmapWithBits(huge));
     setGermanLanguage(false);
@@ -214,7 +210,8 @@ TEST(BitmapDecoding, MessagesNameTheFileInBothLanguages) {
     missing.problem = BitmapFileProblem::CannotOpen;
     EXPECT_EQ(bitmapProblemText("X.BMP", missing).toStdString(), "Die Datei 'X.BMP' kann nicht geöffnet werden.");
     setGermanLanguage(false);
-    EXPECT_TRUE(bitmapProblemText("OK.BMP", decode(fixture::bitmapWithBits(spec(1, 1, 24, {{0}})))).isEmpty());
+    EXPECT_TRUE(bitmapProblemText("OK.BMP", decode(fixture::bitmapWithBits(bitmapOfRows(1, 1, 24, {{0}}))))
+                    .isEmpty());
     EXPECT_EQ(readBitmapFile("/nonexistent/quillmar/X.BMP").problem, BitmapFileProblem::CannotOpen);
 }
 

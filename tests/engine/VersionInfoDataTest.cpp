@@ -5,6 +5,7 @@
 
 #include "common/Language.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -281,25 +282,10 @@ TEST(VersionInfoData, damagedBlocksNeverReadOutside) {
 }
 
 // quillmar --version-info through the program itself.
-struct ProgramRun {
-    int code = -1;
-    QString out, err;
-};
+using fixture::ProgramRun;
 
 ProgramRun runQuillmar(const QStringList& args) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES"})
-        env.remove(name);
-    env.insert("LANG", "C.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runProgram(QStringLiteral(QUILLMAR_BINARY), args);
 }
 
 class VersionInfoCommand : public ::testing::Test {
@@ -323,7 +309,7 @@ TEST_F(VersionInfoCommand, textIsTheCopyReport) {
     for (const QString& file : {host, QStringLiteral("C:\\windows\\system\\quill.dll")}) {
         SCOPED_TRACE(file.toStdString());
         const ProgramRun r = runQuillmar(base() << "--version-info" << file);
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QStringList lines = r.out.split('\n');
         ASSERT_GT(lines.size(), 25);
         EXPECT_EQ(lines[0], "Tessaly for Windows");
@@ -342,7 +328,7 @@ TEST_F(VersionInfoCommand, jsonHoldsEveryTranslation) {
     pe.versions = {{0x0409, info()}};
     prefix.writeC("WINDOWS/SYSTEM/QUILL32.DLL", fixture::peFile(pe));
     const ProgramRun r = runQuillmar(base() << "--json" << "--version-info" << "C:\\WINDOWS\\SYSTEM\\QUILL32.DLL");
-    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QJsonObject o = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_TRUE(o["versionInfo"].toBool());
     EXPECT_EQ(o["fixed"]["fileVersion"].toString(), "3.1.0.103");
@@ -362,7 +348,7 @@ TEST_F(VersionInfoCommand, jsonGivesTheForcedTranslationWhenNoneIsDeclared) {
     ne.version = v;
     const QString host = prefix.writeC("HIDDEN.DLL", fixture::neFile(ne));
     const ProgramRun r = runQuillmar(base() << "--version-info" << host << "--json");
-    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.exitCode, 0);
     const QJsonArray t = QJsonDocument::fromJson(r.out.toUtf8()).object()["translations"].toArray();
     ASSERT_EQ(t.size(), 1);
     EXPECT_FALSE(t[0]["declared"].toBool());
@@ -392,7 +378,7 @@ TEST_F(VersionInfoCommand, exitCodes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const ProgramRun r = runQuillmar(base() << c.args);
-        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.exitCode, c.code);
         EXPECT_TRUE(r.err.contains(c.err)) << r.err.toStdString();
     }
     const ProgramRun german = runQuillmar(QStringList{"--prefix", prefix.root(), "--lang", "de", "--version-info",

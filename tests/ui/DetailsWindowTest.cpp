@@ -28,6 +28,7 @@
 #include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -119,6 +120,11 @@ class DetailsWindowTest : public QObject {
     void writeSystem(const QString& name, const fixture::Bytes& bytes) {
         QVERIFY(fixture::writeFile((systemHost() + name).toStdString(), bytes));
     }
+    void writeSystem(const QString& name, const QByteArray& bytes) {
+        QFile f(systemHost() + name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
     void setWaveDevices(unsigned outputs) { sound->outputs = outputs; }
     // The system directory listed with *.*, in English.
     void listSystem() {
@@ -181,14 +187,8 @@ class DetailsWindowTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        startTestPrefix(noBus, prefix);
+        useTestSettings(*prefix);
         sound = std::make_unique<RecordingWaveOutput>(1);
         iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
@@ -258,10 +258,7 @@ class DetailsWindowTest : public QObject {
         QFETCH(QString, name);
         QFETCH(QByteArray, bytes);
         QFETCH(QStringList, buttons);
-        QFile f(systemHost() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        writeSystem(name, bytes);
         listSystem();
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);
@@ -534,10 +531,7 @@ class DetailsWindowTest : public QObject {
         prefix->writeUserReg(fixture::userReg({{fixture::kDllOverridesKey,
                                                 {R"("*place"="native,builtin")", R"("gamma"="")",
                                                  R"("readme.txt"="native")"}}}));
-        QFile f(systemHost() + name);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
+        writeSystem(name, bytes);
         listSystem();
         DetailsWindow* w = openDetails(name);
         QVERIFY(w);

@@ -19,6 +19,7 @@
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -104,16 +105,10 @@ class GroupViewerTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
+        startTestPrefix(noBus, prefix);
         prefix->writeC("WINDOWS/APP.EXE", mzFile());
         prefix->writeC("README.TXT", QByteArray("hello\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        useTestSettings(*prefix);
         // Only the test's wine and xdg-open are found.
         bin = std::make_unique<QTemporaryDir>();
         for (const char* name : {"wine", "xdg-open"}) {

@@ -18,6 +18,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -179,10 +180,7 @@ class MainWindowTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
+        startTestPrefix(noBus, prefix);
         const fixture::Bytes alpha = neLibrary("ALPHA", "Alpha library");
         const fixture::Bytes beta = neLibrary("BETA", "Beta library");
         const fixture::Bytes gamma = peLibrary();
@@ -193,10 +191,7 @@ class MainWindowTest : public QObject {
         writeSystem("NOTES.TXT", textFile(45000));
         dllBytes = qint64(alpha.size() + beta.size() + gamma.size());
         prefix->writeC("WINDOWS/WINDIR.DLL", neLibrary("WINDIR", "In the Windows directory"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        useTestSettings(*prefix);
         MainWindow::setHelpFileOverride(QString());
         seam = std::make_unique<RecordingSeam>();
     }

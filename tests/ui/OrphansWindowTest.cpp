@@ -14,6 +14,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,10 +45,7 @@ class OrphansWindowTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
+        startTestPrefix(noBus, prefix);
         // C:\APPS: a 32-bit program that imports USED.DLL, a 16-bit one that names USED16,
         // and two libraries nothing names.
         fixture::PeModuleSpec program;
@@ -69,10 +67,7 @@ class OrphansWindowTest : public QObject {
         fixture::NeSpec old16;
         old16.moduleName = "OLD16";
         prefix->writeC("APPS/OLD16.DLL", fixture::neFile(old16));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        useTestSettings(*prefix);
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
     }

@@ -18,6 +18,7 @@
 #include "tests/fixtures/TextBuilder.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,14 +146,8 @@ class TextViewTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        startTestPrefix(noBus, prefix);
+        useTestSettings(*prefix);
         iconSource() = IconSource{[](const QString&) { return 0; }, [](const QString&, int) { return QImage(); }};
         seam = std::make_unique<RecordingSeam>();
     }

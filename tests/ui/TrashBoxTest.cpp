@@ -19,6 +19,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -121,14 +122,8 @@ class TrashBoxTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        startTestPrefix(noBus, prefix);
+        useTestSettings(*prefix);
         trashList().clear();
         seam = std::make_unique<RecordingSeam>();
         trashWindows = std::make_unique<TrashWindows>();

@@ -16,6 +16,7 @@
 #include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
+#include "tests/ui/WindowTestSetup.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -80,14 +81,8 @@ class VersionInfoWindowTest : public QObject {
 
   private Q_SLOTS:
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
-        buildSettingsPath();
-        setSingleInstanceName(prefix->root() + "/instance");
-        setGermanLanguage(false);
-        setScreenMeasures({15.0, 15.0});
+        startTestPrefix(noBus, prefix);
+        useTestSettings(*prefix);
         setApplicationTitle(QStringLiteral("Tessaly for Windows"));
         seam = std::make_unique<RecordingSeam>();
     }

@@ -26,6 +26,7 @@
 #include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/RecordingWaveOutput.h"
+#include "tests/ui/WindowTestSetup.h"
 #include "viewers/window/DirectoryChooser.h"
 #include "viewers/window/SearchDialog.h"
 
@@ -195,10 +196,7 @@ class WindowLayoutTest : public QObject {
   private Q_SLOTS:
     void initTestCase() { savedFont = QApplication::font(); }
     void init() {
-        noBus = std::make_unique<fixture::ScopedEnv>("DBUS_SESSION_BUS_ADDRESS");
-        noBus->unset();
-        prefix = std::make_unique<fixture::TestPrefix>();
-        prefix->writeC("WINDOWS/WIN.INI", QByteArray("[intl]\r\nsThousand=,\r\n"));
+        startTestPrefix(noBus, prefix);
         const QString system = prefix->driveC() + "/WINDOWS/SYSTEM/";
         QVERIFY(fixture::writeFile((system + "QUILLLIB.DLL").toStdString(), library()));
         QVERIFY(fixture::writeFile((system + "QUILLTST.TTF").toStdString(),
