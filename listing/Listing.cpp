@@ -440,9 +440,9 @@ QString sizeTotalText(uint64_t total) {
 
 // The entries of one folder that match the pattern (and, with `only`, whose host path
 // bytes are among those; each is taken out as it is found, so that a folder named twice
-// lists its files once), after those already in `sources`.
-// The files of one folder that match the pattern, read here, or taken from `entries` (a
-// folder a walk has read already, with its host path's bytes in `hostDirectory`). With
+// lists its files once), after those already in `sources`: read here, or taken from
+// `entries` (a folder a walk has read already, with its host path's bytes in
+// `hostDirectory`). With
 // `single` (the run's one folder) the entries take their paths from it, made by the
 // thread that probes them; else each entry has its own.
 void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const QString& directory,
