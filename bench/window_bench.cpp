@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     const double emptyWindow = residentBytes();
     window.listFiles(false);
     window.listFiles(false);
+    window.waitForFreePages();
     const double listedWindow = residentBytes();
     const int shownFiles = window.list()->count() > 0 ? window.list()->count() - 1 : 0;
 

@@ -70,27 +70,21 @@ QString helpOverride;
 constexpr qint64 eventTurnMs = 10;
 
 #if defined(__GLIBC__)
-// Asks the C library to hand its free pages back to the system. After tens of thousands of
-// files that takes tens of milliseconds, so it runs on a thread of its own while the window
-// lets events through; the pages are back when this returns.
-void returnFreePages() {
-    std::atomic<bool> done{false};
-    QAbstractEventDispatcher* const events = QAbstractEventDispatcher::instance();
-    std::thread trimmer;
+// Hands the C library's free pages back to the system on a thread of its own: after tens
+// of thousands of files that takes tens of milliseconds, and the window does not wait for
+// it. A trim still running is waited for before the next one starts and when the window
+// goes.
+void finishReturningFreePages(std::thread& trimmer) {
+    if (trimmer.joinable()) trimmer.join();
+}
+
+void startReturningFreePages(std::thread& trimmer) {
+    finishReturningFreePages(trimmer);
     try {
-        trimmer = std::thread([&done, events] {
-            malloc_trim(0);
-            done = true;
-            // The event loop below may be waiting for an event.
-            if (events) events->wakeUp();
-        });
+        trimmer = std::thread([] { malloc_trim(0); });
     } catch (const std::system_error&) {
         malloc_trim(0); // no thread to be had
-        return;
     }
-    while (!done)
-        QCoreApplication::processEvents(events ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
-    trimmer.join();
 }
 #endif
 
@@ -341,6 +335,7 @@ class KeptFiles {
 
 struct MainWindow::Private {
     QStringList arguments;
+    std::thread trimmer; // hands free pages back after a listing
     FittedLine* location = nullptr;
     TabListBox* list = nullptr;
     FittedLine* status = nullptr;
@@ -560,12 +555,19 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
 }
 
 MainWindow::~MainWindow() {
+    waitForFreePages();
     delete d->detailsWindow.data();
     d->editorFiles.removeAll();
     if (d->exchangeStarted) stopDataExchange(this);
     menuBar()->setStyle(nullptr);
     delete d->menuBarStyle.data();
     delete d;
+}
+
+void MainWindow::waitForFreePages() {
+#if defined(__GLIBC__)
+    finishReturningFreePages(d->trimmer);
+#endif
 }
 
 QMenu* MainWindow::addMenu(const char* name) {
@@ -978,12 +980,6 @@ void MainWindow::listFiles(bool modules) {
         if (i % 1024 == 1023) pumpWhenDue();
     }
     pumpEvents();
-#if defined(__GLIBC__)
-    // The run's own pieces are freed by now, strewn between the lines that stay; the C
-    // library keeps such room resident unless asked to hand its free pages back.
-    returnFreePages();
-    pumpEvents();
-#endif
     d->progress->hide();
     // Some platforms hand the focus to the progress window when it shows; the keys must
     // reach the main window again.
@@ -997,6 +993,11 @@ void MainWindow::listFiles(bool modules) {
         d->status->setLine(d->result.summary());
     }
     QApplication::restoreOverrideCursor();
+#if defined(__GLIBC__)
+    // The run's own pieces are freed by now, strewn between the lines that stay; the C
+    // library keeps such room resident unless asked to hand its free pages back.
+    startReturningFreePages(d->trimmer);
+#endif
 
     if (d->result.nothingFound) {
         alertBeep(MB_ICONEXCLAMATION);

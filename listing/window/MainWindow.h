@@ -48,6 +48,9 @@ class MainWindow : public QMainWindow, public ListOwner {
 
     // Runs a listing; modules: loaded-modules mode.
     void listFiles(bool modules);
+    // Waits until the free pages a listing left are handed back to the system (that runs
+    // on a thread of its own after each listing).
+    void waitForFreePages();
     bool modulesMode() const; // exactly when the location line is empty
     TabListBox* list() const;
     QString locationLine() const;
