@@ -7,6 +7,7 @@
 #include "common/Language.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/PermissionsApply.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QCryptographicHash>
@@ -200,7 +201,8 @@ TEST_F(CatalogueTest, RecordsHoldTheFolderTheTranslationsAndTheHash) {
 }
 
 TEST_F(CatalogueTest, UnreadableFoldersAreNamedAndSkipped) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    const fixture::PermissionsApply permissions;
+    if (!permissions.active()) GTEST_SKIP() << "root reads every folder here";
     const QString locked = root() + "/B1";
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
     const Run r = run("*.dll;*.exe", false, false, 8);

@@ -8,6 +8,7 @@
 #include "inspect/VersionText.h"
 #include "platform/Drives.h"
 #include "tests/fixtures/ExeBuilder.h"
+#include "tests/fixtures/PermissionsApply.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -290,7 +291,8 @@ TEST(CopiesSearch, AFolderReachedTwiceIsWalkedOnce) {
 }
 
 TEST(CopiesSearch, AnUnreadableFolderIsCountedAndSkipped) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    const fixture::PermissionsApply permissions;
+    if (!permissions.active()) GTEST_SKIP() << "root reads every folder here";
     fixture::TestPrefix prefix;
     put(prefix.driveC() + "/closed/inner/USER.EXE");
     put(prefix.driveC() + "/open/USER.EXE");

@@ -3,6 +3,7 @@
 #include "inspect/FileKind.h"
 #include "common/Language.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/PermissionsApply.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QFile>
@@ -272,7 +273,8 @@ TEST_F(FileKindTest, FifoAndUnreadableFilesAreNotRead) {
     EXPECT_EQ(description, unchanged);
     EXPECT_EQ(trueTypeName("C:\\PIPE.BMP", 1), "");
 
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop reads for root";
+    const fixture::PermissionsApply permissions;
+    if (!permissions.active()) GTEST_SKIP() << "permissions do not stop reads for root here";
     const QString locked = put("LOCKED.BMP", fixture::bitmapFile(640, 480, 8));
     ASSERT_EQ(chmod(QFile::encodeName(prefix.driveC() + "/LOCKED.BMP").constData(), 0), 0);
     description = unchanged;
