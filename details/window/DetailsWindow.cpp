@@ -69,6 +69,13 @@ QLabel* valueField(QWidget* parent, const char* name, bool twoLines) {
     return l;
 }
 
+// The colour a label's text or a frame's line is drawn in.
+void setForeground(QWidget* w, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    w->setPalette(p);
+}
+
 QLabel* plainLabel(QWidget* parent, const char* name) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -158,21 +165,13 @@ DetailsWindow::DetailsWindow(ListOwner* listOwner, const DetailsRequest& request
         // up, the heading itself on top; the line below doubled in white.
         headingLight_ = plainLabel(this, "searchHeadingLight");
         headingShade_ = plainLabel(this, "searchHeadingShade");
-        QPalette light = headingLight_->palette();
-        light.setColor(QPalette::WindowText, Qt::white);
-        headingLight_->setPalette(light);
-        QPalette shade = headingShade_->palette();
-        shade.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-        headingShade_->setPalette(shade);
+        setForeground(headingLight_, Qt::white);
+        setForeground(headingShade_, QColor(0x80, 0x80, 0x80));
         separatorLight_ = new QFrame(this);
         separatorLight_->setFrameShape(QFrame::HLine);
         separatorLight_->setFrameShadow(QFrame::Plain);
-        QPalette white = separatorLight_->palette();
-        white.setColor(QPalette::WindowText, Qt::white);
-        separatorLight_->setPalette(white);
-        QPalette grey = separator_->palette();
-        grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-        separator_->setPalette(grey);
+        setForeground(separatorLight_, Qt::white);
+        setForeground(separator_, QColor(0x80, 0x80, 0x80));
     }
     driveChoice_ = new QComboBox(this);
     driveChoice_->setObjectName(QStringLiteral("DriveChoice"));

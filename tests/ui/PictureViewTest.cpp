@@ -82,6 +82,16 @@ struct Probe {
 };
 using Probes = std::vector<Probe>;
 
+// The probes whose pixel is not the colour expected, each with the colour found there;
+// empty when every probe holds.
+QString probeMisses(const QImage& image, const Probes& probes) {
+    QStringList misses;
+    for (const Probe& p : probes)
+        if (image.pixel(p.x, p.y) != p.expected)
+            misses << QStringLiteral("at %1,%2: %3").arg(p.x).arg(p.y).arg(image.pixel(p.x, p.y), 8, 16);
+    return misses.join(QStringLiteral("; "));
+}
+
 std::shared_ptr<Metafile> metafileOf(const Bytes& file) {
     MetafileResult r = decodeMetafile(ByteReader(file.data.data(), file.size()));
     if (!r.metafile) return nullptr;
@@ -413,11 +423,8 @@ class PictureViewTest : public QObject {
         QVERIFY(m);
         QCOMPARE(m->records.size(), records.size());
         const QImage image = drawMetafile(*m, QSize(100, 100));
-        for (const Probe& p : probes) {
-            const QString at = QStringLiteral("at %1,%2").arg(p.x).arg(p.y);
-            QVERIFY2(image.pixel(p.x, p.y) == p.expected,
-                     qPrintable(at + QStringLiteral(": %1").arg(image.pixel(p.x, p.y), 8, 16)));
-        }
+        const QString misses = probeMisses(image, probes);
+        QVERIFY2(misses.isEmpty(), qPrintable(misses));
         if (QString(QTest::currentDataTag()) == QLatin1String("hatched brush, opaque background")) {
             // Horizontal lines in blue with the green background between them, no white.
             QVERIFY(count(image, image.rect(), blue) > 500);
@@ -1086,13 +1093,8 @@ class PictureViewTest : public QObject {
             const DrawingEnd end = playMetafile(painter, *m, QRectF(0, 0, 100, 100), control);
             painter.end();
             QVERIFY2(end == c.end, c.name);
-            for (const Probe& p : c.probes)
-                QVERIFY2(image.pixel(p.x, p.y) == p.expected,
-                         qPrintable(QStringLiteral("%1 at %2,%3: %4")
-                                        .arg(c.name)
-                                        .arg(p.x)
-                                        .arg(p.y)
-                                        .arg(image.pixel(p.x, p.y), 8, 16)));
+            const QString misses = probeMisses(image, c.probes);
+            QVERIFY2(misses.isEmpty(), qPrintable(QStringLiteral("%1 %2").arg(c.name, misses)));
         }
     }
 
