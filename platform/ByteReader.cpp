@@ -157,22 +157,26 @@ ByteReader::ByteReader(std::shared_ptr<const FileSource> file) : file_(std::move
     size_ = file_ ? file_->size() : 0;
 }
 
-ByteReader ByteReader::openFile(const QString& hostPath, bool noFollow) {
-    auto src = FileSource::open(hostPath, noFollow);
+namespace {
+
+// A reader over the file just opened; an empty one when it could not be.
+ByteReader readerOver(std::shared_ptr<FileSource> src) {
     if (!src) return ByteReader();
     return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+}
+
+} // namespace
+
+ByteReader ByteReader::openFile(const QString& hostPath, bool noFollow) {
+    return readerOver(FileSource::open(hostPath, noFollow));
 }
 
 ByteReader ByteReader::openFileBytes(const QByteArray& hostBytes, bool noFollow) {
-    auto src = FileSource::openBytes(hostBytes, noFollow);
-    if (!src) return ByteReader();
-    return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+    return readerOver(FileSource::openBytes(hostBytes, noFollow));
 }
 
 ByteReader ByteReader::openFileAt(int folderFd, const QByteArray& name, bool noFollow) {
-    auto src = FileSource::openAt(folderFd, name, noFollow);
-    if (!src) return ByteReader();
-    return ByteReader(std::shared_ptr<const FileSource>(std::move(src)));
+    return readerOver(FileSource::openAt(folderFd, name, noFollow));
 }
 
 bool ByteReader::contains(uint64_t offset, uint64_t length) const {

@@ -30,11 +30,6 @@ QByteArray pathOfDescriptor(int fd) {
     return QByteArray(buf, n);
 }
 
-bool contains(const QByteArray& top, const QByteArray& path) {
-    if (top == "/") return path.startsWith('/');
-    return path == top || (path.startsWith(top) && path.at(top.size()) == '/');
-}
-
 bool onDevice(const QByteArray& path, dev_t device) {
     struct stat st {};
     return ::stat(path.constData(), &st) == 0 && st.st_dev == device;
@@ -57,7 +52,7 @@ QByteArray topDirectoryOf(const QByteArray& folder, dev_t device) {
         const qsizetype end = line.indexOf(' ', start);
         if (end < 0) return;
         const QByteArray point = unescapeMountField(line.sliced(start, end - start));
-        if (point.size() >= best.size() && contains(point, folder)) best = point;
+        if (point.size() >= best.size() && hostPathWithin(point, folder)) best = point;
     });
     if (!best.isEmpty() && onDevice(best, device)) return best;
     QByteArray top = folder;

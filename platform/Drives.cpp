@@ -101,10 +101,6 @@ QString joinHost(const QString& dir, const QString& name) {
     return dir.endsWith('/') ? dir + name : dir + '/' + name;
 }
 
-QByteArray joinBytes(const QByteArray& dir, const QByteArray& name) {
-    return dir.endsWith('/') ? dir + name : dir + '/' + name;
-}
-
 QString absoluteClean(const QString& path) {
     return absoluteHostPath(path);
 }
@@ -304,7 +300,7 @@ std::optional<Resolved> resolveDos(const QString& path, const DriveTable& table)
     auto bytesSoFar = [&] {
         QByteArray dir = targetBytes;
         for (const QByteArray& h : hostBytes)
-            dir = joinBytes(dir, h);
+            dir = joinHostBytes(dir, h);
         return dir;
     };
     for (const QString& part : parts) {
@@ -335,7 +331,7 @@ std::optional<Resolved> resolveDos(const QString& path, const DriveTable& table)
             std::optional<Lookup> result = lookupName(dir, dirBytes, part, false, found, foundBytes);
             if (!result) {
                 const QByteArray exact = encodeHostNameIn(dirBytes, part);
-                if (lstatBytes(joinBytes(dirBytes, exact), r.st)) {
+                if (lstatBytes(joinHostBytes(dirBytes, exact), r.st)) {
                     haveLstat = true;
                     result = Lookup::Found;
                     found = part;

@@ -206,11 +206,7 @@ ByteReader openListedFileReader(const QString& hostPath) {
     // open fail (O_NOFOLLOW) and go the careful way.
     ByteReader reader = ByteReader::openFile(hostPath, true);
     if (!reader.valid()) return openFileReader(hostPath);
-    if (slot.depth > 0) {
-        slot.path = hostPath;
-        slot.hostPath = hostPath;
-        slot.reader = reader;
-    }
+    reuseOpenedFile(hostPath, reader);
     return reader;
 }
 
@@ -224,7 +220,6 @@ OpenFolder::~OpenFolder() {
 
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
                                 const OpenFolder* folder, const QByteArray& nameBytes) {
-    ReuseSlot& slot = reuseSlot();
     ByteReader reader;
     if (regular && folder && folder->fd() >= 0)
         reader = ByteReader::openFileAt(folder->fd(), nameBytes, true);
@@ -234,11 +229,7 @@ ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostB
         // A link put in the place of a regular file meanwhile: opened as any link is.
         if (!reader.valid() && regular) reader = ByteReader::openFileBytes(bytes, false);
     }
-    if (slot.depth > 0 && reader.valid()) {
-        slot.path = hostPath;
-        slot.hostPath = hostPath;
-        slot.reader = reader;
-    }
+    reuseOpenedFile(hostPath, reader);
     return reader;
 }
 

@@ -36,13 +36,6 @@ bool isExcludedHostDirectory(const QByteArray& path) {
     return path == "/proc" || path == "/sys" || path == "/dev" || path == "/run";
 }
 
-QByteArray joinBytes(const QByteArray& dir, const char* name) {
-    QByteArray out = dir;
-    if (!out.endsWith('/')) out += '/';
-    out += name;
-    return out;
-}
-
 struct Subdirectory {
     QByteArray name;
     QString decoded;
@@ -271,7 +264,7 @@ class FolderWalk::Walker {
         });
         std::shared_ptr<FolderHandle> handle;
         for (Subdirectory& sub : subs) {
-            QByteArray path = joinBytes(folder.path, sub.name.constData());
+            QByteArray path = joinHostBytes(folder.path, sub.name);
             if (isExcludedHostDirectory(path)) continue;
             if (!handle) handle = std::make_shared<FolderHandle>(dir, openFolders_);
             auto node = std::make_shared<FolderNode>();

@@ -13,11 +13,6 @@
 
 namespace {
 
-bool contains(const QByteArray& root, const QByteArray& path) {
-    if (root == "/") return path.startsWith('/');
-    return path == root || (path.startsWith(root) && path.at(root.size()) == '/');
-}
-
 constexpr int folderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 } // namespace
@@ -36,6 +31,11 @@ FileIdentity FileIdentity::of(const struct stat& st) {
     id.size = st.st_size > 0 ? uint64_t(st.st_size) : 0;
     id.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
     return id;
+}
+
+bool hostPathWithin(const QByteArray& folder, const QByteArray& path) {
+    if (folder == "/") return path.startsWith('/');
+    return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');
 }
 
 QByteArray hostFolderOf(const QByteArray& hostBytes) {
@@ -72,7 +72,7 @@ QByteArray driveRootOf(const QByteArray& hostBytes) {
     QByteArray best;
     for (const DriveMapping& m : driveMappings()) {
         const QByteArray target = encodeHostPath(m.target);
-        if (target.isEmpty() || !contains(target, hostBytes)) continue;
+        if (target.isEmpty() || !hostPathWithin(target, hostBytes)) continue;
         if (target.size() > best.size()) best = target;
     }
     return best.isEmpty() ? QByteArray("/") : best;

@@ -31,6 +31,9 @@ struct FileIdentity {
     static FileIdentity of(const struct stat& st);
 };
 
+// Whether the host path (bytes, absolute) is the folder or lies below it.
+bool hostPathWithin(const QByteArray& folder, const QByteArray& path);
+
 // The folder part of a host path in bytes (up to the last "/", "/" itself for a file in
 // the root) and the name part (after it).
 QByteArray hostFolderOf(const QByteArray& hostBytes);

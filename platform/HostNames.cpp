@@ -154,6 +154,10 @@ QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name) 
     return byteNames().contains(name.toString()) ? ansi : utf8;
 }
 
+QByteArray joinHostBytes(const QByteArray& folderBytes, const QByteArray& name) {
+    return folderBytes.endsWith('/') ? folderBytes + name : folderBytes + '/' + name;
+}
+
 QString decodeHostArgument(const QByteArray& bytes) {
     for (const QByteArray& part : bytes.split('/'))
         if (!part.isEmpty() && !isValidUtf8(part.constData(), part.size()))

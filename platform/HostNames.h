@@ -37,6 +37,8 @@ QString decodeHostPath(const QByteArray& bytes);
 QByteArray encodeHostPath(const QString& path);
 // The bytes of one name inside the folder whose bytes are given.
 QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name);
+// The host path of the entry `name` (bytes) of the folder whose bytes are given.
+QByteArray joinHostBytes(const QByteArray& folderBytes, const QByteArray& name);
 
 // A word of the command line, decoded as a path. Each of its components whose bytes were
 // no UTF-8 is noted, so that a file or folder the word names that does not exist yet is

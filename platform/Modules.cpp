@@ -434,18 +434,21 @@ std::vector<TASKENTRY> tasksRunning(const QString& hostPath, std::vector<TASKENT
         bool runs = fileIdOf(pidDir + QStringLiteral("/exe")) == file;
         bool elsewhere = false;
         if (!runs) {
-            const std::optional<QSet<QString>> mapped = mappedFilesOf(pidDir);
-            const bool maps = mapped && std::any_of(mapped->cbegin(), mapped->cend(), names);
+            // Its maps are read only where they decide.
+            auto maps = [&] {
+                const std::optional<QSet<QString>> mapped = mappedFilesOf(pidDir);
+                return mapped && std::any_of(mapped->cbegin(), mapped->cend(), names);
+            };
             const std::optional<QString> exe = readHostLink(pidDir + QStringLiteral("/exe"));
             if (exe && namesWineLoader(*exe)) {
                 runs = wineProgramOf(pidDir) == file;
-                if (!runs && maps) {
+                if (!runs && maps()) {
                     const std::optional<QString> prefix = winePrefixOf(pidDir);
                     runs = prefix && prefixInUse && folderIdOf(*prefix) == prefixInUse;
                     elsewhere = !runs;
                 }
             } else {
-                runs = maps;
+                runs = maps();
             }
         }
         if (!runs && !elsewhere) continue;
