@@ -4,6 +4,7 @@
 #include "platform/DesktopTrash.h"
 
 #include "platform/Descriptor.h"
+#include "platform/HostFiles.h"
 #include "platform/PseudoFiles.h"
 
 #include <cerrno>
@@ -222,17 +223,6 @@ bool openTopTrash(const QByteArray& top, const TrashPlaces& places, dev_t device
     return openTrashParts(ownFd.get(), device, trash, r);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += n;
-    }
-    return true;
-}
-
 // Moves the entry without replacing one of the same name; where the file system has no
 // such rename, a second link and the removal of the first do the same without a copy.
 int moveWithoutReplacing(int fromFd, const char* from, int toFd, const char* to) {
@@ -274,11 +264,10 @@ void moveInto(const OpenTrash& trash, int folderFd, const QByteArray& name, cons
             r.problem = TrashProblem::CannotMakeTrash;
             return;
         }
-        const bool written = writeAll(infoFd, info);
-        const int writeError = errno;
-        if (::close(infoFd) != 0 || !written) {
+        const int writeError = writeAllBytes(infoFd, info);
+        if (::close(infoFd) != 0 || writeError != 0) {
             ::unlinkat(trash.info.get(), infoName.constData(), 0);
-            r.error = written ? EIO : writeError;
+            r.error = writeError != 0 ? writeError : EIO;
             r.problem = TrashProblem::CannotMakeTrash;
             return;
         }

@@ -33,6 +33,22 @@ FileIdentity FileIdentity::of(const struct stat& st) {
     return id;
 }
 
+int writeAllBytes(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, at, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        at += n;
+        left -= n;
+    }
+    return 0;
+}
+
 bool hostPathWithin(const QByteArray& folder, const QByteArray& path) {
     if (folder == "/") return path.startsWith('/');
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');

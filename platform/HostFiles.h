@@ -34,6 +34,10 @@ struct FileIdentity {
 // Whether the host path (bytes, absolute) is the folder or lies below it.
 bool hostPathWithin(const QByteArray& folder, const QByteArray& path);
 
+// Writes all of bytes to fd, through short writes and interruptions: 0, or the errno of
+// the write that failed (EIO for a write that took nothing).
+int writeAllBytes(int fd, const QByteArray& bytes);
+
 // The folder part of a host path in bytes (up to the last "/", "/" itself for a file in
 // the root) and the name part (after it).
 QByteArray hostFolderOf(const QByteArray& hostBytes);

@@ -1,6 +1,7 @@
 // Files written through one folder's descriptor: a temporary entry, then a rename.
 #include "platform/OutputFolder.h"
 
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
 #include <cerrno>
@@ -15,22 +16,6 @@ bool singleComponent(const QByteArray& name) {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-// Writes all of data, through short writes and interruptions; 0 or an errno.
-int writeAll(int fd, const QByteArray& data) {
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        p += n;
-        left -= n;
-    }
-    return 0;
-}
 
 } // namespace
 
@@ -83,7 +68,7 @@ int OutputFolder::write(const QByteArray& name, const QByteArray& data) {
         if (file < 0 && errno != EEXIST) return errno;
     }
     if (file < 0) return EEXIST;
-    int error = writeAll(file, data);
+    int error = writeAllBytes(file, data);
     if (::close(file) != 0 && error == 0) error = errno;
     if (error == 0 && ::renameat(fd_, temporary.constData(), fd_, name.constData()) != 0) error = errno;
     if (error != 0) ::unlinkat(fd_, temporary.constData(), 0);

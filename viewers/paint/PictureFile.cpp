@@ -6,6 +6,7 @@
 #include "common/SystemTexts.h"
 #include "inspect/PlaceableHeader.h"
 #include "platform/Files.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "viewers/BitmapFile.h"
 #include "viewers/Metafile.h"
@@ -135,19 +136,6 @@ QString systemError(int error) {
     return systemErrorText(error != 0 ? error : EIO);
 }
 
-bool writeAll(int fd, const QByteArray& bytes) {
-    const char* at = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        const ssize_t n = ::write(fd, at, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        left -= size_t(n);
-    }
-    return true;
-}
-
 } // namespace
 
 PictureDrawing drawPictureFile(const QString& path, const QString& shownPath, int width, int height,
@@ -215,7 +203,8 @@ QString writePngFile(const QImage& image, const QString& path) {
         return systemError(error);
     }
     int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) error = errno;
+    error = writeAllBytes(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0) error = errno;
     if (error != 0) ::unlinkat(dir, temporary.constData(), 0);
