@@ -336,6 +336,19 @@ void useCommandLineLanguage(const QStringList& args) {
     setGermanLanguage(host.sLanguage == QLatin1String("deu"));
 }
 
+// A mode's word: --NAME, or --NAME=OPERAND with the operand given in the same word.
+enum class ModeWord { Other, Given, EmptyOperand };
+ModeWord modeWord(const QString& word, QLatin1StringView name, bool& mode, QString& operand,
+                  bool& operandGiven) {
+    const bool withOperand = word.size() > name.size() && word.startsWith(name) && word[name.size()] == '=';
+    if (word != name && !withOperand) return ModeWord::Other;
+    mode = true;
+    if (!withOperand) return ModeWord::Given;
+    operand = word.mid(name.size() + 1);
+    operandGiven = true;
+    return operand.isEmpty() ? ModeWord::EmptyOperand : ModeWord::Given;
+}
+
 // Parses the words after the program name; an error text when they are off. A word
 // that looks like an option but is none is refused rather than taken for a directory,
 // so that a mistyped switch never lists the wrong place; "--" lets a directory or
@@ -365,36 +378,27 @@ QString parse(const QStringList& args, Options& o) {
             o.orphans = true;
             continue;
         }
-        // The two modes take their operand from the words that are no options, wherever
-        // they stand, or as --copies=NAME and --version-info=FILE.
-        if (a == "--copies" || a.startsWith("--copies=")) {
-            o.copies = true;
-            if (a.startsWith("--copies=")) {
-                o.copiesName = a.mid(9);
-                o.copiesNameGiven = true;
-                if (o.copiesName.isEmpty())
-                    return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
-            }
+        // The modes take their operand from the words that are no options, wherever they
+        // stand, or as --copies=NAME, --version-info=FILE and so on.
+        if (const ModeWord w =
+                modeWord(a, QLatin1StringView("--copies"), o.copies, o.copiesName, o.copiesNameGiven);
+            w != ModeWord::Other) {
+            if (w == ModeWord::EmptyOperand)
+                return pick("--copies braucht einen Dateinamen", "--copies needs a file name");
             continue;
         }
-        if (a == "--version-info" || a.startsWith("--version-info=")) {
-            o.versionInfo = true;
-            if (a.startsWith("--version-info=")) {
-                o.versionFile = a.mid(15);
-                o.versionFileGiven = true;
-                if (o.versionFile.isEmpty())
-                    return pick("--version-info braucht eine Datei", "--version-info needs a file");
-            }
+        if (const ModeWord w = modeWord(a, QLatin1StringView("--version-info"), o.versionInfo, o.versionFile,
+                                        o.versionFileGiven);
+            w != ModeWord::Other) {
+            if (w == ModeWord::EmptyOperand)
+                return pick("--version-info braucht eine Datei", "--version-info needs a file");
             continue;
         }
-        if (a == "--picture" || a.startsWith("--picture=")) {
-            o.picture = true;
-            if (a.startsWith("--picture=")) {
-                o.pictureFile = a.mid(10);
-                o.pictureFileGiven = true;
-                if (o.pictureFile.isEmpty())
-                    return pick("--picture braucht eine Datei", "--picture needs a file");
-            }
+        if (const ModeWord w =
+                modeWord(a, QLatin1StringView("--picture"), o.picture, o.pictureFile, o.pictureFileGiven);
+            w != ModeWord::Other) {
+            if (w == ModeWord::EmptyOperand)
+                return pick("--picture braucht eine Datei", "--picture needs a file");
             continue;
         }
         if (a == "--png" || a.startsWith("--png=")) {
@@ -418,15 +422,12 @@ QString parse(const QStringList& args, Options& o) {
                        QString::number(maxScaledSide);
             continue;
         }
-        if (a == "--icons" || a.startsWith("--icons=")) {
-            o.icons = true;
-            if (a.startsWith("--icons=")) {
-                o.iconsSource = a.mid(8);
-                o.iconsSourceGiven = true;
-                if (o.iconsSource.isEmpty())
-                    return pick("--icons braucht eine Datei oder ein Verzeichnis",
-                                "--icons needs a file or a directory");
-            }
+        if (const ModeWord w =
+                modeWord(a, QLatin1StringView("--icons"), o.icons, o.iconsSource, o.iconsSourceGiven);
+            w != ModeWord::Other) {
+            if (w == ModeWord::EmptyOperand)
+                return pick("--icons braucht eine Datei oder ein Verzeichnis",
+                            "--icons needs a file or a directory");
             continue;
         }
         if (a == "--out" || a.startsWith("--out=")) {

@@ -31,23 +31,20 @@ OrphansCommandResult orphansCommand(const QStringList& folders, bool json,
         return r;
     }
     r.err = orphansNote() + "\n";
-    if (search.orphans.empty()) {
+    auto noneFound = [&r] {
         r.err = pick("Keine unbenutzte Bibliothek gefunden.", "No unused library found.") + "\n" + r.err;
         r.code = 1;
         return r;
-    }
+    };
+    if (search.orphans.empty()) return noneFound();
     ListingRequest rq;
     rq.filesMode = true;
     rq.directories = directories;
     rq.files = search.hostFiles();
     ListingEngine engine;
     const ListingResult listing = engine.run(rq);
-    if (listing.entryCount() == 0) {
-        // Gone between the search and the listing.
-        r.err = pick("Keine unbenutzte Bibliothek gefunden.", "No unused library found.") + "\n" + r.err;
-        r.code = 1;
-        return r;
-    }
+    // Gone between the search and the listing.
+    if (listing.entryCount() == 0) return noneFound();
     if (json) {
         QHash<QByteArray, const OrphanFile*> byBytes;
         for (const OrphanFile& f : search.orphans)

@@ -63,6 +63,11 @@ bool isAsciiText(QByteArrayView bytes) {
     return true;
 }
 
+// The bytes of a name or path as kept: none where it is ASCII, whose bytes are its text.
+QByteArray keptBytesOr(const QByteArray& bytes, const QString& text) {
+    return bytes.isEmpty() ? text.toLatin1() : bytes;
+}
+
 struct SourceEntry {
     // DOS path; empty for a folder's entry, whose path is the folder's and its name (made
     // by the thread that probes it, as is its host path).
@@ -166,7 +171,7 @@ Probed probeEntry(const SourceEntry& src, size_t index, const LineRules& rules) 
                                       src.hostBytes.isEmpty() ? src.shownName.toLatin1()
                                                               : hostNameOf(src.hostBytes))
                : openFileReader(p.hostPath);
-    auto bytes = [&p] { return p.hostBytes.isEmpty() ? p.hostPath.toLatin1() : p.hostBytes; };
+    auto bytes = [&p] { return keptBytesOr(p.hostBytes, p.hostPath); };
     if (file.valid()) {
         p.length = file.size();
         if (src.regular) {
@@ -479,13 +484,12 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
             if (!single) e.hostPath = hostFolder + name;
             const QByteArray& nameBytes = matching.bytes[size_t(i)];
             if (!asciiFolder || !nameBytes.isEmpty())
-                e.hostBytes = hostDirBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+                e.hostBytes = hostDirBytes + keptBytesOr(nameBytes, name);
             e.fromFolder = true;
             e.identity = matching.identities[size_t(i)];
             e.regular = matching.regular[size_t(i)];
         }
-        if (only && (!hostDir || !only->remove(e.hostBytes.isEmpty() ? e.hostPath.toLatin1() : e.hostBytes)))
-            continue;
+        if (only && (!hostDir || !only->remove(keptBytesOr(e.hostBytes, e.hostPath)))) continue;
         e.shownName = name;
         sources.push_back(std::move(e));
     }
@@ -494,7 +498,7 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
 } // namespace
 
 QByteArray FileFacts::hostFileBytes() const {
-    return hostBytes.isEmpty() ? hostPath.toLatin1() : hostBytes;
+    return keptBytesOr(hostBytes, hostPath);
 }
 
 QString paddedNumber(int number) {
