@@ -65,7 +65,23 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     }
     MainWindow window(arguments);
     window.setOrphanFolders(orphanFolders);
-    if (!window.start()) return 0;
+    if (!window.start()) {
+        // Another Quillmar of the user answered and came forward; it keeps its own listing,
+        // so a request for the unused libraries would be lost without a word.
+        if (!orphanFolders.isEmpty()) {
+            std::fprintf(stderr, "%s\n",
+                         pick("quillmar: Quillmar läuft schon; sein Fenster ist nach vorn geholt. Die "
+                              "unbenutzten Bibliotheken listet ein neues Fenster erst, wenn jenes "
+                              "geschlossen ist; --orphans --json gibt sie hier aus.",
+                              "quillmar: Quillmar is already running and its window was brought "
+                              "forward. A new window lists the unused libraries only once that one is "
+                              "closed; --orphans --json prints them here.")
+                             .toUtf8()
+                             .constData());
+            return 1;
+        }
+        return 0;
+    }
     // The start dialog's Exit! has already closed the window.
     if (!window.isVisible()) return 0;
     const int status = app.exec();

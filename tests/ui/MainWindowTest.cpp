@@ -1136,6 +1136,25 @@ class MainWindowTest : public QObject {
         }
         QVERIFY(handedOver);
         QCOMPARE(first.state(), QProcess::Running);
+        // Asked for the unused libraries meanwhile, the later start says that the first
+        // window came forward without them, in the desktop's language, and ends with 1.
+        struct Case {
+            const char* lang;
+            const char* says;
+        };
+        for (const Case& c : {Case{"C.UTF-8", "already running"}, Case{"de_DE.UTF-8", "läuft schon"}}) {
+            QProcessEnvironment later = env;
+            later.insert(QStringLiteral("LANG"), QString::fromLatin1(c.lang));
+            later.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(c.lang));
+            QProcess orphans;
+            orphans.setProcessEnvironment(later);
+            orphans.start(QStringLiteral(QUILLMAR_BINARY), QStringList{"--orphans", prefix->root() + "/drive_c"});
+            QVERIFY(orphans.waitForFinished(10000));
+            const QString err = QString::fromUtf8(orphans.readAllStandardError());
+            QCOMPARE(orphans.exitCode(), 1);
+            QVERIFY2(err.contains(QString::fromUtf8(c.says)) && err.contains("--orphans --json"), qPrintable(err));
+        }
+        QCOMPARE(first.state(), QProcess::Running);
         first.kill();
         first.waitForFinished();
     }
