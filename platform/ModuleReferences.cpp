@@ -53,9 +53,7 @@ QString countedName(const ByteReader& r, uint64_t offset) {
 }
 
 void readNe(const ByteReader& file, uint64_t ne, ModuleReferences& out) {
-    if (!file.contains(ne, kNeHeaderUpToRestab)) return;
-    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
-    const std::optional<NeHeader> h = readNeHeader(headerBytes.reader());
+    const std::optional<NeHeader> h = readNeHeaderAt(file, ne);
     if (!h) return;
     out.kind = ModuleReferences::Kind::Ne;
     out.library = (h->ne_flags & 0x8000) != 0;

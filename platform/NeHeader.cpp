@@ -40,3 +40,9 @@ std::optional<NeHeader> readNeHeader(const ByteReader& header) {
     r.readU16Le(h.ne_expver);
     return h;
 }
+
+std::optional<NeHeader> readNeHeaderAt(const ByteReader& file, uint64_t ne) {
+    if (!file.contains(ne, kNeHeaderUpToRestab)) return std::nullopt;
+    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
+    return readNeHeader(headerBytes.reader());
+}

@@ -51,3 +51,6 @@ constexpr uint64_t kNeHeaderUpToRestab = kNeRestabOffset + 2;
 
 // The header at the reader's start; nullopt when it is cut off or its magic is not "NE".
 std::optional<NeHeader> readNeHeader(const ByteReader& header);
+// The header at the file offset ne of a module; nullopt when the file is cut before
+// ne_restab ends or the magic is not "NE". What the file lacks after ne_restab reads as 0.
+std::optional<NeHeader> readNeHeaderAt(const ByteReader& file, uint64_t ne);

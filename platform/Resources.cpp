@@ -43,9 +43,7 @@ QString neName(const ByteReader& table, uint16_t offset) {
 std::vector<ResourceEntry> listNe(const ByteReader& file, uint64_t ne, std::span<const uint16_t> types) {
     std::vector<ResourceEntry> out;
     // The walk needs the header up to ne_restab; what may be missing after it reads as 0.
-    if (!file.contains(ne, kNeHeaderUpToRestab)) return {};
-    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
-    const std::optional<NeHeader> header = readNeHeader(headerBytes.reader());
+    const std::optional<NeHeader> header = readNeHeaderAt(file, ne);
     if (!header) return {};
     const uint16_t rsrcTab = header->ne_rsrctab, resTab = header->ne_restab;
     // A linker that writes no resources points the resource table at the resident names.
