@@ -44,12 +44,7 @@ QByteArray nulEnded(const ByteReader& r, uint64_t offset, bool& capped) {
 }
 
 QString countedName(const ByteReader& r, uint64_t offset) {
-    uint8_t length = 0;
-    if (!r.readU8(offset, length)) return QString();
-    QByteArray bytes = r.bytesAvailable(offset + 1, length);
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
-    return ansiToUnicode(bytes);
+    return ansiToUnicode(neCountedName(r, offset));
 }
 
 void readNe(const ByteReader& file, uint64_t ne, ModuleReferences& out) {

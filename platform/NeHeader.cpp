@@ -46,3 +46,11 @@ std::optional<NeHeader> readNeHeaderAt(const ByteReader& file, uint64_t ne) {
     const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
     return readNeHeader(headerBytes.reader());
 }
+
+QByteArray neCountedName(const ByteReader& file, uint64_t offset) {
+    uint8_t length = 0;
+    if (!file.readU8(offset, length)) return QByteArray();
+    QByteArray bytes = file.bytesAvailable(offset + 1, length);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    return bytes;
+}

@@ -107,3 +107,22 @@ TEST(NeHeader, AModulesHeaderNeedsItsBytesUpToNe_restab) {
         EXPECT_EQ(h->ne_expver, c.ne_expver);
     }
 }
+
+// A counted name ends at its length, at a NUL inside it or at the end of the file.
+TEST(NeHeader, CountedNamesEndAtTheirLengthANulOrTheFile) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        QByteArray text;
+    } cases[] = {
+        {"whole", Bytes().zeros(3).u8(6).text("KERNEL").text("USER"), "KERNEL"},
+        {"cut at a NUL", Bytes().zeros(3).u8(6).text("GDI").u8(0).text("XY"), "GDI"},
+        {"cut by the file's end", Bytes().zeros(3).u8(6).text("SYS"), "SYS"},
+        {"of no bytes", Bytes().zeros(3).u8(0).text("USER"), ""},
+        {"without its length byte", Bytes().zeros(3), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(neCountedName(ByteReader(c.bytes.data.data(), c.bytes.size()), 3), c.text);
+    }
+}
