@@ -46,12 +46,13 @@ NewHeader findNewHeader(const ByteReader& file);
 struct PeHeaders {
     uint16_t numberOfSections = 0;
     uint16_t characteristics = 0;
-    uint16_t magic = 0;     // the optional header's; 0 when it is cut off
-    uint64_t imageBase = 0; // read for a PE32 or PE32+ magic only, as are the next two
+    uint16_t magic = 0;             // the optional header's; 0 when it is cut off
+    uint64_t optionalHeaderEnd = 0; // the section table follows
+    // Read for a PE32 or PE32+ magic only (0 for any other).
+    uint64_t imageBase = 0;
     uint32_t sizeOfHeaders = 0;
     uint32_t numberOfRvaAndSizes = 0;
-    uint64_t directoriesAt = 0;     // file offset of DataDirectory[0]
-    uint64_t optionalHeaderEnd = 0; // the section table follows
+    uint64_t directoriesAt = 0; // file offset of DataDirectory[0]
     // DataDirectory[index] as {VirtualAddress, Size}; {0, 0} where NumberOfRvaAndSizes or
     // SizeOfOptionalHeader leaves it out.
     std::pair<uint32_t, uint32_t> directory(const ByteReader& file, uint32_t index) const;
