@@ -3,6 +3,7 @@
 
 #include "platform/ByteReader.h"
 #include "platform/Drives.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
 #include <sys/stat.h>
@@ -246,20 +247,17 @@ std::shared_ptr<const DllOverrides> prefixDllOverrides() {
     static std::mutex mutex;
     static std::shared_ptr<const DllOverrides> cached;
     static QString cachedPath;
-    static struct stat cachedStat {};
+    static FileIdentity cachedIdentity;
     const QString path = prefixDirectory() + QStringLiteral("/user.reg");
     struct stat st {};
     if (::stat(encodeHostPath(path).constData(), &st) != 0) st = {};
+    const FileIdentity identity = FileIdentity::of(st);
     const std::lock_guard<std::mutex> lock(mutex);
-    const bool same = cached && path == cachedPath && st.st_dev == cachedStat.st_dev &&
-                      st.st_ino == cachedStat.st_ino && st.st_size == cachedStat.st_size &&
-                      st.st_mtim.tv_sec == cachedStat.st_mtim.tv_sec &&
-                      st.st_mtim.tv_nsec == cachedStat.st_mtim.tv_nsec;
-    if (!same) {
+    if (!cached || path != cachedPath || !identity.sameFileAs(cachedIdentity)) {
         cached = std::make_shared<const DllOverrides>(
             st.st_ino != 0 && S_ISREG(st.st_mode) ? readDllOverrides(path) : DllOverrides());
         cachedPath = path;
-        cachedStat = st;
+        cachedIdentity = identity;
     }
     return cached;
 }

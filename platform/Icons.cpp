@@ -56,11 +56,11 @@ IconDir readDir(const ByteReader& data, bool icoFile) {
 
 // The icon resources of a module, from one walk of its table: the groups, one per group
 // (languages of the same group follow one another in the table, and the first one
-// stands for it), and the icons.
+// stands for it), and the icons by id.
 // An entry's image is the first numbered RT_ICON resource of its id that holds data.
 struct ModuleIcons {
-    std::vector<ResourceEntry> groups, icons;
-    std::map<uint16_t, size_t> iconById; // index into icons
+    std::vector<ResourceEntry> groups;
+    std::map<uint16_t, ResourceEntry> iconById;
 };
 
 ModuleIcons readModuleIcons(const ByteReader& file) {
@@ -68,8 +68,7 @@ ModuleIcons readModuleIcons(const ByteReader& file) {
     ModuleIcons m;
     for (ResourceEntry& e : listResources(file, types)) {
         if (e.type == RT_ICON) {
-            if (e.name.isEmpty() && e.size > 0) m.iconById.emplace(e.id, m.icons.size());
-            m.icons.push_back(std::move(e));
+            if (e.name.isEmpty() && e.size > 0) m.iconById.emplace(e.id, std::move(e));
         } else if (m.groups.empty() || m.groups.back().id != e.id || m.groups.back().name != e.name) {
             m.groups.push_back(std::move(e));
         }
@@ -105,7 +104,7 @@ std::optional<IconDir> moduleGroup(const ByteReader& file, const ModuleIcons& m,
 std::optional<ByteReader> moduleImage(const ByteReader& file, const ModuleIcons& m, const IconDirEntry& e) {
     const auto icon = m.iconById.find(e.nID);
     if (icon == m.iconById.end()) return std::nullopt;
-    return file.sub(m.icons[icon->second].offset, m.icons[icon->second].size);
+    return file.sub(icon->second.offset, icon->second.size);
 }
 
 // The colour depth an entry declares; older directories leave wBitCount 0 and give only

@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr uint32_t kExportDirectory = 0;
-constexpr uint32_t kImportDirectory = 1;
-constexpr uint32_t kDelayImportDirectory = 13;
 constexpr uint64_t kImportDescriptorSize = 20;
 constexpr uint64_t kDelayDescriptorSize = 32;
 constexpr uint64_t kExportDirectorySize = 40;
@@ -47,18 +44,11 @@ QByteArray nulEnded(const ByteReader& r, uint64_t offset, bool& capped) {
 }
 
 QString countedName(const ByteReader& r, uint64_t offset) {
-    uint8_t length = 0;
-    if (!r.readU8(offset, length)) return QString();
-    QByteArray bytes = r.bytesAvailable(offset + 1, length);
-    const qsizetype nul = bytes.indexOf('\0');
-    if (nul >= 0) bytes.truncate(nul);
-    return ansiToUnicode(bytes);
+    return ansiToUnicode(neCountedName(r, offset));
 }
 
 void readNe(const ByteReader& file, uint64_t ne, ModuleReferences& out) {
-    if (!file.contains(ne, kNeHeaderUpToRestab)) return;
-    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
-    const std::optional<NeHeader> h = readNeHeader(headerBytes.reader());
+    const std::optional<NeHeader> h = readNeHeaderAt(file, ne);
     if (!h) return;
     out.kind = ModuleReferences::Kind::Ne;
     out.library = (h->ne_flags & 0x8000) != 0;
@@ -106,57 +96,27 @@ struct PeImage {
 };
 
 void readPe(const ByteReader& file, uint64_t pe, ModuleReferences& out) {
-    namespace fh = pe_file_header;
     namespace oh = pe_optional_header;
-    namespace dd = pe_data_directory;
-    namespace sh = pe_section_header;
-    const uint64_t coff = pe + kPeFileHeaderOffset;
-    uint16_t sectionCount = 0, optionalSize = 0, characteristics = 0, magic = 0;
-    if (!file.readU16Le(coff + fh::NumberOfSections, sectionCount) ||
-        !file.readU16Le(coff + fh::SizeOfOptionalHeader, optionalSize) ||
-        !file.readU16Le(coff + fh::Characteristics, characteristics))
-        return;
+    const std::optional<PeHeaders> headers = readPeHeaders(file, pe);
+    if (!headers) return;
     out.kind = ModuleReferences::Kind::Pe;
-    out.library = (characteristics & 0x2000) != 0; // IMAGE_FILE_DLL
-    const uint64_t opt = coff + fh::Size;
-    if (!file.readU16Le(opt + oh::Magic, magic)) return;
-    uint64_t countAt = 0, imageBase = 0;
-    if (magic == oh::kMagicPe32) {
-        countAt = opt + oh::NumberOfRvaAndSizesPe32;
-        imageBase = file.u32le(opt + 28);
-    } else if (magic == oh::kMagicPe32Plus) {
-        out.pe32plus = true;
-        countAt = opt + oh::NumberOfRvaAndSizesPe32Plus;
-        imageBase = uint64_t(file.u32le(opt + 24)) | uint64_t(file.u32le(opt + 28)) << 32;
-    } else {
-        return;
-    }
-    uint32_t directoryCount = 0;
-    if (!file.readU32Le(countAt, directoryCount)) return;
-    const uint64_t optionalEnd = opt + optionalSize;
-    auto directory = [&](uint32_t index) -> std::pair<uint32_t, uint32_t> {
-        const uint64_t at = countAt + oh::kDataDirectoriesAfterCount + uint64_t(index) * dd::kEntrySize;
-        if (index >= directoryCount || at + dd::kEntrySize > optionalEnd) return {0, 0};
-        return {file.u32le(at + dd::VirtualAddress), file.u32le(at + dd::Size)};
-    };
+    out.library = (headers->characteristics & 0x2000) != 0; // IMAGE_FILE_DLL
+    if (headers->magic != oh::kMagicPe32 && headers->magic != oh::kMagicPe32Plus) return;
+    out.pe32plus = headers->magic == oh::kMagicPe32Plus;
+    if (headers->numberOfRvaAndSizes == 0) return; // no data directories, so no tables
+    const uint64_t imageBase = headers->imageBase;
+    auto directory = [&](uint32_t index) { return headers->directory(file, index); };
 
-    PeImage image{file, {}, file.u32le(opt + 60)}; // SizeOfHeaders, in both forms
-    const uint64_t table = optionalEnd;
-    const uint64_t room = file.size() > table ? (file.size() - table) / sh::kSize : 0;
-    const uint64_t count = std::min<uint64_t>(sectionCount, room);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = table + i * sh::kSize;
-        const uint32_t virtualSize = file.u32le(s + sh::VirtualSize);
-        const uint32_t rawSize = file.u32le(s + sh::SizeOfRawData);
+    PeImage image{file, {}, headers->sizeOfHeaders};
+    for (const PeSection& s : readPeSections(file, *headers)) {
         // Only what the file holds maps: the smaller of the two sizes (a VirtualSize of 0
         // leaves the raw size).
-        const uint32_t size = virtualSize != 0 ? std::min(virtualSize, rawSize) : rawSize;
-        image.sections.push_back(
-            {file.u32le(s + sh::VirtualAddress), size, file.u32le(s + sh::PointerToRawData)});
+        const uint32_t size = s.virtualSize != 0 ? std::min(s.virtualSize, s.rawSize) : s.rawSize;
+        image.sections.push_back({s.virtualAddress, size, s.rawPointer});
     }
 
     // Import descriptors.
-    if (const auto [rva, size] = directory(kImportDirectory); rva != 0) {
+    if (const auto [rva, size] = directory(IMAGE_DIRECTORY_ENTRY_IMPORT); rva != 0) {
         (void)size; // the table ends at its zero descriptor, whatever the size says
         const ByteReader imports = image.at(rva);
         for (uint64_t i = 0;; ++i) {
@@ -177,7 +137,7 @@ void readPe(const ByteReader& file, uint64_t pe, ModuleReferences& out) {
 
     // Delay-import descriptors, in the RVA form (Attributes bit 0) or the older form of
     // virtual addresses.
-    if (const auto [rva, size] = directory(kDelayImportDirectory); rva != 0) {
+    if (const auto [rva, size] = directory(IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT); rva != 0) {
         (void)size;
         const ByteReader delays = image.at(rva);
         for (uint64_t i = 0;; ++i) {
@@ -200,7 +160,7 @@ void readPe(const ByteReader& file, uint64_t pe, ModuleReferences& out) {
     }
 
     // The export directory: its name, and the forwarders among its address entries.
-    if (const auto [rva, size] = directory(kExportDirectory); rva != 0 && size != 0) {
+    if (const auto [rva, size] = directory(IMAGE_DIRECTORY_ENTRY_EXPORT); rva != 0 && size != 0) {
         const ByteReader exports = image.at(rva);
         if (!exports.contains(0, kExportDirectorySize)) return;
         if (const uint32_t name = exports.u32le(12); name != 0)

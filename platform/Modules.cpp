@@ -145,13 +145,9 @@ QString neModuleName(const QString& hostPath) {
     if (!r.valid()) return QString();
     const NewHeader header = findNewHeader(r);
     uint16_t residentNames = 0;
-    uint8_t length = 0;
-    if (header.kind != NewHeaderKind::Ne || !r.readU16Le(header.offset + kNeRestabOffset, residentNames) ||
-        !r.readU8(header.offset + residentNames, length))
+    if (header.kind != NewHeaderKind::Ne || !r.readU16Le(header.offset + kNeRestabOffset, residentNames))
         return QString();
-    QByteArray name = r.bytesAvailable(header.offset + residentNames + 1, length);
-    if (const qsizetype nul = name.indexOf('\0'); nul >= 0) name.truncate(nul);
-    return AnsiUpper(ansiToUnicode(name).trimmed()).left(9);
+    return AnsiUpper(ansiToUnicode(neCountedName(r, header.offset + residentNames)).trimmed()).left(9);
 }
 
 // The names found in NE headers, kept while the file keeps its identity, size and time:

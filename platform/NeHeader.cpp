@@ -40,3 +40,17 @@ std::optional<NeHeader> readNeHeader(const ByteReader& header) {
     r.readU16Le(h.ne_expver);
     return h;
 }
+
+std::optional<NeHeader> readNeHeaderAt(const ByteReader& file, uint64_t ne) {
+    if (!file.contains(ne, kNeHeaderUpToRestab)) return std::nullopt;
+    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
+    return readNeHeader(headerBytes.reader());
+}
+
+QByteArray neCountedName(const ByteReader& file, uint64_t offset) {
+    uint8_t length = 0;
+    if (!file.readU8(offset, length)) return QByteArray();
+    QByteArray bytes = file.bytesAvailable(offset + 1, length);
+    if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0) bytes.truncate(nul);
+    return bytes;
+}

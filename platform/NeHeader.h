@@ -1,8 +1,11 @@
 // The header of a 16-bit Windows (NE) module at its new-header offset: where its tables
-// lie. The header probe and the resource services both read it here.
+// lie. The header probe and the resource services both read it here, and the counted names
+// of its name tables.
 #pragma once
 
 #include "platform/ByteReader.h"
+
+#include <QByteArray>
 
 #include <cstdint>
 #include <optional>
@@ -51,3 +54,11 @@ constexpr uint64_t kNeHeaderUpToRestab = kNeRestabOffset + 2;
 
 // The header at the reader's start; nullopt when it is cut off or its magic is not "NE".
 std::optional<NeHeader> readNeHeader(const ByteReader& header);
+// The header at the file offset ne of a module; nullopt when the file is cut before
+// ne_restab ends or the magic is not "NE". What the file lacks after ne_restab reads as 0.
+std::optional<NeHeader> readNeHeaderAt(const ByteReader& file, uint64_t ne);
+
+// The counted name at the file offset, as the name tables hold them: a length byte, then
+// that many bytes, cut at a NUL. As much of it as the file holds; empty when not even its
+// length byte is there.
+QByteArray neCountedName(const ByteReader& file, uint64_t offset);

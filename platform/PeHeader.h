@@ -1,6 +1,7 @@
 // Where the fields of a 32- and 64-bit Windows (PE) module's headers lie, as far as the
-// resource services read them. The headers are read field by field at these offsets, so
-// that a header cut off after the fields that are read is still taken.
+// resource services and the reader of module references read them (readPeHeaders). The
+// headers are read field by field at these offsets, so that a header cut off after the
+// fields that are read is still taken.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,9 @@ namespace pe_optional_header {
 constexpr uint64_t Magic = 0;
 constexpr uint16_t kMagicPe32 = 0x10B;     // IMAGE_NT_OPTIONAL_HDR32_MAGIC
 constexpr uint16_t kMagicPe32Plus = 0x20B; // IMAGE_NT_OPTIONAL_HDR64_MAGIC
+constexpr uint64_t ImageBasePe32 = 28;     // 4 bytes
+constexpr uint64_t ImageBasePe32Plus = 24; // 8 bytes
+constexpr uint64_t SizeOfHeaders = 60;     // in both forms
 // NumberOfRvaAndSizes; the data directories follow it.
 constexpr uint64_t NumberOfRvaAndSizesPe32 = 92;
 constexpr uint64_t NumberOfRvaAndSizesPe32Plus = 108;
@@ -40,7 +44,10 @@ constexpr uint64_t Size = 4;
 constexpr uint64_t kEntrySize = 8;
 } // namespace pe_data_directory
 
+constexpr uint32_t IMAGE_DIRECTORY_ENTRY_EXPORT = 0;
+constexpr uint32_t IMAGE_DIRECTORY_ENTRY_IMPORT = 1;
 constexpr uint32_t IMAGE_DIRECTORY_ENTRY_RESOURCE = 2;
+constexpr uint32_t IMAGE_DIRECTORY_ENTRY_DELAY_IMPORT = 13;
 
 // IMAGE_SECTION_HEADER, offsets from its start.
 namespace pe_section_header {

@@ -43,9 +43,7 @@ QString neName(const ByteReader& table, uint16_t offset) {
 std::vector<ResourceEntry> listNe(const ByteReader& file, uint64_t ne, std::span<const uint16_t> types) {
     std::vector<ResourceEntry> out;
     // The walk needs the header up to ne_restab; what may be missing after it reads as 0.
-    if (!file.contains(ne, kNeHeaderUpToRestab)) return {};
-    const ZeroFilled headerBytes(file, ne, kNeHeaderSize);
-    const std::optional<NeHeader> header = readNeHeader(headerBytes.reader());
+    const std::optional<NeHeader> header = readNeHeaderAt(file, ne);
     if (!header) return {};
     const uint16_t rsrcTab = header->ne_rsrctab, resTab = header->ne_restab;
     // A linker that writes no resources points the resource table at the resident names.
@@ -93,14 +91,10 @@ std::vector<ResourceEntry> listNe(const ByteReader& file, uint64_t ne, std::span
 
 // --- PE ---------------------------------------------------------------------------------
 
-struct Section {
-    uint32_t virtualAddress, rawSize, rawPointer;
-};
-
 // File offset and the bytes the file holds from there within its section.
-std::optional<std::pair<uint64_t, uint64_t>> mapRva(const std::vector<Section>& sections, uint32_t rva,
+std::optional<std::pair<uint64_t, uint64_t>> mapRva(const std::vector<PeSection>& sections, uint32_t rva,
                                                     uint64_t fileSize) {
-    for (const Section& s : sections) {
+    for (const PeSection& s : sections) {
         if (rva < s.virtualAddress || rva - s.virtualAddress >= s.rawSize) continue;
         const uint64_t offset = uint64_t(s.rawPointer) + (rva - s.virtualAddress);
         if (offset >= fileSize) return std::nullopt;
@@ -155,46 +149,12 @@ struct PeWalk {
 };
 
 std::vector<ResourceEntry> listPe(const ByteReader& file, uint64_t pe, std::span<const uint16_t> types) {
-    namespace fh = pe_file_header;
-    namespace oh = pe_optional_header;
-    namespace dd = pe_data_directory;
-    namespace sh = pe_section_header;
-    const uint64_t coff = pe + kPeFileHeaderOffset;
-    uint16_t NumberOfSections = 0, SizeOfOptionalHeader = 0, Magic = 0;
-    if (!file.readU16Le(coff + fh::NumberOfSections, NumberOfSections) ||
-        !file.readU16Le(coff + fh::SizeOfOptionalHeader, SizeOfOptionalHeader))
-        return {};
-    const uint64_t opt = coff + fh::Size;
-    if (!file.readU16Le(opt + oh::Magic, Magic)) return {};
-    // NumberOfRvaAndSizes, then the data directories.
-    uint64_t rvaCountAt = 0;
-    if (Magic == oh::kMagicPe32)
-        rvaCountAt = opt + oh::NumberOfRvaAndSizesPe32;
-    else if (Magic == oh::kMagicPe32Plus)
-        rvaCountAt = opt + oh::NumberOfRvaAndSizesPe32Plus;
-    else
-        return {};
-    uint32_t NumberOfRvaAndSizes = 0, rsrcRva = 0, rsrcSize = 0;
-    if (!file.readU32Le(rvaCountAt, NumberOfRvaAndSizes) ||
-        NumberOfRvaAndSizes <= IMAGE_DIRECTORY_ENTRY_RESOURCE)
-        return {};
-    const uint64_t resourceDir =
-        rvaCountAt + oh::kDataDirectoriesAfterCount + IMAGE_DIRECTORY_ENTRY_RESOURCE * dd::kEntrySize;
-    if (resourceDir + dd::kEntrySize > opt + SizeOfOptionalHeader) return {};
-    if (!file.readU32Le(resourceDir + dd::VirtualAddress, rsrcRva) ||
-        !file.readU32Le(resourceDir + dd::Size, rsrcSize))
-        return {};
+    const std::optional<PeHeaders> headers = readPeHeaders(file, pe);
+    if (!headers) return {};
+    const auto [rsrcRva, rsrcSize] = headers->directory(file, IMAGE_DIRECTORY_ENTRY_RESOURCE);
     if (rsrcRva == 0 || rsrcSize == 0) return {};
 
-    std::vector<Section> sections;
-    const uint64_t table = opt + SizeOfOptionalHeader;
-    const uint64_t room = file.size() > table ? (file.size() - table) / sh::kSize : 0;
-    const uint64_t count = std::min<uint64_t>(NumberOfSections, room);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t s = table + i * sh::kSize;
-        sections.push_back({file.u32le(s + sh::VirtualAddress), file.u32le(s + sh::SizeOfRawData),
-                            file.u32le(s + sh::PointerToRawData)});
-    }
+    const std::vector<PeSection> sections = readPeSections(file, *headers);
     const auto where = mapRva(sections, rsrcRva, file.size());
     if (!where) return {};
     // Directory offsets are relative to the resource table; the table may be larger than
@@ -277,6 +237,59 @@ std::optional<uint64_t> newHeaderOffset(const MzHeader& mz) {
     // Bit 15 set in e_lfanew's low word would not fit a positive 16-bit offset.
     if ((mz.e_lfanew & 0x8000u) != 0) return std::nullopt;
     return uint64_t(mz.e_lfanew & 0xFFFFu);
+}
+
+std::optional<PeHeaders> readPeHeaders(const ByteReader& file, uint64_t pe) {
+    namespace fh = pe_file_header;
+    namespace oh = pe_optional_header;
+    const uint64_t coff = pe + kPeFileHeaderOffset;
+    PeHeaders h;
+    uint16_t sizeOfOptionalHeader = 0;
+    if (!file.readU16Le(coff + fh::NumberOfSections, h.numberOfSections) ||
+        !file.readU16Le(coff + fh::SizeOfOptionalHeader, sizeOfOptionalHeader) ||
+        !file.readU16Le(coff + fh::Characteristics, h.characteristics))
+        return std::nullopt;
+    const uint64_t opt = coff + fh::Size;
+    h.optionalHeaderEnd = opt + sizeOfOptionalHeader;
+    h.magic = file.u16le(opt + oh::Magic);
+    // NumberOfRvaAndSizes, then the data directories.
+    uint64_t countAt = 0;
+    if (h.magic == oh::kMagicPe32) {
+        countAt = opt + oh::NumberOfRvaAndSizesPe32;
+        h.imageBase = file.u32le(opt + oh::ImageBasePe32);
+    } else if (h.magic == oh::kMagicPe32Plus) {
+        countAt = opt + oh::NumberOfRvaAndSizesPe32Plus;
+        h.imageBase = uint64_t(file.u32le(opt + oh::ImageBasePe32Plus)) |
+                      uint64_t(file.u32le(opt + oh::ImageBasePe32Plus + 4)) << 32;
+    } else {
+        return h;
+    }
+    h.sizeOfHeaders = file.u32le(opt + oh::SizeOfHeaders);
+    h.numberOfRvaAndSizes = file.u32le(countAt);
+    h.directoriesAt = countAt + oh::kDataDirectoriesAfterCount;
+    return h;
+}
+
+std::pair<uint32_t, uint32_t> PeHeaders::directory(const ByteReader& file, uint32_t index) const {
+    namespace dd = pe_data_directory;
+    const uint64_t at = directoriesAt + uint64_t(index) * dd::kEntrySize;
+    if (index >= numberOfRvaAndSizes || at + dd::kEntrySize > optionalHeaderEnd) return {0, 0};
+    return {file.u32le(at + dd::VirtualAddress), file.u32le(at + dd::Size)};
+}
+
+std::vector<PeSection> readPeSections(const ByteReader& file, const PeHeaders& headers) {
+    namespace sh = pe_section_header;
+    const uint64_t table = headers.optionalHeaderEnd;
+    const uint64_t room = file.size() > table ? (file.size() - table) / sh::kSize : 0;
+    const uint64_t count = std::min<uint64_t>(headers.numberOfSections, room);
+    std::vector<PeSection> sections;
+    sections.reserve(size_t(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        const uint64_t s = table + i * sh::kSize;
+        sections.push_back({file.u32le(s + sh::VirtualAddress), file.u32le(s + sh::VirtualSize),
+                            file.u32le(s + sh::SizeOfRawData), file.u32le(s + sh::PointerToRawData)});
+    }
+    return sections;
 }
 
 NewHeader findNewHeader(const ByteReader& file) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 // Predefined resource types, by their Windows numbers.
@@ -38,6 +39,32 @@ struct NewHeader {
 // loader still follows the full e_lfanew, so a PE or LE header there counts; an NE header
 // there does not.
 NewHeader findNewHeader(const ByteReader& file);
+
+// The headers of a PE module at its new-header offset, as far as its tables are found
+// through them; the resource walk and the reader of module references both go through
+// here. Fields the file does not hold read as 0.
+struct PeHeaders {
+    uint16_t numberOfSections = 0;
+    uint16_t characteristics = 0;
+    uint16_t magic = 0;             // the optional header's; 0 when it is cut off
+    uint64_t optionalHeaderEnd = 0; // the section table follows
+    // Read for a PE32 or PE32+ magic only (0 for any other).
+    uint64_t imageBase = 0;
+    uint32_t sizeOfHeaders = 0;
+    uint32_t numberOfRvaAndSizes = 0;
+    uint64_t directoriesAt = 0; // file offset of DataDirectory[0]
+    // DataDirectory[index] as {VirtualAddress, Size}; {0, 0} where NumberOfRvaAndSizes or
+    // SizeOfOptionalHeader leaves it out.
+    std::pair<uint32_t, uint32_t> directory(const ByteReader& file, uint32_t index) const;
+};
+// nullopt when the file header is cut before its Characteristics end.
+std::optional<PeHeaders> readPeHeaders(const ByteReader& file, uint64_t pe);
+
+struct PeSection {
+    uint32_t virtualAddress = 0, virtualSize = 0, rawSize = 0, rawPointer = 0;
+};
+// The section table: NumberOfSections entries, as many of them as the file holds.
+std::vector<PeSection> readPeSections(const ByteReader& file, const PeHeaders& headers);
 
 struct ResourceEntry {
     uint16_t type = 0;     // numeric type (RT_*), 0 when the type is named

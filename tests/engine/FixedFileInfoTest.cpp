@@ -2,15 +2,16 @@
 // cut before its end is none, and a wrong signature is read as it stands.
 #include "platform/FixedFileInfo.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/FieldLayout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <vector>
 
 using fixture::Bytes;
+using fixture::Field;
 
 namespace {
 
@@ -21,25 +22,18 @@ std::vector<uint64_t> fields(const FixedFileInfo& f) {
             f.dwFileDateLS};
 }
 
-struct Field {
-    const char* name;
-    size_t offset;
-};
-
 const Field layout[] = {
-    {"dwSignature", 0},         {"dwStrucVersion", 4},      {"dwFileVersionMS", 8},  {"dwFileVersionLS", 12},
-    {"dwProductVersionMS", 16}, {"dwProductVersionLS", 20}, {"dwFileFlagsMask", 24}, {"dwFileFlags", 28},
-    {"dwFileOS", 32},           {"dwFileType", 36},         {"dwFileSubtype", 40},   {"dwFileDateMS", 44},
-    {"dwFileDateLS", 48},
+    {"dwSignature", 0, 4},      {"dwStrucVersion", 4, 4},      {"dwFileVersionMS", 8, 4},
+    {"dwFileVersionLS", 12, 4}, {"dwProductVersionMS", 16, 4}, {"dwProductVersionLS", 20, 4},
+    {"dwFileFlagsMask", 24, 4}, {"dwFileFlags", 28, 4},        {"dwFileOS", 32, 4},
+    {"dwFileType", 36, 4},      {"dwFileSubtype", 40, 4},      {"dwFileDateMS", 44, 4},
+    {"dwFileDateLS", 48, 4},
 };
 
 // The signature, then in every other field a value of its own (the field's number plus one).
 Bytes part() {
-    Bytes b;
-    b.zeros(kFixedFileInfoSize);
+    Bytes b = fixture::headerWithFieldValues(layout, kFixedFileInfoSize, "");
     b.putU32le(0, kFixedFileInfoSignature);
-    for (size_t i = 1; i < std::size(layout); ++i)
-        b.putU32le(layout[i].offset, uint32_t(i + 1));
     return b;
 }
 
@@ -50,23 +44,17 @@ std::optional<FixedFileInfo> read(const Bytes& b) {
 } // namespace
 
 TEST(FixedFileInfo, EveryFieldStandsAtItsOffset) {
+    fixture::expectEveryFieldAtItsOffset(
+        layout, part(), kFixedFileInfoSignature, [](const Bytes& b) { return read(b); }, fields);
+    // The signature patched alone changes it alone too, over all four bytes: the reader
+    // leaves it to its callers to judge.
     const std::optional<FixedFileInfo> good = read(part());
+    const std::optional<FixedFileInfo> patched = read(Bytes(part()).putU32le(0, 0xA5B6C7D8u));
     ASSERT_TRUE(good);
-    std::vector<uint64_t> expected{kFixedFileInfoSignature};
-    for (size_t i = 1; i < std::size(layout); ++i)
-        expected.push_back(i + 1);
-    EXPECT_EQ(fields(*good), expected);
-    // Each field patched alone changes that field alone, over all four bytes; the
-    // signature too, which the reader leaves to its callers to judge.
-    for (size_t i = 0; i < std::size(layout); ++i) {
-        SCOPED_TRACE(layout[i].name);
-        const std::optional<FixedFileInfo> patched =
-            read(Bytes(part()).putU32le(layout[i].offset, 0xA5B6C7D8u));
-        ASSERT_TRUE(patched);
-        std::vector<uint64_t> want = expected;
-        want[i] = 0xA5B6C7D8u;
-        EXPECT_EQ(fields(*patched), want);
-    }
+    ASSERT_TRUE(patched);
+    std::vector<uint64_t> want = fields(*good);
+    want[0] = 0xA5B6C7D8u;
+    EXPECT_EQ(fields(*patched), want);
 }
 
 TEST(FixedFileInfo, NoPartWithoutAllItsBytes) {

@@ -75,3 +75,54 @@ TEST(NeHeader, NoHeaderWithoutItsMagicOrItsBytes) {
         EXPECT_EQ(read(c.bytes).has_value(), c.read);
     }
 }
+
+// Inside a module the header is read at its offset; a file cut after ne_restab still gives
+// it, with what is missing as 0, and one cut before ne_restab ends gives none.
+TEST(NeHeader, AModulesHeaderNeedsItsBytesUpToNe_restab) {
+    constexpr size_t at = 0x80;
+    const Bytes file = Bytes().zeros(at).append(header()).zeros(16);
+    const NeHeader whole = read(header()).value();
+    const struct {
+        const char* name;
+        Bytes bytes;
+        bool read;
+        uint16_t ne_modtab, ne_expver;
+    } cases[] = {
+        {"whole", file, true, whole.ne_modtab, whole.ne_expver},
+        // ne_expver keeps its low byte.
+        {"cut before ne_expver ends", file.truncated(at + kNeHeaderSize - 1), true, whole.ne_modtab,
+         uint16_t(whole.ne_expver & 0xFF)},
+        {"cut after ne_restab", file.truncated(at + kNeHeaderUpToRestab), true, 0, 0},
+        {"cut inside ne_restab", file.truncated(at + kNeHeaderUpToRestab - 1), false, 0, 0},
+        {"cut at the header", file.truncated(at), false, 0, 0},
+        {"no NE there", Bytes(file).putText(at, "PE"), false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<NeHeader> h = readNeHeaderAt(ByteReader(c.bytes.data.data(), c.bytes.size()), at);
+        ASSERT_EQ(h.has_value(), c.read);
+        if (!h) continue;
+        EXPECT_EQ(h->ne_restab, whole.ne_restab);
+        EXPECT_EQ(h->ne_modtab, c.ne_modtab);
+        EXPECT_EQ(h->ne_expver, c.ne_expver);
+    }
+}
+
+// A counted name ends at its length, at a NUL inside it or at the end of the file.
+TEST(NeHeader, CountedNamesEndAtTheirLengthANulOrTheFile) {
+    const struct {
+        const char* name;
+        Bytes bytes;
+        QByteArray text;
+    } cases[] = {
+        {"whole", Bytes().zeros(3).u8(6).text("KERNEL").text("USER"), "KERNEL"},
+        {"cut at a NUL", Bytes().zeros(3).u8(6).text("GDI").u8(0).text("XY"), "GDI"},
+        {"cut by the file's end", Bytes().zeros(3).u8(6).text("SYS"), "SYS"},
+        {"of no bytes", Bytes().zeros(3).u8(0).text("USER"), ""},
+        {"without its length byte", Bytes().zeros(3), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(neCountedName(ByteReader(c.bytes.data.data(), c.bytes.size()), 3), c.text);
+    }
+}
