@@ -78,10 +78,9 @@ struct OpenTrash {
     QByteArray directory;
     Descriptor files;
     Descriptor info;
-    // What Path= is made from: the file's absolute real path for the home trash, the
-    // path below the top directory for the trash of a mount.
-    QByteArray pathBase; // prefix to which the file's real path below top is appended
-    QByteArray top;      // the part of the real path that Path= leaves out ("" for none)
+    // The part of the file's real path that Path= leaves out: none for the home trash
+    // (Path= is the whole real path), the top directory for the trash of a mount.
+    QByteArray top;
 };
 
 bool ownedFolder(int fd, uid_t uid) {
