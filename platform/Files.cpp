@@ -214,10 +214,6 @@ ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostB
     return openListedFileReader(hostPath, hostBytes, regular, nullptr, QByteArray());
 }
 
-OpenFolder::~OpenFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
                                 const OpenFolder* folder, const QByteArray& nameBytes) {
     ByteReader reader;
