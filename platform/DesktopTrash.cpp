@@ -110,12 +110,7 @@ bool openTrashParts(int trashFd, dev_t device, OpenTrash& trash, TrashMove& r) {
 // Makes the folders of dataHome that are missing (mode 0700), as a first trash needs.
 void makeDataHome(const QByteArray& dataHome) {
     struct stat st {};
-    if (::stat(dataHome.constData(), &st) == 0) return;
-    for (qsizetype slash = dataHome.indexOf('/', 1);; slash = dataHome.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? dataHome : dataHome.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return;
-        if (slash < 0) return;
-    }
+    if (::stat(dataHome.constData(), &st) != 0) makeHostFolders(dataHome, 0700);
 }
 
 // The device of dataHome, or of its nearest folder upwards that exists.
