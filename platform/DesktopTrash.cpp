@@ -78,10 +78,9 @@ struct OpenTrash {
     QByteArray directory;
     Descriptor files;
     Descriptor info;
-    // What Path= is made from: the file's absolute real path for the home trash, the
-    // path below the top directory for the trash of a mount.
-    QByteArray pathBase; // prefix to which the file's real path below top is appended
-    QByteArray top;      // the part of the real path that Path= leaves out ("" for none)
+    // The part of the file's real path that Path= leaves out: none for the home trash
+    // (Path= is the whole real path), the top directory for the trash of a mount.
+    QByteArray top;
 };
 
 bool ownedFolder(int fd, uid_t uid) {
@@ -111,12 +110,7 @@ bool openTrashParts(int trashFd, dev_t device, OpenTrash& trash, TrashMove& r) {
 // Makes the folders of dataHome that are missing (mode 0700), as a first trash needs.
 void makeDataHome(const QByteArray& dataHome) {
     struct stat st {};
-    if (::stat(dataHome.constData(), &st) == 0) return;
-    for (qsizetype slash = dataHome.indexOf('/', 1);; slash = dataHome.indexOf('/', slash + 1)) {
-        const QByteArray part = slash < 0 ? dataHome : dataHome.left(slash);
-        if (::mkdir(part.constData(), 0700) != 0 && errno != EEXIST) return;
-        if (slash < 0) return;
-    }
+    if (::stat(dataHome.constData(), &st) != 0) makeHostFolders(dataHome, 0700);
 }
 
 // The device of dataHome, or of its nearest folder upwards that exists.

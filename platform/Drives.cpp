@@ -3,6 +3,7 @@
 #include "platform/Drives.h"
 
 #include "platform/ByteReader.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 #include "platform/PseudoFiles.h"
 
@@ -184,13 +185,8 @@ void createOwnPrefix(const QString& dir) {
     // Made through the host-name encoder, so that a home folder named in Latin-1 bytes
     // gets the prefix inside it rather than a UTF-8 twin beside it.
     const QByteArray root = encodeHostPath(dir);
-    for (const QByteArray& sub : {QByteArray("/drive_c/WINDOWS/SYSTEM"), QByteArray("/dosdevices")}) {
-        const QByteArray path = root + sub;
-        for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
-            ::mkdir((slash < 0 ? path : path.left(slash)).constData(), 0755);
-            if (slash < 0) break;
-        }
-    }
+    for (const QByteArray& sub : {QByteArray("/drive_c/WINDOWS/SYSTEM"), QByteArray("/dosdevices")})
+        makeHostFolders(root + sub, 0755);
     ::symlink("../drive_c", (root + "/dosdevices/c:").constData());
     ::symlink("/", (root + "/dosdevices/z:").constData());
 }

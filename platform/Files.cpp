@@ -214,10 +214,6 @@ ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostB
     return openListedFileReader(hostPath, hostBytes, regular, nullptr, QByteArray());
 }
 
-OpenFolder::~OpenFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
 ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostBytes, bool regular,
                                 const OpenFolder* folder, const QByteArray& nameBytes) {
     ByteReader reader;
@@ -273,6 +269,28 @@ QStringList splitPatterns(const QString& patterns) {
     return out;
 }
 
+namespace {
+
+// Gives the caller of a folder's read its turn every few hundred entries (about a
+// millisecond of work), when it asked for one.
+class PauseEvery {
+  public:
+    static constexpr size_t entries = 256;
+    explicit PauseEvery(const std::function<void()>& pause) : pause_(pause) {}
+    void step() {
+        if (pause_ && ++sincePause_ >= entries) {
+            sincePause_ = 0;
+            pause_();
+        }
+    }
+
+  private:
+    const std::function<void()>& pause_;
+    size_t sincePause_ = 0;
+};
+
+} // namespace
+
 MatchingFilesReader::MatchingFilesReader(const QString& patterns) : wanted_(splitPatterns(patterns)) {}
 
 void MatchingFilesReader::add(int folderFd, const char* raw, size_t length, unsigned char type) {
@@ -303,15 +321,7 @@ void MatchingFilesReader::add(int folderFd, const char* raw, size_t length, unsi
 MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folderInode,
                                           const std::function<void()>& pause) {
     MatchingFiles& out = out_;
-    // Every few hundred entries (about a millisecond of work) the caller gets its turn.
-    constexpr size_t pauseEvery = 256;
-    size_t sincePause = 0;
-    const auto step = [&] {
-        if (pause && ++sincePause >= pauseEvery) {
-            sincePause = 0;
-            pause();
-        }
-    };
+    PauseEvery pauses(pause);
     for (FileIdentity& identity : out.identities) {
         identity.folderDevice = folderDevice;
         identity.folderInode = folderInode;
@@ -324,7 +334,7 @@ MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folder
     std::vector<std::string> folded(order.size());
     std::vector<bool> ascii(order.size());
     for (size_t i = 0; i < order.size(); ++i) {
-        step();
+        pauses.step();
         const QString& name = out.names[qsizetype(i)];
         ascii[i] = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
         if (!ascii[i]) continue;
@@ -338,7 +348,7 @@ MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folder
     // thousand of them.
     size_t compared = 0;
     std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (pause && ++compared % (pauseEvery * 16) == 0) pause();
+        if (pause && ++compared % (PauseEvery::entries * 16) == 0) pause();
         const QString& x = out.names[qsizetype(a)];
         const QString& y = out.names[qsizetype(b)];
         if (ascii[a] && ascii[b]) {
@@ -356,7 +366,7 @@ MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folder
     sorted.bytes.reserve(order.size());
     sorted.identities.reserve(order.size());
     for (size_t i : order) {
-        step();
+        pauses.step();
         sorted.names.append(out.names[qsizetype(i)]);
         sorted.regular.push_back(out.regular[i]);
         sorted.bytes.push_back(std::move(out.bytes[i]));
@@ -381,13 +391,9 @@ MatchingFiles readMatchingFiles(const QString& directory, const QString& pattern
     const int dirFd = ::dirfd(d);
     struct stat folderSt {};
     const bool folderKnown = ::fstat(dirFd, &folderSt) == 0;
-    // Every few hundred entries (about a millisecond of reading) the caller gets its turn.
-    size_t sincePause = 0;
+    PauseEvery pauses(pause);
     for (;;) {
-        if (pause && ++sincePause >= 256) {
-            sincePause = 0;
-            pause();
-        }
+        pauses.step();
         errno = 0;
         const dirent* e = ::readdir(d);
         if (!e) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/ByteReader.h"
+#include "platform/Descriptor.h"
 #include "platform/HostFiles.h"
 
 #include <QString>
@@ -74,13 +75,10 @@ ByteReader openListedFileReader(const QString& hostPath, const QByteArray& hostB
 class OpenFolder {
   public:
     explicit OpenFolder(int fd) : fd_(fd) {}
-    ~OpenFolder();
-    OpenFolder(const OpenFolder&) = delete;
-    OpenFolder& operator=(const OpenFolder&) = delete;
-    int fd() const { return fd_; }
+    int fd() const { return fd_.get(); }
 
   private:
-    int fd_;
+    Descriptor fd_;
 };
 
 // While a scope is alive, openFileReader hands out the file it opened last again when it

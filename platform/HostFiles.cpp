@@ -49,6 +49,14 @@ int writeAllBytes(int fd, const QByteArray& bytes) {
     return 0;
 }
 
+bool makeHostFolders(const QByteArray& path, mode_t mode) {
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? path : path.left(slash);
+        if (::mkdir(part.constData(), mode) != 0 && errno != EEXIST) return false;
+        if (slash < 0) return true;
+    }
+}
+
 bool hostPathWithin(const QByteArray& folder, const QByteArray& path) {
     if (folder == "/") return path.startsWith('/');
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == '/');

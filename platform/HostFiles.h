@@ -7,6 +7,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <sys/types.h>
 
 struct stat;
 
@@ -37,6 +38,10 @@ bool hostPathWithin(const QByteArray& folder, const QByteArray& path);
 // Writes all of bytes to fd, through short writes and interruptions: 0, or the errno of
 // the write that failed (EIO for a write that took nothing).
 int writeAllBytes(int fd, const QByteArray& bytes);
+
+// Makes each folder of the host path (bytes) that is missing, from the top down, with
+// mode: false at the first one that cannot be made (errno tells why).
+bool makeHostFolders(const QByteArray& path, mode_t mode);
 
 // The folder part of a host path in bytes (up to the last "/", "/" itself for a file in
 // the root) and the name part (after it).

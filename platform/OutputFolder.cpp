@@ -16,12 +16,7 @@ bool singleComponent(const QByteArray& name) {
     return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
 }
 
-
 } // namespace
-
-OutputFolder::~OutputFolder() {
-    if (fd_ >= 0) ::close(fd_);
-}
 
 bool OutputFolder::open(const QString& hostPath) {
     const QByteArray path = encodeHostPath(hostPath);
@@ -35,8 +30,8 @@ bool OutputFolder::open(const QString& hostPath) {
         error_ = errno;
         return false;
     }
-    fd_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_.reset(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd_.get() < 0) {
         error_ = errno;
         return false;
     }
@@ -46,7 +41,8 @@ bool OutputFolder::open(const QString& hostPath) {
 OutputFolder::Entry OutputFolder::entry(const QByteArray& name) const {
     Entry e;
     struct stat st {};
-    if (fd_ < 0 || !singleComponent(name) || ::fstatat(fd_, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (fd_.get() < 0 || !singleComponent(name) ||
+        ::fstatat(fd_.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return e;
     e.exists = true;
     e.regular = S_ISREG(st.st_mode);
@@ -56,21 +52,22 @@ OutputFolder::Entry OutputFolder::entry(const QByteArray& name) const {
 }
 
 int OutputFolder::write(const QByteArray& name, const QByteArray& data) {
-    if (fd_ < 0) return EBADF;
+    if (fd_.get() < 0) return EBADF;
     if (!singleComponent(name)) return EINVAL;
     QByteArray temporary;
     int file = -1;
     for (unsigned attempt = 0; file < 0 && attempt < 1000; ++attempt) {
         temporary = ".quillmar-" + QByteArray::number(qint64(::getpid())) + "-" +
                     QByteArray::number(attempt) + ".tmp";
-        file =
-            ::openat(fd_, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        file = ::openat(fd_.get(), temporary.constData(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file < 0 && errno != EEXIST) return errno;
     }
     if (file < 0) return EEXIST;
     int error = writeAllBytes(file, data);
     if (::close(file) != 0 && error == 0) error = errno;
-    if (error == 0 && ::renameat(fd_, temporary.constData(), fd_, name.constData()) != 0) error = errno;
-    if (error != 0) ::unlinkat(fd_, temporary.constData(), 0);
+    if (error == 0 && ::renameat(fd_.get(), temporary.constData(), fd_.get(), name.constData()) != 0)
+        error = errno;
+    if (error != 0) ::unlinkat(fd_.get(), temporary.constData(), 0);
     return error;
 }

@@ -5,6 +5,8 @@
 // outside the folder, and no half-written file ever stands under the name.
 #pragma once
 
+#include "platform/Descriptor.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -13,7 +15,6 @@
 class OutputFolder {
   public:
     OutputFolder() = default;
-    ~OutputFolder();
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
 
@@ -38,7 +39,7 @@ class OutputFolder {
     int write(const QByteArray& name, const QByteArray& data);
 
   private:
-    int fd_ = -1;
+    Descriptor fd_;
     int error_ = 0;
     bool created_ = false;
 };
