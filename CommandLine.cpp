@@ -17,7 +17,6 @@
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "listing/Orphans.h"
-#include "platform/Codepages.h"
 #include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
@@ -675,9 +674,7 @@ int runRecursiveListing(const Options& o, const QString& dir, const QString& pat
         return finish(out, err, 2);
     }
     if (r.files == 0 && !r.stopped) {
-        print(err, (germanLanguage() ? "Keine '" + withoutControls(AnsiUpper(pattern)) + "'-Datei gefunden."
-                                     : "No '" + withoutControls(AnsiUpper(pattern)) + "'-file found.") +
-                       "\n");
+        print(err, noFileFoundMessage(pattern, germanLanguage()) + "\n");
         return finish(out, err, 1);
     }
     return finish(out, err, 0);

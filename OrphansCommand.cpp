@@ -32,7 +32,7 @@ OrphansCommandResult orphansCommand(const QStringList& folders, bool json,
     }
     r.err = orphansNote() + "\n";
     auto noneFound = [&r] {
-        r.err = pick("Keine unbenutzte Bibliothek gefunden.", "No unused library found.") + "\n" + r.err;
+        r.err = noUnusedLibraryMessage(germanLanguage()) + "\n" + r.err;
         r.code = 1;
         return r;
     };

@@ -104,6 +104,10 @@ QString orphansNote() {
                 "this way; it is listed here as unused.");
 }
 
+QString noUnusedLibraryMessage(bool german) {
+    return pick(german, "Keine unbenutzte Bibliothek gefunden.", "No unused library found.");
+}
+
 QStringList orphansLocationFolders(const QStringList& directories) {
     QStringList folders;
     for (const QString& d : directories)

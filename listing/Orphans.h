@@ -41,6 +41,8 @@ OrphanSearch findOrphans(const QStringList& directories, const std::function<voi
 
 // The note that goes with every list of unused libraries, in the language of the moment.
 QString orphansNote();
+// What the search says when it finds no unused library.
+QString noUnusedLibraryMessage(bool german);
 // The location line of the listing: a blank, then each folder with a trailing "\" in upper
 // case, joined by "; ".
 QString orphansLocationLine(const QStringList& directories);
