@@ -637,9 +637,7 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
 
 // A listed file's JSON with its SHA-256 where --hash asks for it (null when it cannot be read).
 QJsonObject withHash(bool hash, const FileFacts& f, QJsonObject o) {
-    if (!hash) return o;
-    const QString h = fileSha256(f);
-    o.insert(QStringLiteral("sha256"), h.isEmpty() ? QJsonValue() : QJsonValue(h));
+    if (hash) addSha256Json(o, fileSha256(f));
     return o;
 }
 
@@ -888,11 +886,9 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     } else {
         if (o.hash) {
             QStringList lines = r.lines;
-            lines[0] += QStringLiteral("\t|SHA-256|");
-            for (size_t i = 0; i < r.facts.size(); ++i) {
-                const QString h = fileSha256(r.facts[i]);
-                lines[qsizetype(i) + 1] += '\t' + (h.isEmpty() ? QStringLiteral("--") : h);
-            }
+            lines[0] += hashColumnTitle();
+            for (size_t i = 0; i < r.facts.size(); ++i)
+                lines[qsizetype(i) + 1] += hashColumnCell(fileSha256(r.facts[i]));
             printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, lines));
         } else {
             printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, r.lines));
