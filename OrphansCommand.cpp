@@ -12,15 +12,12 @@
 OrphansCommandResult orphansCommand(const QStringList& folders, bool json,
                                     const std::function<QJsonObject(const FileFacts&)>& factsObject) {
     OrphansCommandResult r;
-    QStringList directories;
-    for (const QString& folder : folders) {
-        const FolderArgument f = folderArgument(folder);
-        if (!f.error.isEmpty()) {
-            r.err = "quillmar: " + f.error + "\n";
-            return r;
-        }
-        if (!directories.contains(f.dosPath, Qt::CaseInsensitive)) directories << f.dosPath;
+    const FolderArguments arguments = folderArguments(folders);
+    if (!arguments.error.isEmpty()) {
+        r.err = "quillmar: " + arguments.error + "\n";
+        return r;
     }
+    const QStringList& directories = arguments.dosPaths;
     const OrphanSearch search = findOrphans(directories);
     // A folder read only in part hides the references its other files make: nothing is
     // called unused then.

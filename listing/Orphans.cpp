@@ -152,6 +152,16 @@ FolderArgument folderArgument(const QString& argument) {
     return out;
 }
 
+FolderArguments folderArguments(const QStringList& arguments) {
+    FolderArguments out;
+    for (const QString& argument : arguments) {
+        const FolderArgument f = folderArgument(argument);
+        if (!f.error.isEmpty()) return {QStringList(), f.error};
+        if (!out.dosPaths.contains(f.dosPath, Qt::CaseInsensitive)) out.dosPaths << f.dosPath;
+    }
+    return out;
+}
+
 std::optional<QStringList> orphanWindowFolders(const QStringList& arguments) {
     bool asked = false;
     for (qsizetype i = 1; i < arguments.size() && !asked; ++i) {

@@ -57,6 +57,13 @@ struct FolderArgument {
     QString error;
 };
 FolderArgument folderArgument(const QString& argument);
+// The folder arguments of --orphans, each as folderArgument takes it, a folder named twice
+// (in any letter case) once; or the error of the first one that is off.
+struct FolderArguments {
+    QStringList dosPaths;
+    QString error;
+};
+FolderArguments folderArguments(const QStringList& arguments);
 
 // The folders of "--orphans" among the window's words once Qt has taken its own options:
 // every word that is no option, except "/NO3D" in any letter case and the folder of
