@@ -141,11 +141,6 @@ double best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,7 +218,7 @@ int main(int argc, char** argv) {
         oneWall.push_back(a.seconds);
         manyWall.push_back(b.seconds);
     }
-    const double list = median(listWall), one = median(oneWall), many = median(manyWall);
+    const double list = bench::median(listWall), one = bench::median(oneWall), many = bench::median(manyWall);
     const bool manyFaster = many < one;
     const double floor = std::min(one, many);
 
