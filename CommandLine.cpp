@@ -740,14 +740,10 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
 
 } // namespace
 
-bool isPictureArgument(const QString& word) {
-    return isOptionWord(word, QLatin1StringView("--picture"));
-}
-
 bool isPictureMode(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
-        if (isPictureArgument(arguments[i])) return true;
+        if (isOptionWord(arguments[i], QLatin1StringView("--picture"))) return true;
     }
     return false;
 }
