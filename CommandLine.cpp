@@ -17,7 +17,6 @@
 #include "listing/ExportText.h"
 #include "listing/Listing.h"
 #include "listing/Orphans.h"
-#include "platform/Codepages.h"
 #include "platform/DllOverrides.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
@@ -340,17 +339,37 @@ void useCommandLineLanguage(const QStringList& args) {
     setGermanLanguage(host.sLanguage == QLatin1String("deu"));
 }
 
+// Whether the word is the option --NAME, alone or as --NAME=VALUE.
+bool isOptionWord(const QString& word, QLatin1StringView name) {
+    return word.startsWith(name) && (word.size() == name.size() || word[name.size()] == u'=');
+}
+
 // A mode's word: --NAME, or --NAME=OPERAND with the operand given in the same word.
 enum class ModeWord { Other, Given, EmptyOperand };
 ModeWord modeWord(const QString& word, QLatin1StringView name, bool& mode, QString& operand,
                   bool& operandGiven) {
-    const bool withOperand = word.size() > name.size() && word.startsWith(name) && word[name.size()] == '=';
-    if (word != name && !withOperand) return ModeWord::Other;
+    if (!isOptionWord(word, name)) return ModeWord::Other;
+    const bool withOperand = word.size() > name.size();
     mode = true;
     if (!withOperand) return ModeWord::Given;
     operand = word.mid(name.size() + 1);
     operandGiven = true;
     return operand.isEmpty() ? ModeWord::EmptyOperand : ModeWord::Given;
+}
+
+// An option with a value, --NAME VALUE or --NAME=VALUE, at args[i]: the value goes into
+// `into`, and i onto the word that held it. Missing: --NAME is the last word.
+enum class OptionValue { Other, Taken, Missing };
+OptionValue optionValue(const QStringList& args, qsizetype& i, QLatin1StringView name, QString& into) {
+    const QString& word = args[i];
+    if (!isOptionWord(word, name)) return OptionValue::Other;
+    if (word.size() > name.size()) {
+        into = word.mid(name.size() + 1);
+        return OptionValue::Taken;
+    }
+    if (i + 1 >= args.size()) return OptionValue::Missing;
+    into = args[++i];
+    return OptionValue::Taken;
 }
 
 // Parses the words after the program name; an error text when they are off. A word
@@ -365,11 +384,6 @@ QString parse(const QStringList& args, Options& o) {
             o.positional.append(a);
             continue;
         }
-        auto value = [&](QString& into) -> bool {
-            if (i + 1 >= args.size()) return false;
-            into = args[++i];
-            return true;
-        };
         if (a == "--") {
             optionsEnded = true;
             continue;
@@ -405,24 +419,19 @@ QString parse(const QStringList& args, Options& o) {
                 return pick("--picture braucht eine Datei", "--picture needs a file");
             continue;
         }
-        if (a == "--png" || a.startsWith("--png=")) {
+        if (const OptionValue v = optionValue(args, i, QLatin1StringView("--png"), o.png);
+            v != OptionValue::Other) {
             o.pngGiven = true;
-            if (a.startsWith("--png="))
-                o.png = a.mid(6);
-            else if (!value(o.png))
+            if (v == OptionValue::Missing || o.png.isEmpty())
                 return pick("--png braucht eine Ausgabedatei", "--png needs an output file");
-            if (o.png.isEmpty()) return pick("--png braucht eine Ausgabedatei", "--png needs an output file");
             continue;
         }
-        if (a == "--width" || a.startsWith("--width=") || a == "--height" || a.startsWith("--height=")) {
-            const bool isWidth = a.startsWith("--width");
-            QString& into = isWidth ? o.width : o.height;
+        if (isOptionWord(a, QLatin1StringView("--width")) || isOptionWord(a, QLatin1StringView("--height"))) {
+            const bool isWidth = a.startsWith(QLatin1StringView("--width"));
+            const QLatin1StringView name(isWidth ? "--width" : "--height");
             (isWidth ? o.widthGiven : o.heightGiven) = true;
-            const qsizetype equals = a.indexOf('=');
-            if (equals >= 0)
-                into = a.mid(equals + 1);
-            else if (!value(into))
-                return a + pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
+            if (optionValue(args, i, name, isWidth ? o.width : o.height) == OptionValue::Missing)
+                return name + pick(" braucht eine Zahl von 1 bis ", " needs a number from 1 to ") +
                        QString::number(maxScaledSide);
             continue;
         }
@@ -434,21 +443,32 @@ QString parse(const QStringList& args, Options& o) {
                             "--icons needs a file or a directory");
             continue;
         }
-        if (a == "--out" || a.startsWith("--out=")) {
+        if (const OptionValue v = optionValue(args, i, QLatin1StringView("--out"), o.outDir);
+            v != OptionValue::Other) {
             o.outGiven = true;
-            if (a.startsWith("--out="))
-                o.outDir = a.mid(6);
-            else if (!value(o.outDir))
+            if (v == OptionValue::Missing || o.outDir.isEmpty())
                 return pick("--out braucht einen Ordner", "--out needs a folder");
-            if (o.outDir.isEmpty()) return pick("--out braucht einen Ordner", "--out needs a folder");
             continue;
         }
-        if (a == "--drives" || a.startsWith("--drives=")) {
+        if (const OptionValue v = optionValue(args, i, QLatin1StringView("--drives"), o.drives);
+            v != OptionValue::Other) {
             o.drivesGiven = true;
-            if (a.startsWith("--drives="))
-                o.drives = a.mid(9);
-            else if (!value(o.drives))
+            if (v == OptionValue::Missing)
                 return pick("--drives braucht eine Liste von Laufwerken", "--drives needs a list of drives");
+            continue;
+        }
+        if (const OptionValue v = optionValue(args, i, QLatin1StringView("--lang"), o.lang);
+            v != OptionValue::Other) {
+            if (v == OptionValue::Missing) return pick("--lang braucht de oder en", "--lang needs de or en");
+            if (o.lang != "de" && o.lang != "en")
+                return pick("unbekannte Sprache '", "unknown language '") + o.lang +
+                       pick("' (de oder en)", "' (de or en)");
+            continue;
+        }
+        if (const OptionValue v = optionValue(args, i, QLatin1StringView("--prefix"), o.prefix);
+            v != OptionValue::Other) {
+            if (v == OptionValue::Missing || o.prefix.isEmpty())
+                return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
             continue;
         }
         if (a == "--modules")
@@ -459,21 +479,7 @@ QString parse(const QStringList& args, Options& o) {
             o.hash = true;
         else if (a == "--json")
             o.json = true;
-        else if (a == "--lang" || a.startsWith("--lang=")) {
-            if (a.startsWith("--lang="))
-                o.lang = a.mid(7);
-            else if (!value(o.lang))
-                return pick("--lang braucht de oder en", "--lang needs de or en");
-            if (o.lang != "de" && o.lang != "en")
-                return pick("unbekannte Sprache '", "unknown language '") + o.lang +
-                       pick("' (de oder en)", "' (de or en)");
-        } else if (a == "--prefix" || a.startsWith("--prefix=")) {
-            if (a.startsWith("--prefix="))
-                o.prefix = a.mid(9);
-            else if (!value(o.prefix))
-                return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
-            if (o.prefix.isEmpty()) return pick("--prefix braucht einen Ordner", "--prefix needs a folder");
-        } else if (a.startsWith('-')) {
+        else if (a.startsWith('-')) {
             return pick("unbekannte Option ", "unknown option ") + a;
         } else {
             o.positional.append(a);
@@ -638,9 +644,7 @@ QString drivesFromList(const QString& list, std::vector<DriveChoiceEntry>& out) 
 
 // A listed file's JSON with its SHA-256 where --hash asks for it (null when it cannot be read).
 QJsonObject withHash(bool hash, const FileFacts& f, QJsonObject o) {
-    if (!hash) return o;
-    const QString h = fileSha256(f);
-    o.insert(QStringLiteral("sha256"), h.isEmpty() ? QJsonValue() : QJsonValue(h));
+    if (hash) addSha256Json(o, fileSha256(f));
     return o;
 }
 
@@ -675,9 +679,7 @@ int runRecursiveListing(const Options& o, const QString& dir, const QString& pat
         return finish(out, err, 2);
     }
     if (r.files == 0 && !r.stopped) {
-        print(err, (germanLanguage() ? "Keine '" + withoutControls(AnsiUpper(pattern)) + "'-Datei gefunden."
-                                     : "No '" + withoutControls(AnsiUpper(pattern)) + "'-file found.") +
-                       "\n");
+        print(err, noFileFoundMessage(pattern, germanLanguage()) + "\n");
         return finish(out, err, 1);
     }
     return finish(out, err, 0);
@@ -738,14 +740,10 @@ int runCopies(const Options& o, FILE* out, FILE* err) {
 
 } // namespace
 
-bool isPictureArgument(const QString& word) {
-    return word == QLatin1String("--picture") || word.startsWith(QLatin1String("--picture="));
-}
-
 bool isPictureMode(const QStringList& arguments) {
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == QLatin1String("--")) return false;
-        if (isPictureArgument(arguments[i])) return true;
+        if (isOptionWord(arguments[i], QLatin1StringView("--picture"))) return true;
     }
     return false;
 }
@@ -753,15 +751,13 @@ bool isPictureMode(const QStringList& arguments) {
 bool isCommandLineMode(const QStringList& arguments) {
     // After "--" a word "--list" is a directory or pattern, not the switch.
     for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == QLatin1String("--")) return false;
-        if (arguments[i] == QLatin1String("--help") || arguments[i] == QLatin1String("-h") ||
-            arguments[i] == QLatin1String("--version") || arguments[i] == QLatin1String("--list") ||
-            arguments[i] == QLatin1String("--copies") ||
-            arguments[i].startsWith(QLatin1String("--copies=")) ||
-            arguments[i] == QLatin1String("--version-info") ||
-            arguments[i].startsWith(QLatin1String("--version-info=")) || isPictureArgument(arguments[i]) ||
-            arguments[i] == QLatin1String("--icons") || arguments[i].startsWith(QLatin1String("--icons=")))
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--")) return false;
+        if (a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("--version") ||
+            a == QLatin1String("--list"))
             return true;
+        for (const char* mode : {"--copies", "--version-info", "--picture", "--icons"})
+            if (isOptionWord(a, QLatin1StringView(mode))) return true;
     }
     // --orphans prints its list with --json; without it the window lists the files.
     return hasSwitch(arguments, QLatin1String("--orphans")) && hasSwitch(arguments, QLatin1String("--json"));
@@ -891,11 +887,9 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     } else {
         if (o.hash) {
             QStringList lines = r.lines;
-            lines[0] += QStringLiteral("\t|SHA-256|");
-            for (size_t i = 0; i < r.facts.size(); ++i) {
-                const QString h = fileSha256(r.facts[i]);
-                lines[qsizetype(i) + 1] += '\t' + (h.isEmpty() ? QStringLiteral("--") : h);
-            }
+            lines[0] += hashColumnTitle();
+            for (size_t i = 0; i < r.facts.size(); ++i)
+                lines[qsizetype(i) + 1] += hashColumnCell(fileSha256(r.facts[i]));
             printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, lines));
         } else {
             printBytes(out, clipboardTextUtf8(windowTitleText(), r.locationLine, r.lines));
@@ -980,17 +974,17 @@ QString windowArgumentsError(const QStringList& args) {
         }
         for (const char* option : {"--png", "--width", "--height"}) {
             const QLatin1String name(option);
-            if (a == name || a.startsWith(name + QLatin1Char('=')))
+            if (isOptionWord(a, name))
                 return name + pick(" gilt nur mit --picture", " goes with --picture only");
         }
-        if (a == QLatin1String("--out") || a.startsWith(QLatin1String("--out=")))
+        if (isOptionWord(a, QLatin1StringView("--out")))
             return pick("--out gilt nur mit --icons", "--out goes with --icons only");
         for (const char* option : {"--recursive", "--hash"})
             if (a == QLatin1String(option))
                 return QLatin1String(option) + pick(" gilt nur mit --list", " goes with --list only");
         for (const char* option : {"--modules", "--json", "--lang", "--drives"}) {
             const QLatin1String name(option);
-            if (a == name || a.startsWith(name + QLatin1Char('=')))
+            if (isOptionWord(a, name))
                 return name + pick(" gilt nur mit --list, --copies oder --version-info",
                                    " goes with --list, --copies or --version-info only");
         }

@@ -12,7 +12,6 @@ bool isCommandLineMode(const QStringList& arguments);
 // True for --picture before "--": the one command-line mode that makes its own (GUI)
 // application object, so the program makes none for it.
 bool isPictureMode(const QStringList& arguments);
-bool isPictureArgument(const QString& word);
 // --orphans without --json: the main window lists the unused libraries where there is a
 // display; without one the command line prints them.
 bool isOrphansWindowMode(const QStringList& arguments);

@@ -12,15 +12,12 @@
 OrphansCommandResult orphansCommand(const QStringList& folders, bool json,
                                     const std::function<QJsonObject(const FileFacts&)>& factsObject) {
     OrphansCommandResult r;
-    QStringList directories;
-    for (const QString& folder : folders) {
-        const FolderArgument f = folderArgument(folder);
-        if (!f.error.isEmpty()) {
-            r.err = "quillmar: " + f.error + "\n";
-            return r;
-        }
-        if (!directories.contains(f.dosPath, Qt::CaseInsensitive)) directories << f.dosPath;
+    const FolderArguments arguments = folderArguments(folders);
+    if (!arguments.error.isEmpty()) {
+        r.err = "quillmar: " + arguments.error + "\n";
+        return r;
     }
+    const QStringList& directories = arguments.dosPaths;
     const OrphanSearch search = findOrphans(directories);
     // A folder read only in part hides the references its other files make: nothing is
     // called unused then.
@@ -32,7 +29,7 @@ OrphansCommandResult orphansCommand(const QStringList& folders, bool json,
     }
     r.err = orphansNote() + "\n";
     auto noneFound = [&r] {
-        r.err = pick("Keine unbenutzte Bibliothek gefunden.", "No unused library found.") + "\n" + r.err;
+        r.err = noUnusedLibraryMessage(germanLanguage()) + "\n" + r.err;
         r.code = 1;
         return r;
     };

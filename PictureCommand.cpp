@@ -5,11 +5,9 @@
 
 #include "common/Language.h"
 #include "platform/Drives.h"
-#include "platform/Files.h"
 #include "platform/HostNames.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <dlfcn.h>
 

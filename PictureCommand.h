@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-// Checks that the file can be read, then loads the library and lets it draw and write;
-// returns the exit status: 0 written, 1 no picture, 2 a file that cannot be read or
-// written, or a library that cannot be loaded.
+// Finds the file's host path (a DOS path through the prefix), then loads the library and
+// lets it read, draw and write; returns the exit status: 0 written, 1 no picture, 2 a
+// file that cannot be read or written, or a library that cannot be loaded.
 int runPictureCommand(PictureRequest request, FILE* out, FILE* err);

@@ -9,6 +9,7 @@
 // its own, started the same way; the three take turns, and the figures are medians.
 //   catalogue_bench [FOLDERS] [--keep DIR]
 //   catalogue_bench --floor DIR THREADS      (the floor itself)
+#include "bench/BenchFiles.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "TimedRun.h"
 
@@ -29,7 +30,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -137,32 +137,8 @@ QString findProgram(const char* name) {
     return QString();
 }
 
-QString machineLine() {
-    std::ifstream cpu("/proc/cpuinfo");
-    std::string line, model;
-    while (std::getline(cpu, line))
-        if (line.rfind("model name", 0) == 0) {
-            model = line.substr(line.find(':') + 2);
-            break;
-        }
-    return QString("%1 cores, %2")
-        .arg(std::thread::hardware_concurrency())
-        .arg(QString::fromStdString(model));
-}
-
-QString loadAverage() {
-    QFile file("/proc/loadavg");
-    if (!file.open(QIODevice::ReadOnly)) return QStringLiteral("unknown");
-    return QString::fromLatin1(file.readLine()).section(' ', 0, 2);
-}
-
 double best(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 } // namespace
@@ -242,11 +218,11 @@ int main(int argc, char** argv) {
         oneWall.push_back(a.seconds);
         manyWall.push_back(b.seconds);
     }
-    const double list = median(listWall), one = median(oneWall), many = median(manyWall);
+    const double list = bench::median(listWall), one = bench::median(oneWall), many = bench::median(manyWall);
     const bool manyFaster = many < one;
     const double floor = std::min(one, many);
 
-    std::printf("machine:                     %s\n", qPrintable(machineLine()));
+    std::printf("machine:                     %s\n", qPrintable(bench::machineLine()));
     std::printf("tree:                        %d folders of %d files, %s\n", folders, perFolder,
                 qPrintable(what));
     std::printf("medians of %d runs in turn, process start included:\n", rounds);
@@ -255,7 +231,6 @@ int main(int argc, char** argv) {
     std::printf("floor, %2d threads:           %.1f ms (best %.1f)\n", cores, many * 1000,
                 best(manyWall) * 1000);
     std::printf("ratio to the one-thread floor: %.2f (goal: at most 1.5)\n", list / one);
-    std::printf("load average:                %s\n", qPrintable(loadAverage()));
     std::printf("ratio to the faster floor:   %.2f (the %s walk)\n", list / floor,
                 manyFaster ? "many-thread" : "one-thread");
 

@@ -18,17 +18,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-double median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-} // namespace
-
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     bench::BenchArguments args = bench::parseBenchArguments(argc, argv);
@@ -77,14 +66,14 @@ int main(int argc, char** argv) {
     std::printf("machine:             %s\n", qPrintable(bench::machineLine()));
     std::printf("files:               %zu, %s\n", paths.size(), qPrintable(what));
     std::printf("medians of %d paired runs, process start included:\n", rounds);
-    std::printf("quillmar --list:     %.1f ms (best %.1f)\n", median(listWall) * 1000,
+    std::printf("quillmar --list:     %.1f ms (best %.1f)\n", bench::median(listWall) * 1000,
                 *std::min_element(listWall.begin(), listWall.end()) * 1000);
-    std::printf("single-thread floor: %.1f ms (best %.1f)\n", median(floorWall) * 1000,
+    std::printf("single-thread floor: %.1f ms (best %.1f)\n", bench::median(floorWall) * 1000,
                 *std::min_element(floorWall.begin(), floorWall.end()) * 1000);
-    std::printf("ratio:               %.2f (goal: at most 1.2), from %.2f to %.2f\n", median(wallRatio),
-                *std::min_element(wallRatio.begin(), wallRatio.end()),
+    std::printf("ratio:               %.2f (goal: at most 1.2), from %.2f to %.2f\n",
+                bench::median(wallRatio), *std::min_element(wallRatio.begin(), wallRatio.end()),
                 *std::max_element(wallRatio.begin(), wallRatio.end()));
     std::printf("CPU time ratio:      %.2f (all threads of the listing against the floor's one)\n",
-                median(cpuRatio));
+                bench::median(cpuRatio));
     return 0;
 }

@@ -83,6 +83,18 @@ QString fileSha256(const FileFacts& f) {
     return out;
 }
 
+QString hashColumnTitle() {
+    return QStringLiteral("\t|SHA-256|");
+}
+
+QString hashColumnCell(const QString& sha256) {
+    return '\t' + (sha256.isEmpty() ? QStringLiteral("--") : sha256);
+}
+
+void addSha256Json(QJsonObject& object, const QString& sha256) {
+    object.insert(QStringLiteral("sha256"), sha256.isEmpty() ? QJsonValue() : QJsonValue(sha256));
+}
+
 namespace {
 
 // What the threads of one catalogue share; read only while the walk runs.
@@ -140,20 +152,15 @@ class CatalogueVisit : public FolderVisit {
                 } else {
                     o.insert(QStringLiteral("versionInfo"), false);
                 }
-                if (rules_.hash) {
-                    const QString& h = hashes[qsizetype(i)];
-                    o.insert(QStringLiteral("sha256"), h.isEmpty() ? QJsonValue() : QJsonValue(h));
-                }
+                if (rules_.hash) addSha256Json(o, hashes[qsizetype(i)]);
                 text += jsonLine(o);
             }
             block = text.toUtf8();
             return;
         }
         if (rules_.hash)
-            for (qsizetype i = 1; i < r.lines.size(); ++i) {
-                const QString& h = hashes[i - 1];
-                r.lines[i] += '\t' + (h.isEmpty() ? QStringLiteral("--") : h);
-            }
+            for (qsizetype i = 1; i < r.lines.size(); ++i)
+                r.lines[i] += hashColumnCell(hashes[i - 1]);
         QString text = folderBlockText(r.locationLine, r.lines);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         block = text.toUtf8();
@@ -179,7 +186,7 @@ CatalogueOutcome runCatalogue(const CatalogueRequest& rq, const CatalogueCallbac
     rules.hash = rq.hash;
     rules.german = rq.german;
     rules.headerLine = headerLine(rq.german);
-    if (rq.hash && !rq.json) rules.headerLine += QStringLiteral("\t|SHA-256|");
+    if (rq.hash && !rq.json) rules.headerLine += hashColumnTitle();
     std::atomic<bool> stop{false};
     FolderWalkOptions options;
     options.threads = rq.threads;

@@ -24,6 +24,13 @@ QString fileSha256At(int folderFd, const QByteArray& name, const FileIdentity& l
 // The same for a listed file by its host path's bytes (its folder opened first).
 QString fileSha256(const FileFacts& facts);
 
+// The SHA-256 column of --hash: its title, appended to the header line, and a file's
+// cell, appended to its line ("--" where the file could not be read).
+QString hashColumnTitle();
+QString hashColumnCell(const QString& sha256);
+// A file's SHA-256 in its JSON line: "sha256", null where the file could not be read.
+void addSha256Json(QJsonObject& object, const QString& sha256);
+
 struct CatalogueRequest {
     QString hostRoot; // the folder to walk, a host path
     QString dosRoot;  // its DOS path

@@ -510,6 +510,11 @@ QString headerLine() {
     return headerLine(germanLanguage());
 }
 
+QString noFileFoundMessage(const QString& pattern, bool german) {
+    const QString upper = withoutControls(AnsiUpper(pattern));
+    return german ? "Keine '" + upper + "'-Datei gefunden." : "No '" + upper + "'-file found.";
+}
+
 QString headerLine(bool german) {
     if (german)
         return QString::fromUtf8("\t\t|Dateigröße|\t|Dateiname|\t|Version|\t|Modulname|\t|Beschreibung|");
@@ -612,16 +617,14 @@ ListingResult ListingEngine::run(const ListingRequest& rq) {
     if (!rq.modulesMode && count == 0) {
         r.nothingFound = true;
         if (rq.filesMode && !r.directoryUnreadable) {
-            r.notFoundMessage = german ? QStringLiteral("Keine unbenutzte Bibliothek gefunden.")
-                                       : QStringLiteral("No unused library found.");
+            r.notFoundMessage = noUnusedLibraryMessage(german);
         } else if (r.directoryUnreadable) {
             const QString dir =
                 withoutControls(rq.filesMode ? rq.directories.join(QStringLiteral("; ")) : rq.directory);
             r.notFoundMessage = german ? "Das Verzeichnis '" + dir + "' kann nicht gelesen werden."
                                        : "The directory '" + dir + "' cannot be read.";
         } else {
-            r.notFoundMessage = german ? "Keine '" + upperPattern + "'-Datei gefunden."
-                                       : "No '" + upperPattern + "'-file found.";
+            r.notFoundMessage = noFileFoundMessage(rq.pattern, german);
         }
         if (rq.exportText) r.exportText = exchangeText(rq.ddeLinked, r.locationLine, r.lines);
         return r;

@@ -54,6 +54,9 @@ QString listLine(const FileFacts& facts);
 // English.
 QString headerLine();
 QString headerLine(bool german);
+// What a directory listing that found no file says: "No '*.DLL'-file found." with the
+// pattern in upper case, control characters replaced.
+QString noFileFoundMessage(const QString& pattern, bool german);
 // 6 - 2 * digits blanks (never fewer than none) before the number.
 QString paddedNumber(int number);
 // File length as "000,000,000", or bars when graphical: round(length / 20000 + 1),

@@ -104,6 +104,10 @@ QString orphansNote() {
                 "this way; it is listed here as unused.");
 }
 
+QString noUnusedLibraryMessage(bool german) {
+    return pick(german, "Keine unbenutzte Bibliothek gefunden.", "No unused library found.");
+}
+
 QStringList orphansLocationFolders(const QStringList& directories) {
     QStringList folders;
     for (const QString& d : directories)
@@ -145,6 +149,16 @@ FolderArgument folderArgument(const QString& argument) {
         return out;
     }
     out.dosPath = dir;
+    return out;
+}
+
+FolderArguments folderArguments(const QStringList& arguments) {
+    FolderArguments out;
+    for (const QString& argument : arguments) {
+        const FolderArgument f = folderArgument(argument);
+        if (!f.error.isEmpty()) return {QStringList(), f.error};
+        if (!out.dosPaths.contains(f.dosPath, Qt::CaseInsensitive)) out.dosPaths << f.dosPath;
+    }
     return out;
 }
 

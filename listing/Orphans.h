@@ -41,6 +41,8 @@ OrphanSearch findOrphans(const QStringList& directories, const std::function<voi
 
 // The note that goes with every list of unused libraries, in the language of the moment.
 QString orphansNote();
+// What the search says when it finds no unused library.
+QString noUnusedLibraryMessage(bool german);
 // The location line of the listing: a blank, then each folder with a trailing "\" in upper
 // case, joined by "; ".
 QString orphansLocationLine(const QStringList& directories);
@@ -55,6 +57,13 @@ struct FolderArgument {
     QString error;
 };
 FolderArgument folderArgument(const QString& argument);
+// The folder arguments of --orphans, each as folderArgument takes it, a folder named twice
+// (in any letter case) once; or the error of the first one that is off.
+struct FolderArguments {
+    QStringList dosPaths;
+    QString error;
+};
+FolderArguments folderArguments(const QStringList& arguments);
 
 // The folders of "--orphans" among the window's words once Qt has taken its own options:
 // every word that is no option, except "/NO3D" in any letter case and the folder of

@@ -25,8 +25,8 @@ void quietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 
 } // namespace
 
-// The one name the library exports. The request's file is an absolute host path that
-// the program has found to be a regular file; the return value is the exit status.
+// The one name the library exports. The request's file is an absolute host path, read
+// here (a file that cannot be read is told as such); the return value is the exit status.
 extern "C" __attribute__((visibility("default"))) int quillmarPictureMain(const PictureRequest* request,
                                                                           FILE* out, FILE* err) {
     setGermanLanguage(request->german);

@@ -54,14 +54,12 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     for (int i = 0; i < argc; ++i)
         remaining << decodeHostPath(QByteArray(argv[i]));
     if (const std::optional<QStringList> folders = orphanWindowFolders(remaining)) {
-        for (const QString& folder : *folders) {
-            const FolderArgument f = folderArgument(folder);
-            if (!f.error.isEmpty()) {
-                std::fprintf(stderr, "quillmar: %s\n", f.error.toUtf8().constData());
-                return 2;
-            }
-            if (!orphanFolders.contains(f.dosPath, Qt::CaseInsensitive)) orphanFolders << f.dosPath;
+        const FolderArguments f = folderArguments(*folders);
+        if (!f.error.isEmpty()) {
+            std::fprintf(stderr, "quillmar: %s\n", f.error.toUtf8().constData());
+            return 2;
         }
+        orphanFolders = f.dosPaths;
     }
     MainWindow window(arguments);
     window.setOrphanFolders(orphanFolders);

@@ -279,12 +279,7 @@ class KeptFiles {
             files_.push_back(std::move(k));
             if (pump && files_.size() % pumpEvery == 0) pump();
         }
-        // Dropped from the end, a piece at a time.
-        while (!facts.empty()) {
-            facts.pop_back();
-            if (pump && facts.size() % pumpEvery == 0) pump();
-        }
-        facts.shrink_to_fit();
+        releaseInPieces(facts, pump);
     }
     size_t size() const { return files_.size(); }
     void remove(size_t index) {

@@ -59,6 +59,19 @@ class ListingTest : public ::testing::Test {
     LanguageGuard language;
 
     qint64 sizeOf(const QString& hostPath) { return QFileInfo(hostPath).size(); }
+
+    // A run over `files` empty DLLs in C:\WINDOWS on the calling thread alone, each turn
+    // it gives for events counted in turns.
+    ListingRequest manyFilesRequest(int files, int& turns) {
+        for (int i = 0; i < files; ++i)
+            prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
+        ListingRequest rq;
+        rq.directory = "C:\\WINDOWS";
+        rq.threads = 1;
+        rq.processEvents = [&turns] { ++turns; };
+        rq.showProgress = [] {};
+        return rq;
+    }
 };
 
 TEST_F(ListingTest, DirectoryModeBuildsHeaderLinesSummaryAndLocation) {
@@ -296,15 +309,9 @@ TEST_F(ListingTest, EventsGoThroughWhileALargeFolderIsRead) {
     // Reading and sorting a folder of thousands of names is the longest stretch before the
     // first line: the run lets events through during it as well, not only after it.
     constexpr int files = 3000;
-    for (int i = 0; i < files; ++i)
-        prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
-    ListingEngine engine;
-    ListingRequest rq;
-    rq.directory = "C:\\WINDOWS";
-    rq.threads = 1;
     int turns = 0, turnsBeforeFirstLine = -1;
-    rq.processEvents = [&] { ++turns; };
-    rq.showProgress = [] {};
+    ListingRequest rq = manyFilesRequest(files, turns);
+    ListingEngine engine;
     rq.progress = [&](int, int, const QString&) {
         if (turnsBeforeFirstLine < 0) turnsBeforeFirstLine = turns;
     };
@@ -318,15 +325,9 @@ TEST_F(ListingTest, EventsGoThroughWhileTheRunFreesItsEntries) {
     // After the last line the run still holds an entry for every file it read; freeing
     // thousands of them is a stretch of its own, and events go through during it too.
     constexpr int files = 5000;
-    for (int i = 0; i < files; ++i)
-        prefix.writeC(QString("WINDOWS/f%1.dll").arg(i, 4, 10, QChar('0')), QByteArray());
-    ListingEngine engine;
-    ListingRequest rq;
-    rq.directory = "C:\\WINDOWS";
-    rq.threads = 1;
     int turns = 0, turnsAtLastLine = -1, turnsAtClose = -1;
-    rq.processEvents = [&] { ++turns; };
-    rq.showProgress = [] {};
+    ListingRequest rq = manyFilesRequest(files, turns);
+    ListingEngine engine;
     rq.progress = [&](int index, int count, const QString&) {
         if (index + 1 == count) turnsAtLastLine = turns;
     };
