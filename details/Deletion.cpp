@@ -248,6 +248,10 @@ QString deleteModeToolTip(DeleteTo to) {
                 "(DeleteTo=Trash in NORLIGHT.INI).");
 }
 
+DeletionFailure failureOf(const QString& path, const DeleteResult& result) {
+    return {path, result.error, result.problem, result.trashDirectory};
+}
+
 DeleteResult deleteCheckedFile(const CollectedFile& file,
                                const std::function<bool(const QString& path)>& confirmChanged, DeleteTo to) {
     if (file.hostBytes.isEmpty())
@@ -303,8 +307,7 @@ performTrashOption(TrashList& list, int option,
         const CollectedFile file = list.at(index);
         const DeleteResult r = deleteCheckedFile(file, confirmChanged, to);
         if (r.outcome == DeleteOutcome::Deleted) list.removeAt(index);
-        if (r.outcome == DeleteOutcome::Failed)
-            failures.push_back({file.path, r.error, r.problem, r.trashDirectory});
+        if (r.outcome == DeleteOutcome::Failed) failures.push_back(failureOf(file.path, r));
         break;
     }
     case 3: {
@@ -312,8 +315,7 @@ performTrashOption(TrashList& list, int option,
         for (int i = 0; i < list.count(); ++i) {
             const CollectedFile& file = list.at(i);
             const DeleteResult r = deleteCheckedFile(file, confirmChanged, to);
-            if (r.outcome == DeleteOutcome::Failed)
-                failures.push_back({file.path, r.error, r.problem, r.trashDirectory});
+            if (r.outcome == DeleteOutcome::Failed) failures.push_back(failureOf(file.path, r));
             if (r.outcome != DeleteOutcome::Deleted) kept.add(file);
         }
         list = kept;

@@ -120,6 +120,8 @@ struct DeleteResult {
 DeleteResult deleteCheckedFile(const CollectedFile& file,
                                const std::function<bool(const QString& path)>& confirmChanged,
                                DeleteTo to = DeleteTo::Removal);
+// What a report names of a failed deletion of the file of that path.
+DeletionFailure failureOf(const QString& path, const DeleteResult& result);
 
 // Options 0 to 3 of the trash box on the list; every entry that goes to the seam is
 // checked as deleteCheckedFile checks it. Entries whose file was kept or could not be

@@ -45,10 +45,6 @@ bool isAsciiText(QByteArrayView bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
-QString errnoText(int error) {
-    return systemErrorText(error);
-}
-
 struct SourceFile {
     QString hostPath;
     QByteArray hostBytes; // the path's bytes; empty when they are its text
@@ -124,7 +120,7 @@ bool Export::writeFile(const QString& name, const QByteArray& data, const Source
     }
     err += QStringLiteral("quillmar: '") + name +
            pick("' kann nicht geschrieben werden (zu '", "' cannot be written (for '") +
-           withoutControls(source.hostPath) + "'): " + errnoText(error) + "\n";
+           withoutControls(source.hostPath) + "'): " + systemErrorText(error) + "\n";
     return false;
 }
 
@@ -382,7 +378,7 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
         r.err = pick("quillmar: der Ausgabeordner '", "quillmar: the output folder '") +
                 withoutControls(outDir) +
                 pick("' kann nicht angelegt oder geöffnet werden: ", "' cannot be made or opened: ") +
-                errnoText(folder.error()) + "\n";
+                systemErrorText(folder.error()) + "\n";
         return r;
     }
 
@@ -426,7 +422,8 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
     const QByteArray manifest = (json ? exporter.manifest : manifestHeader() + exporter.manifest).toUtf8();
     if (const int error = folder.write(manifestName.toUtf8(), manifest)) {
         r.err += QStringLiteral("quillmar: '") + manifestName +
-                 pick("' kann nicht geschrieben werden: ", "' cannot be written: ") + errnoText(error) + "\n";
+                 pick("' kann nicht geschrieben werden: ", "' cannot be written: ") + systemErrorText(error) +
+                 "\n";
         return r;
     }
     r.code = 0;

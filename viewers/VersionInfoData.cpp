@@ -343,25 +343,20 @@ void addVersionInfoJson(QJsonObject& object, const VersionViewData& view) {
     if (view.present) {
         object.insert(QStringLiteral("fixed"), fixedObject(view));
         QJsonArray translations;
-        for (size_t i = 0; i < view.translationCodes.size(); ++i) {
+        const auto add = [&](const QString& code, const QString& name, bool declared) {
             QJsonObject t;
-            t.insert(QStringLiteral("code"), view.translationCodes[i]);
-            t.insert(QStringLiteral("name"), view.translationEntries.value(qsizetype(i)));
-            t.insert(QStringLiteral("declared"), true);
-            t.insert(QStringLiteral("strings"), stringsObject(view, view.translationCodes[i]));
+            t.insert(QStringLiteral("code"), code);
+            t.insert(QStringLiteral("name"), name);
+            t.insert(QStringLiteral("declared"), declared);
+            t.insert(QStringLiteral("strings"), stringsObject(view, code));
             translations.append(t);
-        }
-        if (view.translationCodes.empty()) {
-            if (const auto forced = forceTranslation(view)) {
-                QJsonObject t;
-                t.insert(QStringLiteral("code"), forced->code);
-                t.insert(QStringLiteral("name"),
-                         forced->language + QStringLiteral(" -- ") + codePageName(forced->codePage));
-                t.insert(QStringLiteral("declared"), false);
-                t.insert(QStringLiteral("strings"), stringsObject(view, forced->code));
-                translations.append(t);
-            }
-        }
+        };
+        for (size_t i = 0; i < view.translationCodes.size(); ++i)
+            add(view.translationCodes[i], view.translationEntries.value(qsizetype(i)), true);
+        if (view.translationCodes.empty())
+            if (const auto forced = forceTranslation(view))
+                add(forced->code, forced->language + QStringLiteral(" -- ") + codePageName(forced->codePage),
+                    false);
         object.insert(QStringLiteral("translations"), translations);
     }
 }

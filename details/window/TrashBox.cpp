@@ -337,8 +337,7 @@ bool TrashWindows::deleteShownFile(const CollectedFile& file, bool moduleLoaded,
     }
     const DeleteTo to = deleteToSetting();
     const DeleteResult r = deleteCheckedFile(file, changedFileQuestion(parent), to);
-    if (r.outcome == DeleteOutcome::Failed)
-        reportFailures({{path, r.error, r.problem, r.trashDirectory}}, false, to, parent);
+    if (r.outcome == DeleteOutcome::Failed) reportFailures({failureOf(path, r)}, false, to, parent);
     if (r.outcome != DeleteOutcome::Deleted) return false;
     // A collected entry of the same file would only fail later.
     TrashList& trash = trashList();

@@ -137,14 +137,7 @@ class DetailsWindowTest : public QObject {
         return -1;
     }
     DetailsWindow* openDetails(const QString& name, bool deleteMode = false) {
-        const int row = rowOf(name);
-        if (row < 0) {
-            qWarning("no line for %s", qPrintable(name));
-            return nullptr;
-        }
-        main->list()->setSelectedIndex(row);
-        main->showDetails(deleteMode);
-        return main->detailsWindow();
+        return detailsOfListedFile(main.get(), name, deleteMode);
     }
     static bool shown(DetailsWindow* w, const char* name) {
         QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(name));

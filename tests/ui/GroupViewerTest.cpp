@@ -17,6 +17,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/SleepingChild.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/WindowTestSetup.h"
@@ -67,18 +68,8 @@ class GroupViewerTest : public QObject {
 
     DetailsWindow* openDetails(const QString& relative, const fixture::Bytes& bytes) {
         prefix->writeC("WINDOWS/SYSTEM/" + relative, bytes);
-        main = std::make_unique<MainWindow>(QStringList{});
-        main->resize(900, 600);
-        main->show();
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main.get())) return nullptr;
-        main->setCurrentPath(systemDirectory());
-        main->setPattern(QStringLiteral("*.*"));
-        main->listFiles(false);
-        for (int row = 1; row <= main->listedFileCount(); ++row)
-            if (fileNamePart(main->listedFile(row).path) == relative) main->list()->setSelectedIndex(row);
-        main->showDetails(false);
-        return main->detailsWindow();
+        main = mainWindowListingSystem();
+        return main ? detailsOfListedFile(main.get(), relative) : nullptr;
     }
     static QPushButton* buttonOf(QWidget* w, const char* name) {
         return w->findChild<QPushButton*>(QString::fromLatin1(name));

@@ -1,8 +1,10 @@
 // The main window as the window tests start from: shown, active, and listing the system
-// directory with *.*, in the language of the moment.
+// directory with *.*, in the language of the moment; and the details window it opens for
+// a listed file.
 #pragma once
 
 #include "common/Paths.h"
+#include "details/window/DetailsWindow.h"
 #include "listing/window/MainWindow.h"
 
 #include <QTest>
@@ -20,4 +22,17 @@ inline std::unique_ptr<MainWindow> mainWindowListingSystem() {
     main->setPattern(QStringLiteral("*.*"));
     main->listFiles(false);
     return main;
+}
+
+// The details window the main window opens for its line of the file name (in delete mode
+// with deleteMode); null, with a warning, when no line has that name.
+inline DetailsWindow* detailsOfListedFile(MainWindow* main, const QString& name, bool deleteMode = false) {
+    for (int row = 1; row <= main->listedFileCount(); ++row) {
+        if (fileNamePart(main->listedFile(row).path) != name) continue;
+        main->list()->setSelectedIndex(row);
+        main->showDetails(deleteMode);
+        return main->detailsWindow();
+    }
+    qWarning("no line for %s", qPrintable(name));
+    return nullptr;
 }

@@ -16,6 +16,7 @@
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "tests/fixtures/TextBuilder.h"
+#include "tests/ui/ListedMainWindow.h"
 #include "tests/ui/ModalDriver.h"
 #include "tests/ui/RecordingSeam.h"
 #include "tests/ui/WindowTestSetup.h"
@@ -60,33 +61,10 @@ class TextViewTest : public QObject {
     void writeSystem(const QString& name, const fixture::Bytes& bytes) {
         QVERIFY(fixture::writeFile((systemHost() + name).toStdString(), bytes));
     }
-    // A main window listing the system directory with *.*; nullptr when it does not come up.
-    static std::unique_ptr<MainWindow> listingMainWindow() {
-        auto window = std::make_unique<MainWindow>(QStringList{});
-        window->resize(900, 600);
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get())) return nullptr;
-        window->setCurrentPath(systemDirectory());
-        window->setPattern(QStringLiteral("*.*"));
-        window->listFiles(false);
-        return window;
-    }
-    // The details window that window opens for its line of the file name.
-    static DetailsWindow* detailsIn(MainWindow* window, const QString& name) {
-        for (int row = 1; row <= window->listedFileCount(); ++row) {
-            if (fileNamePart(window->listedFile(row).path) != name) continue;
-            window->list()->setSelectedIndex(row);
-            window->showDetails(false);
-            return window->detailsWindow();
-        }
-        qWarning("no line for %s", qPrintable(name));
-        return nullptr;
-    }
     // The details window of a file of the system directory, listed with *.*.
     DetailsWindow* openDetails(const QString& name) {
-        main = listingMainWindow();
-        return main ? detailsIn(main.get(), name) : nullptr;
+        main = mainWindowListingSystem();
+        return main ? detailsOfListedFile(main.get(), name) : nullptr;
     }
     static void closeDetails(MainWindow* window) {
         if (DetailsWindow* w = window ? window->detailsWindow() : nullptr) {
@@ -360,11 +338,11 @@ class TextViewTest : public QObject {
 
         MainWindow* owner = main.get();
         if (!sameOwner) {
-            other = listingMainWindow();
+            other = mainWindowListingSystem();
             QVERIFY(other);
             owner = other.get();
         }
-        w = detailsIn(owner, QStringLiteral("SECOND.TXT"));
+        w = detailsOfListedFile(owner, QStringLiteral("SECOND.TXT"));
         QVERIFY(w);
         pressAndLook(w, "textButton", [&](TextView* view) {
             QTest::keyClick(view->textBox(), Qt::Key_F3);

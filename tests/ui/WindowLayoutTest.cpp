@@ -162,14 +162,9 @@ class WindowLayoutTest : public QObject {
         QVERIFY(main);
     }
     DetailsWindow* openDetails(const QString& name, bool deleteMode = false) {
-        for (int row = 1; row <= main->listedFileCount(); ++row)
-            if (fileNamePart(main->listedFile(row).path) == name) {
-                main->list()->setSelectedIndex(row);
-                main->showDetails(deleteMode);
-                QTest::qWait(20);
-                return main->detailsWindow();
-            }
-        return nullptr;
+        DetailsWindow* w = detailsOfListedFile(main.get(), name, deleteMode);
+        if (w) QTest::qWait(20);
+        return w;
     }
     void closeDetails() {
         if (DetailsWindow* w = main ? main->detailsWindow() : nullptr) {

@@ -20,7 +20,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -202,8 +201,7 @@ QString writePngFile(const QImage& image, const QString& path) {
         ::close(dir);
         return systemError(error);
     }
-    int error = 0;
-    error = writeAllBytes(fd, bytes);
+    int error = writeAllBytes(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0) error = errno;

@@ -32,7 +32,8 @@ drawPictureFile(const QString& path, const QString& shownPath, int width, int he
 
 // Writes the image as PNG to the host path: into a new file beside it that replaces the
 // path once it is whole, so that a failure leaves neither a partial PNG nor a stray file.
-// Empty when written, else the reason (strerror's text or the encoder's).
+// Empty when written, else the reason (the system's error in the user's language, or the
+// encoder's).
 QString writePngFile(const QImage& image, const QString& path);
 // The image's PNG bytes; empty when the encoder fails.
 QByteArray pngBytes(const QImage& image);
