@@ -600,11 +600,6 @@ QString parse(const QStringList& args, Options& o) {
     return QString();
 }
 
-QString directoryMissing(const QString& dir) {
-    return pick("quillmar: das Verzeichnis '", "quillmar: the directory '") + dir +
-           pick("' existiert nicht\n", "' does not exist\n");
-}
-
 // The drive choice entries --drives names: drive letters ("C", "c:", "C:\\"), or the
 // group words all, net, local, removable, fixed; separated by "," or blanks. An error text
 // when a word is none of them or names a letter without a drive.
@@ -828,34 +823,15 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     ListingRequest rq;
     rq.modulesMode = o.modules;
     if (!o.modules) {
-        QString dir = o.positional.value(0);
-        if (dir.isEmpty()) {
-            dir = systemDirectory();
-        } else if (!isDosPath(dir)) {
-            // Host paths keep their bytes: a folder named in Latin-1 is found as it is.
-            const QString host = absoluteHostPath(dir);
-            if (!statPath(host).isDirectory) {
-                print(err, directoryMissing(dir));
-                return 2;
-            }
-            dir = dosPathOf(host);
-            if (dir.isEmpty()) {
-                print(err,
-                      pick("quillmar: das Verzeichnis '", "quillmar: the directory '") + host +
-                          pick("' liegt auf keinem Laufwerk\n", "' cannot be reached through a drive\n"));
-                return 2;
-            }
-        }
-        if (isDosPath(dir) && driveNotReady(dir[0].toUpper())) {
-            print(err, pick("quillmar: Laufwerk ", "quillmar: drive ") + dir.left(2).toUpper() +
-                           pick(" ist nicht bereit\n", " is not ready\n"));
+        // Host paths keep their bytes: a folder named in Latin-1 is found as it is.
+        QString given = o.positional.value(0);
+        if (given.isEmpty()) given = systemDirectory();
+        const FolderArgument f = folderArgument(given);
+        if (!f.error.isEmpty()) {
+            print(err, "quillmar: " + f.error + "\n");
             return 2;
         }
-        if (!directoryExists(dir)) {
-            print(err, directoryMissing(dir));
-            return 2;
-        }
-        rq.directory = dir;
+        rq.directory = f.dosPath;
         if (o.positional.size() > 1) rq.pattern = o.positional[1];
     }
 

@@ -145,6 +145,9 @@ TEST_F(CommandLineTest, ExitCodes) {
         {{"C:\\NOWHERE"}, 2, "does not exist"},
         {{"Q:\\"}, 2, "does not exist"},
         {{"/nonexistent-folder-of-quillmar"}, 2, "does not exist"},
+        // A name's control characters are not sent to the terminal, and the message
+        // stays one line.
+        {{"/nonexistent\nfolder\x1b[31m"}, 2, "the directory '/nonexistent?folder?[31m' does not exist"},
         {{"a", "b", "c"}, 2, "too many arguments"},
     };
     for (const Case& k : cases) {
