@@ -9,8 +9,6 @@
 
 #include <QFile>
 
-#include <dlfcn.h>
-
 namespace {
 
 constexpr const char* pictureLibraryName = "quillmar-picture.so";
@@ -41,21 +39,15 @@ int runPictureCommand(PictureRequest request, FILE* out, FILE* err) {
     std::fflush(out);
     std::fflush(err);
 
-    const QString path = programLibraryPath(pictureLibraryName);
-    // RTLD_LOCAL: the library keeps its own copy of the engine, as the window library.
-    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    using PictureMain = int (*)(const PictureRequest*, FILE*, FILE*);
-    PictureMain pictureMain =
-        library != nullptr ? reinterpret_cast<PictureMain>(dlsym(library, "quillmarPictureMain")) : nullptr;
-    if (pictureMain == nullptr) {
-        const char* reason = dlerror();
+    const ProgramLibraryEntry library = openProgramLibrary(pictureLibraryName, "quillmarPictureMain");
+    if (library.entry == nullptr) {
         print(err, pick("quillmar: die Bildbibliothek %1 kann nicht geladen werden: %2\n",
                         "quillmar: cannot load the picture library %1: %2\n")
-                       .arg(path, reason != nullptr ? QString::fromLocal8Bit(reason)
-                                                    : QStringLiteral("quillmarPictureMain is missing")));
+                       .arg(library.path, QString::fromLocal8Bit(library.reason)));
         return 2;
     }
-    const int status = pictureMain(&request, out, err);
+    using PictureMain = int (*)(const PictureRequest*, FILE*, FILE*);
+    const int status = reinterpret_cast<PictureMain>(library.entry)(&request, out, err);
     std::fflush(out);
     std::fflush(err);
     return status;

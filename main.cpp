@@ -13,28 +13,19 @@
 #include <cstdio>
 #include <optional>
 
-#include <dlfcn.h>
-
 namespace {
 
 constexpr const char* windowLibraryName = "quillmar-window.so";
 
 int runWindow(int argc, char** argv) {
-    const QString path = programLibraryPath(windowLibraryName);
-    // RTLD_LOCAL: the library keeps its own copy of the engine; nothing of it is shared
-    // with this program's, which the window mode never uses.
-    void* library = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-    using WindowMain = int (*)(int, char**);
-    WindowMain windowMain =
-        library != nullptr ? reinterpret_cast<WindowMain>(dlsym(library, "quillmarWindowMain")) : nullptr;
-    if (windowMain == nullptr) {
-        const char* reason = dlerror();
+    const ProgramLibraryEntry library = openProgramLibrary(windowLibraryName, "quillmarWindowMain");
+    if (library.entry == nullptr) {
         std::fprintf(stderr, "quillmar: cannot load the window library %s: %s\n",
-                     QFile::encodeName(path).constData(),
-                     reason != nullptr ? reason : "quillmarWindowMain is missing");
+                     QFile::encodeName(library.path).constData(), library.reason.constData());
         return 2;
     }
-    return windowMain(argc, argv);
+    using WindowMain = int (*)(int, char**);
+    return reinterpret_cast<WindowMain>(library.entry)(argc, argv);
 }
 
 } // namespace

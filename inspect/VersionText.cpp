@@ -18,18 +18,6 @@ namespace {
 constexpr uint32_t fixedPartAt = 20;
 constexpr uint32_t decodedBytes = 36;
 
-// Puts the previous error mode back on every way out, also when allocation fails.
-class ErrorModeGuard {
-  public:
-    ErrorModeGuard() : saved_(SetErrorMode(SEM_NOOPENFILEERRORBOX)) {}
-    ~ErrorModeGuard() { SetErrorMode(saved_); }
-    ErrorModeGuard(const ErrorModeGuard&) = delete;
-    ErrorModeGuard& operator=(const ErrorModeGuard&) = delete;
-
-  private:
-    unsigned saved_;
-};
-
 QString placeholderText(bool german) {
     return QString::fromUtf8(german ? "<Version fehlt>" : "<no version>");
 }
@@ -66,7 +54,8 @@ QString fileVersionText(const QString& path) {
 }
 
 QString fileVersionText(const QString& path, bool german) {
-    const ErrorModeGuard errorMode;
+    // The previous mode comes back on every way out, also when allocation fails.
+    const ErrorModeScope errorMode(SEM_NOOPENFILEERRORBOX);
     try {
         return versionFromBlock(path, german);
     } catch (...) {

@@ -4,6 +4,8 @@
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
+#include <QRandomGenerator>
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -17,6 +19,27 @@ bool singleComponent(const QByteArray& name) {
 }
 
 } // namespace
+
+int replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, FileSync sync) {
+    // A name of our own beside the target, whatever the target's length, and one that
+    // nobody can foresee.
+    QByteArray temporary;
+    int file = -1;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        temporary = ".quillmar-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+        file = ::openat(folderFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        0666);
+        if (file < 0 && errno != EEXIST) return errno;
+    }
+    if (file < 0) return EEXIST;
+    int error = writeAllBytes(file, data);
+    if (error == 0 && sync == FileSync::BeforeRename && ::fsync(file) != 0) error = errno;
+    if (::close(file) != 0 && error == 0) error = errno;
+    if (error == 0 && ::renameat(folderFd, temporary.constData(), folderFd, name.constData()) != 0)
+        error = errno;
+    if (error != 0) ::unlinkat(folderFd, temporary.constData(), 0);
+    return error;
+}
 
 bool OutputFolder::open(const QString& hostPath) {
     const QByteArray path = encodeHostPath(hostPath);
@@ -54,20 +77,5 @@ OutputFolder::Entry OutputFolder::entry(const QByteArray& name) const {
 int OutputFolder::write(const QByteArray& name, const QByteArray& data) {
     if (fd_.get() < 0) return EBADF;
     if (!singleComponent(name)) return EINVAL;
-    QByteArray temporary;
-    int file = -1;
-    for (unsigned attempt = 0; file < 0 && attempt < 1000; ++attempt) {
-        temporary = ".quillmar-" + QByteArray::number(qint64(::getpid())) + "-" +
-                    QByteArray::number(attempt) + ".tmp";
-        file = ::openat(fd_.get(), temporary.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file < 0 && errno != EEXIST) return errno;
-    }
-    if (file < 0) return EEXIST;
-    int error = writeAllBytes(file, data);
-    if (::close(file) != 0 && error == 0) error = errno;
-    if (error == 0 && ::renameat(fd_.get(), temporary.constData(), fd_.get(), name.constData()) != 0)
-        error = errno;
-    if (error != 0) ::unlinkat(fd_.get(), temporary.constData(), 0);
-    return error;
+    return replaceFileAt(fd_.get(), name, data, FileSync::None);
 }

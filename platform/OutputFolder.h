@@ -12,6 +12,14 @@
 
 #include <cstdint>
 
+// Writes data under name (one component) in the folder open as folderFd: into a new
+// temporary entry of its own (O_CREAT | O_EXCL | O_NOFOLLOW, a random name beside it),
+// which is renamed over the name once whole and removed again when a step fails. With
+// BeforeRename the data reach the disk before the rename. 0, or the errno of the step
+// that failed.
+enum class FileSync { None, BeforeRename };
+int replaceFileAt(int folderFd, const QByteArray& name, const QByteArray& data, FileSync sync);
+
 class OutputFolder {
   public:
     OutputFolder() = default;

@@ -5,13 +5,13 @@
 #include "inspect/FontResource.h"
 #include "platform/Drives.h"
 #include "platform/Files.h"
+#include "platform/HostFiles.h"
 #include "platform/HostNames.h"
 
 #include <QFontDatabase>
 
 #include <map>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,14 +50,8 @@ bool CreateScalableFontResource(unsigned hidden, const QString& fontResourceFile
     // O_EXCL: a new file only, which also refuses a symbolic link planted in its place.
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    qsizetype done = 0;
-    while (done < bytes->size()) {
-        const ssize_t n = ::write(fd, bytes->constData() + done, size_t(bytes->size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    const bool written = ::close(fd) == 0 && done == bytes->size();
+    const int writeError = writeAllBytes(fd, *bytes);
+    const bool written = ::close(fd) == 0 && writeError == 0;
     if (!written) ::unlink(name.constData());
     return written;
 }

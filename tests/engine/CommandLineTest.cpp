@@ -1057,6 +1057,43 @@ TEST(ProgramConventionsTest, AMissingWindowLibraryIsNamedNotACrash) {
               QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
 }
 
+// Without the picture library, --picture names the library it looked for and why it
+// could not be loaded, in the language asked for, and writes nothing.
+TEST(ProgramConventionsTest, AMissingPictureLibraryIsNamedInTheUsersLanguage) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("bin");
+    const QString program = dir.path() + "/bin/quillmar";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_BINARY), program));
+    const QString picture = dir.filePath("in.bmp"), out = dir.filePath("out.png");
+    ASSERT_TRUE(fixture::writeFile(picture.toStdString(), fixture::Bytes().text("BM")));
+    const QString library = QFileInfo(dir.path()).canonicalFilePath() + "/lib/quillmar/quillmar-picture.so";
+    const struct {
+        const char* lang;
+        QString start; // up to the loader's reason
+    } cases[] = {
+        {"en", "quillmar: cannot load the picture library " + library + ": "},
+        {"de", "quillmar: die Bildbibliothek " + library + " kann nicht geladen werden: "},
+    };
+    for (const auto& c : cases) {
+        QProcess p;
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("LANG", "C.UTF-8");
+        p.setProcessEnvironment(env);
+        p.start(program, {"--picture", picture, "--png", out, "--lang", c.lang});
+        p.waitForFinished(60000);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.lang;
+        EXPECT_EQ(p.exitCode(), 2) << c.lang;
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        EXPECT_TRUE(err.startsWith(c.start)) << err.toStdString();
+        EXPECT_GT(err.size(), c.start.size() + 1) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.endsWith('\n')) << err.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty()) << c.lang;
+        EXPECT_FALSE(QFile::exists(out)) << c.lang;
+    }
+}
+
 // The libraries the dynamic loader brings in, as LD_DEBUG=libs names them on standard error.
 QStringList loadedLibraries(const QString& debugOutput) {
     QStringList names;

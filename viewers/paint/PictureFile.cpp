@@ -5,9 +5,11 @@
 #include "common/Language.h"
 #include "common/SystemTexts.h"
 #include "inspect/PlaceableHeader.h"
+#include "platform/Descriptor.h"
 #include "platform/Files.h"
 #include "platform/HostFiles.h"
 #include "platform/HostNames.h"
+#include "platform/OutputFolder.h"
 #include "viewers/BitmapFile.h"
 #include "viewers/Metafile.h"
 #include "viewers/paint/MetafileRenderer.h"
@@ -15,7 +17,6 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QSet>
 
 #include <cerrno>
@@ -23,7 +24,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -176,36 +176,15 @@ QString writePngFile(const QImage& image, const QString& path) {
     const QByteArray bytes = pngBytes(image);
     if (bytes.isEmpty()) return pick("das PNG kann nicht erzeugt werden", "the PNG cannot be made");
     const QByteArray whole = encodeHostPath(path);
-    const qsizetype slash = whole.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : whole.left(slash);
-    const QByteArray name = whole.mid(slash + 1);
+    const QByteArray folder = whole.contains('/') ? hostFolderOf(whole) : QByteArray(".");
+    const QByteArray name = hostNameOf(whole);
     if (name.isEmpty() || name == "." || name == "..") return systemError(EISDIR);
-    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return systemError(errno);
+    const Descriptor dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) return systemError(errno);
     // A folder in OUT's place is refused before anything is written beside it.
     struct stat there;
-    if (::fstatat(dir, name.constData(), &there, 0) == 0 && S_ISDIR(there.st_mode)) {
-        ::close(dir);
+    if (::fstatat(dir.get(), name.constData(), &there, 0) == 0 && S_ISDIR(there.st_mode))
         return systemError(EISDIR);
-    }
-    // A name of our own beside the target, whatever the target's length.
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = ".quillmar-" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".png";
-        fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) {
-        const int error = errno;
-        ::close(dir);
-        return systemError(error);
-    }
-    int error = writeAllBytes(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0) error = errno;
-    if (error != 0) ::unlinkat(dir, temporary.constData(), 0);
-    ::close(dir);
+    const int error = replaceFileAt(dir.get(), name, bytes, FileSync::BeforeRename);
     return error == 0 ? QString() : systemError(error);
 }
