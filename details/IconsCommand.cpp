@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -39,10 +38,6 @@ QString safePart(const QString& text) {
         out += keep ? c : QChar('_');
     }
     return out;
-}
-
-bool isAsciiText(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 struct SourceFile {
@@ -359,7 +354,7 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
             f.hostPath = folder + f.name;
             const QByteArray& nameBytes = matching.bytes[size_t(i)];
             if (!asciiFolder || !nameBytes.isEmpty())
-                f.hostBytes = folderBytes + (nameBytes.isEmpty() ? f.name.toLatin1() : nameBytes);
+                f.hostBytes = folderBytes + keptBytesOr(nameBytes, f.name);
             f.regular = matching.regular[size_t(i)];
             files.push_back(std::move(f));
         }

@@ -51,23 +51,6 @@
 
 namespace {
 
-bool isAsciiText(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
-bool isAsciiText(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) return false;
-    return true;
-}
-
-// The bytes of a name or path as kept: none where it is ASCII, whose bytes are its text.
-QByteArray keptBytesOr(const QByteArray& bytes, const QString& text) {
-    return bytes.isEmpty() ? text.toLatin1() : bytes;
-}
-
 struct SourceEntry {
     // DOS path; empty for a folder's entry, whose path is the folder's and its name (made
     // by the thread that probes it, as is its host path).

@@ -55,7 +55,7 @@ OrphanSearch findOrphans(const QStringList& directories, const std::function<voi
             m.file.directory = directory;
             m.file.name = name;
             m.file.hostPath = folder + name;
-            m.file.hostBytes = folderBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+            m.file.hostBytes = folderBytes + keptBytesOr(nameBytes, name);
             if (seen.contains(m.file.hostBytes)) continue;
             seen.insert(m.file.hostBytes);
             ModuleReferences refs;
