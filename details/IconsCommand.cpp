@@ -343,18 +343,13 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
                     withoutControls(source) + pick("' kann nicht gelesen werden\n", "' cannot be read\n");
             return r;
         }
-        QByteArray folderBytes = encodeHostPath(host);
-        if (!folderBytes.endsWith('/')) folderBytes += '/';
-        const QString folder = host.endsWith('/') ? host : host + '/';
-        // Most paths are ASCII: their bytes are their text.
-        const bool asciiFolder = isAsciiText(QByteArrayView(folderBytes));
+        const HostFolder folder = HostFolder::ofPath(host);
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             SourceFile f;
             f.name = matching.names[i];
-            f.hostPath = folder + f.name;
-            const QByteArray& nameBytes = matching.bytes[size_t(i)];
-            if (!asciiFolder || !nameBytes.isEmpty())
-                f.hostBytes = folderBytes + keptBytesOr(nameBytes, f.name);
+            f.hostPath = folder.text + f.name;
+            // Most paths are ASCII: their bytes are their text.
+            f.hostBytes = folder.keptPathBytes(matching.bytes[size_t(i)], f.name);
             f.regular = matching.regular[size_t(i)];
             files.push_back(std::move(f));
         }

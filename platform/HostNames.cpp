@@ -12,6 +12,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -144,6 +145,27 @@ QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name) 
 
 QByteArray joinHostBytes(const QByteArray& folderBytes, const QByteArray& name) {
     return folderBytes.endsWith('/') ? folderBytes + name : folderBytes + '/' + name;
+}
+
+namespace {
+
+HostFolder hostFolderOf(const QString& text, QByteArray bytes) {
+    HostFolder f;
+    f.text = text.endsWith('/') ? text : text + '/';
+    if (!bytes.endsWith('/')) bytes += '/';
+    f.ascii = isAsciiText(QByteArrayView(bytes));
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+} // namespace
+
+HostFolder HostFolder::ofPath(const QString& hostPath) {
+    return hostFolderOf(hostPath, encodeHostPath(hostPath));
+}
+
+HostFolder HostFolder::ofBytes(const QByteArray& hostBytes) {
+    return hostFolderOf(decodeHostPath(hostBytes), hostBytes);
 }
 
 QString decodeHostArgument(const QByteArray& bytes) {

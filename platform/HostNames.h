@@ -44,6 +44,29 @@ inline QByteArray keptBytesOr(const QByteArray& bytes, const QString& text) {
     return bytes.isEmpty() ? text.toLatin1() : bytes;
 }
 
+// A folder as the host paths of its entries begin: its text and its bytes, each with a
+// trailing "/".
+struct HostFolder {
+    QString text;
+    QByteArray bytes;
+    bool ascii = true; // its bytes are ASCII: an entry with an ASCII name keeps no bytes
+
+    // The folder of a host path, whose bytes are those it encodes to.
+    static HostFolder ofPath(const QString& hostPath);
+    // The folder whose host path's bytes are given (as a directory walk read them).
+    static HostFolder ofBytes(const QByteArray& hostBytes);
+
+    // The bytes of the host path of its entry `name`, whose kept bytes (as a directory
+    // read gives them: none for an ASCII name) are nameBytes.
+    QByteArray pathBytes(const QByteArray& nameBytes, const QString& name) const {
+        return bytes + keptBytesOr(nameBytes, name);
+    }
+    // The same as kept: none where the whole path is ASCII.
+    QByteArray keptPathBytes(const QByteArray& nameBytes, const QString& name) const {
+        return ascii && nameBytes.isEmpty() ? QByteArray() : pathBytes(nameBytes, name);
+    }
+};
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
 // beyond U+10FFFF).
 bool isValidUtf8(const char* bytes, qsizetype n);
