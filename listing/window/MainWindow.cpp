@@ -244,7 +244,8 @@ class KeptFiles {
                 QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
-                hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
+                const QByteArray firstBytes = first.hostFileBytes();
+                hostFolderBytes_ = firstBytes.left(firstBytes.lastIndexOf('/') + 1);
             }
         }
         files_.reserve(facts.size());
