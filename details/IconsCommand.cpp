@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <QSet>
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
@@ -39,10 +38,6 @@ QString safePart(const QString& text) {
         out += keep ? c : QChar('_');
     }
     return out;
-}
-
-bool isAsciiText(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
 }
 
 struct SourceFile {
@@ -348,18 +343,13 @@ IconsCommandResult iconsCommand(const QString& source, const QString& outDir, bo
                     withoutControls(source) + pick("' kann nicht gelesen werden\n", "' cannot be read\n");
             return r;
         }
-        QByteArray folderBytes = encodeHostPath(host);
-        if (!folderBytes.endsWith('/')) folderBytes += '/';
-        const QString folder = host.endsWith('/') ? host : host + '/';
-        // Most paths are ASCII: their bytes are their text.
-        const bool asciiFolder = isAsciiText(QByteArrayView(folderBytes));
+        const HostFolder folder = HostFolder::ofPath(host);
         for (qsizetype i = 0; i < matching.names.size(); ++i) {
             SourceFile f;
             f.name = matching.names[i];
-            f.hostPath = folder + f.name;
-            const QByteArray& nameBytes = matching.bytes[size_t(i)];
-            if (!asciiFolder || !nameBytes.isEmpty())
-                f.hostBytes = folderBytes + (nameBytes.isEmpty() ? f.name.toLatin1() : nameBytes);
+            f.hostPath = folder.text + f.name;
+            // Most paths are ASCII: their bytes are their text.
+            f.hostBytes = folder.keptPathBytes(matching.bytes[size_t(i)], f.name);
             f.regular = matching.regular[size_t(i)];
             files.push_back(std::move(f));
         }

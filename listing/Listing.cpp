@@ -51,23 +51,6 @@
 
 namespace {
 
-bool isAsciiText(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
-bool isAsciiText(QByteArrayView bytes) {
-    for (const char c : bytes)
-        if (uchar(c) >= 0x80) return false;
-    return true;
-}
-
-// The bytes of a name or path as kept: none where it is ASCII, whose bytes are its text.
-QByteArray keptBytesOr(const QByteArray& bytes, const QString& text) {
-    return bytes.isEmpty() ? text.toLatin1() : bytes;
-}
-
 struct SourceEntry {
     // DOS path; empty for a folder's entry, whose path is the folder's and its name (made
     // by the thread that probes it, as is its host path).
@@ -457,21 +440,18 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
         if (processEvents) processEvents();
     };
     const QString dir = withTrailingBackslash(directory);
-    const std::optional<QString> hostDir =
-        entries ? std::optional<QString>(decodeHostPath(hostDirectory)) : hostPathOf(directory);
+    std::optional<HostFolder> host;
+    if (entries)
+        host = HostFolder::ofBytes(hostDirectory);
+    else if (const std::optional<QString> hostDir = hostPathOf(directory))
+        host = HostFolder::ofPath(*hostDir);
     // A large folder takes a while to read: events go through during the read too.
     const MatchingFiles read = entries ? MatchingFiles() : readMatchingFiles(directory, pattern, processEvents);
     const MatchingFiles& matching = entries ? *entries : read;
     r.directoryUnreadable = r.directoryUnreadable || matching.unreadable;
-    QByteArray hostDirBytes = entries ? hostDirectory : hostDir ? encodeHostPath(*hostDir) : QByteArray();
-    if (!hostDirBytes.endsWith('/')) hostDirBytes += '/';
-    // Most paths are ASCII: their bytes are their text and are not kept twice.
-    const bool asciiFolder = isAsciiText(QByteArrayView(hostDirBytes));
-    const QString hostFolder =
-        hostDir && !hostDir->endsWith('/') ? *hostDir + '/' : hostDir.value_or(QString());
     if (single) {
         single->dos = dir;
-        single->host = hostFolder;
+        single->host = host ? host->text : QString();
         single->open = matching.folder;
     }
     sources.reserve(sources.size() + size_t(only ? only->size() : matching.names.size()));
@@ -480,16 +460,15 @@ void addFolderSources(std::vector<SourceEntry>& sources, ListingResult& r, const
         const QString& name = matching.names[i];
         SourceEntry e;
         if (!single) e.path = dir + name;
-        if (hostDir) {
-            if (!single) e.hostPath = hostFolder + name;
-            const QByteArray& nameBytes = matching.bytes[size_t(i)];
-            if (!asciiFolder || !nameBytes.isEmpty())
-                e.hostBytes = hostDirBytes + keptBytesOr(nameBytes, name);
+        if (host) {
+            if (!single) e.hostPath = host->text + name;
+            // Most paths are ASCII: their bytes are their text and are not kept twice.
+            e.hostBytes = host->keptPathBytes(matching.bytes[size_t(i)], name);
             e.fromFolder = true;
             e.identity = matching.identities[size_t(i)];
             e.regular = matching.regular[size_t(i)];
         }
-        if (only && (!hostDir || !only->remove(keptBytesOr(e.hostBytes, e.hostPath)))) continue;
+        if (only && (!host || !only->remove(keptBytesOr(e.hostBytes, e.hostPath)))) continue;
         e.shownName = name;
         sources.push_back(std::move(e));
     }

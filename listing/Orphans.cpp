@@ -42,9 +42,7 @@ OrphanSearch findOrphans(const QStringList& directories, const std::function<voi
             out.unreadable << directory;
             continue;
         }
-        QByteArray folderBytes = encodeHostPath(*hostDir);
-        if (!folderBytes.endsWith('/')) folderBytes += '/';
-        const QString folder = hostDir->endsWith('/') ? *hostDir : *hostDir + '/';
+        const HostFolder folder = HostFolder::ofPath(*hostDir);
         const MatchingFiles files = readMatchingFiles(directory, QStringLiteral("*.*"), pause);
         if (files.unreadable) out.unreadable << directory;
         for (qsizetype i = 0; i < files.names.size(); ++i) {
@@ -54,8 +52,8 @@ OrphanSearch findOrphans(const QStringList& directories, const std::function<voi
             Module m;
             m.file.directory = directory;
             m.file.name = name;
-            m.file.hostPath = folder + name;
-            m.file.hostBytes = folderBytes + (nameBytes.isEmpty() ? name.toLatin1() : nameBytes);
+            m.file.hostPath = folder.text + name;
+            m.file.hostBytes = folder.pathBytes(nameBytes, name);
             if (seen.contains(m.file.hostBytes)) continue;
             seen.insert(m.file.hostBytes);
             ModuleReferences refs;

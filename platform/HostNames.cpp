@@ -12,20 +12,9 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
-
-bool isAscii(const char* bytes, qsizetype n) {
-    for (qsizetype i = 0; i < n; ++i)
-        if (uint8_t(bytes[i]) >= 0x80) return false;
-    return true;
-}
-
-bool isAscii(QStringView text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
 
 // Decodes strictly: QString::fromUtf8 would drop a leading byte-order mark, which is
 // part of the name here.
@@ -112,7 +101,7 @@ bool isValidUtf8(const char* bytes, qsizetype n) {
 
 QString decodeHostName(const char* bytes, qsizetype n) {
     if (!bytes || n <= 0) return QString();
-    if (isAscii(bytes, n)) return QString::fromLatin1(bytes, n);
+    if (isAsciiText(QByteArrayView(bytes, n))) return QString::fromLatin1(bytes, n);
     if (isValidUtf8(bytes, n)) return utf8Text(bytes, n);
     return ansiToUnicode(bytes, n);
 }
@@ -124,7 +113,7 @@ QString decodeHostName(const QByteArray& bytes) {
 QString decodeHostPath(const QByteArray& bytes) {
     const char* p = bytes.constData();
     const qsizetype n = bytes.size();
-    if (isAscii(p, n)) return QString::fromLatin1(p, n);
+    if (isAsciiText(QByteArrayView(p, n))) return QString::fromLatin1(p, n);
     QString out;
     out.reserve(n);
     qsizetype start = 0;
@@ -140,7 +129,7 @@ QString decodeHostPath(const QByteArray& bytes) {
 }
 
 QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name) {
-    if (isAscii(name)) return name.toLatin1();
+    if (isAsciiText(name)) return name.toLatin1();
     const QByteArray utf8 = name.toUtf8();
     // Only a text that code page 1252 holds whole can have been decoded from its bytes.
     const QByteArray ansi = unicodeToAnsi(name.toString());
@@ -156,6 +145,27 @@ QByteArray encodeHostNameIn(const QByteArray& directoryBytes, QStringView name) 
 
 QByteArray joinHostBytes(const QByteArray& folderBytes, const QByteArray& name) {
     return folderBytes.endsWith('/') ? folderBytes + name : folderBytes + '/' + name;
+}
+
+namespace {
+
+HostFolder hostFolderOf(const QString& text, QByteArray bytes) {
+    HostFolder f;
+    f.text = text.endsWith('/') ? text : text + '/';
+    if (!bytes.endsWith('/')) bytes += '/';
+    f.ascii = isAsciiText(QByteArrayView(bytes));
+    f.bytes = std::move(bytes);
+    return f;
+}
+
+} // namespace
+
+HostFolder HostFolder::ofPath(const QString& hostPath) {
+    return hostFolderOf(hostPath, encodeHostPath(hostPath));
+}
+
+HostFolder HostFolder::ofBytes(const QByteArray& hostBytes) {
+    return hostFolderOf(decodeHostPath(hostBytes), hostBytes);
 }
 
 QString decodeHostArgument(const QByteArray& bytes) {
@@ -175,7 +185,7 @@ void noteGivenByteNames(const QStringList& names) {
 }
 
 QByteArray encodeHostPath(const QString& path) {
-    if (isAscii(path)) return path.toLatin1();
+    if (isAsciiText(path)) return path.toLatin1();
     QByteArray out;
     out.reserve(path.size() * 2);
     qsizetype start = 0;

@@ -17,11 +17,55 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 
 #include <optional>
+
+// A name or path in ASCII is its own bytes: its text in Latin-1. So where the program keeps
+// the bytes of a file's name or path beside its text, it keeps them only when they are not
+// ASCII, and the common name costs nothing (a directory read gives no bytes for an ASCII
+// name). Inline: the listing asks this of every file it probes.
+inline bool isAsciiText(QStringView text) {
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+inline bool isAsciiText(QByteArrayView bytes) {
+    for (const char c : bytes)
+        if (uchar(c) >= 0x80) return false;
+    return true;
+}
+// The bytes of a name or path whose kept bytes are given: those, or, where none are kept
+// (it is ASCII), those of its text.
+inline QByteArray keptBytesOr(const QByteArray& bytes, const QString& text) {
+    return bytes.isEmpty() ? text.toLatin1() : bytes;
+}
+
+// A folder as the host paths of its entries begin: its text and its bytes, each with a
+// trailing "/".
+struct HostFolder {
+    QString text;
+    QByteArray bytes;
+    bool ascii = true; // its bytes are ASCII: an entry with an ASCII name keeps no bytes
+
+    // The folder of a host path, whose bytes are those it encodes to.
+    static HostFolder ofPath(const QString& hostPath);
+    // The folder whose host path's bytes are given (as a directory walk read them).
+    static HostFolder ofBytes(const QByteArray& hostBytes);
+
+    // The bytes of the host path of its entry `name`, whose kept bytes (as a directory
+    // read gives them: none for an ASCII name) are nameBytes.
+    QByteArray pathBytes(const QByteArray& nameBytes, const QString& name) const {
+        return bytes + keptBytesOr(nameBytes, name);
+    }
+    // The same as kept: none where the whole path is ASCII.
+    QByteArray keptPathBytes(const QByteArray& nameBytes, const QString& name) const {
+        return ascii && nameBytes.isEmpty() ? QByteArray() : pathBytes(nameBytes, name);
+    }
+};
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing
 // beyond U+10FFFF).

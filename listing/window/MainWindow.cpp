@@ -19,6 +19,7 @@
 #include "listing/window/ProgressWindow.h"
 #include "listing/window/StartDialog.h"
 #include "platform/Drives.h"
+#include "platform/HostNames.h"
 #include "platform/Seam.h"
 #include "platform/ShownText.h"
 #include "viewers/window/DirectoryChooser.h"
@@ -243,7 +244,8 @@ class KeptFiles {
                 QStringView(first.hostPath).endsWith(name)) {
                 dosFolder_ = first.path.left(cut);
                 hostFolder_ = first.hostPath.left(first.hostPath.size() - name.size());
-                hostFolderBytes_ = first.hostFileBytes().left(first.hostFileBytes().lastIndexOf('/') + 1);
+                const QByteArray firstBytes = first.hostFileBytes();
+                hostFolderBytes_ = firstBytes.left(firstBytes.lastIndexOf('/') + 1);
             }
         }
         files_.reserve(facts.size());
@@ -292,9 +294,7 @@ class KeptFiles {
         const Kept& k = files_[index];
         f.path = k.inFolder ? dosFolder_ + k.path : k.path;
         f.hostPath = k.inFolder ? hostFolder_ + k.path : k.hostPath;
-        f.hostBytes = !k.inFolder
-                          ? k.hostBytes
-                          : hostFolderBytes_ + (k.hostBytes.isEmpty() ? k.path.toLatin1() : k.hostBytes);
+        f.hostBytes = k.inFolder ? hostFolderBytes_ + keptBytesOr(k.hostBytes, k.path) : k.hostBytes;
         f.identity = k.identity;
         f.origin = k.origin;
         // The line is the number, marker, size, name, version, module name and description

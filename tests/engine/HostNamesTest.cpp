@@ -1,9 +1,13 @@
 // Host names between bytes and texts: every name decodes readably and encodes back to
 // the bytes of the entry it was read from.
 #include "platform/HostNames.h"
+#include "platform/Files.h"
 #include "tests/fixtures/QtPrinters.h"
 
+#include <QSet>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -132,4 +136,64 @@ TEST(HostNames, CurrentFolderLinksAndCanonicalPathsKeepTheirBytes) {
     EXPECT_EQ(currentHostDirectory(), canonicalHostPath(latinText));
     EXPECT_EQ(absoluteHostPath("a/../x.dll"), canonicalHostPath(latinText) + "/x.dll");
     ASSERT_EQ(::chdir(saved), 0);
+}
+
+// A folder's entries as a directory read gives them (their texts, and bytes only for names
+// that are not ASCII) become the bytes of their paths again, in a folder of any name; only
+// a path that is ASCII throughout keeps no bytes.
+TEST(HostNames, FolderEntriesGetTheirPathBytesBackAndOnlyAsciiPathsKeepNone) {
+    QTemporaryDir tmp;
+    const QByteArray top = encodeHostPath(tmp.path());
+    const std::vector<QByteArray> folders = {"plain", "d\xFF", "u\xC3\xBC", "e\x80/"};
+    const std::vector<QByteArray> names = {"A.DLL", "\xFF.dll", "caf\xC3\xA9.dll", "\x80x.dll",
+                                           "\xEF\xBB\xBF"
+                                           "bom"};
+    auto ascii = [](const QByteArray& bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; });
+    };
+    for (const QByteArray& folder : folders) {
+        SCOPED_TRACE(folder.toHex().toStdString());
+        const QByteArray folderBytes = top + '/' + folder;
+        ASSERT_EQ(::mkdir(folderBytes.constData(), 0755), 0);
+        QSet<QByteArray> made;
+        for (const QByteArray& name : names) {
+            const QByteArray path = (folderBytes.endsWith('/') ? folderBytes : folderBytes + '/') + name;
+            ASSERT_TRUE(makeFile(path));
+            made.insert(path);
+        }
+        const QString folderText = decodeHostPath(folderBytes);
+        const HostFolder byPath = HostFolder::ofPath(folderText);
+        const HostFolder byBytes = HostFolder::ofBytes(folderBytes);
+        for (const HostFolder* f : {&byPath, &byBytes}) {
+            EXPECT_TRUE(f->bytes.endsWith('/') && !f->bytes.endsWith("//"));
+            EXPECT_TRUE(f->text.endsWith('/') && !f->text.endsWith(QStringLiteral("//")));
+            EXPECT_EQ(f->text, decodeHostPath(f->bytes));
+            EXPECT_EQ(f->ascii, ascii(f->bytes));
+        }
+        EXPECT_EQ(byPath.bytes, byBytes.bytes);
+        EXPECT_EQ(byPath.text, byBytes.text);
+
+        const MatchingFiles read = readMatchingFiles(folderText, QStringLiteral("*"));
+        ASSERT_EQ(read.names.size(), qsizetype(names.size()));
+        QSet<QByteArray> found;
+        for (qsizetype i = 0; i < read.names.size(); ++i) {
+            const QByteArray& nameBytes = read.bytes[size_t(i)];
+            const QString& name = read.names[i];
+            SCOPED_TRACE(name.toStdString());
+            const QByteArray path = byPath.pathBytes(nameBytes, name);
+            found.insert(path);
+            EXPECT_EQ(decodeHostPath(path), byPath.text + name);
+            const QByteArray kept = byPath.keptPathBytes(nameBytes, name);
+            EXPECT_EQ(kept.isEmpty(), ascii(path));
+            if (!kept.isEmpty()) {
+                EXPECT_EQ(kept, path);
+            }
+            EXPECT_EQ(keptBytesOr(kept, byPath.text + name), path);
+        }
+        EXPECT_EQ(found, made);
+        // QTemporaryDir removes by text and would miss the names that are no UTF-8.
+        for (const QByteArray& path : made)
+            ::unlink(path.constData());
+        ::rmdir(folderBytes.constData());
+    }
 }
