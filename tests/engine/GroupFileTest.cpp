@@ -8,6 +8,7 @@
 #include "platform/Seam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
@@ -171,38 +172,11 @@ TEST(GroupFile, CountText) {
 
 namespace {
 
-struct StartRecorder : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
-    bool succeed = true;
-
-    StartRecorder() { setSeam(this); }
-    ~StartRecorder() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
-        pid = 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
-};
-
 class GroupStart : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
     QTemporaryDir bin;
-    StartRecorder recorder;
+    fixture::StartRecorder recorder;
     QByteArray savedPath;
 
     void SetUp() override {

@@ -5,6 +5,7 @@
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/SleepingChild.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -20,37 +21,13 @@
 namespace {
 
 // Starts nothing; tells the number of a real process as the started one.
-struct TrackingSeam : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
+struct TrackingSeam : fixture::StartRecorder {
     std::vector<qint64> switches;
-    bool succeed = true;
-    qint64 pid = 0;
 
-    TrackingSeam() { setSeam(this); }
-    ~TrackingSeam() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& started) override {
-        started = succeed ? pid : 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
     bool switchToProcessWindow(qint64 p) override {
         switches.push_back(p);
         return true;
     }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
 };
 
 class ProgramStart : public ::testing::Test {

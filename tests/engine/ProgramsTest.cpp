@@ -4,6 +4,7 @@
 #include "platform/Programs.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -17,33 +18,6 @@
 
 namespace {
 
-struct StartRecorder : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
-    bool succeed = true;
-
-    StartRecorder() { setSeam(this); }
-    ~StartRecorder() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
-        pid = 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
-};
-
 fixture::Bytes mzFile() {
     fixture::Bytes b;
     b.text("MZ").u16le(0x0090).zeros(60);
@@ -54,7 +28,7 @@ class Programs : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
     QTemporaryDir bin;
-    StartRecorder recorder;
+    fixture::StartRecorder recorder;
     QByteArray savedPath, savedVisual;
     bool hadVisual = false;
 
@@ -154,7 +128,7 @@ TEST_F(Programs, WindowsProgramRunsUnderWineWithItsHostPath) {
 TEST_F(Programs, AStartThatCannotCarryThePrefixIsRefused) {
     // A seam that knows only the plain start cannot set WINEPREFIX: wine is not started
     // in whatever prefix its environment would give.
-    struct PlainSeam : StartRecorder {
+    struct PlainSeam : fixture::StartRecorder {
         bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
             return Seam::startTrackedProcess(start, pid);
         }
