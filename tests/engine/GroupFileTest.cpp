@@ -10,6 +10,7 @@
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,25 +176,14 @@ namespace {
 class GroupStart : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
     fixture::StartRecorder recorder;
-    QByteArray savedPath;
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        for (const char* name : {"wine", "xdg-open"}) {
-            QFile f(bin.path() + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexit 0\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
         prefix.writeC("WINDOWS/APP.EXE", Bytes().text("MZ").zeros(62));
         prefix.writeC("README.TXT", QByteArray("hello\r\n"));
         setGermanLanguage(false);
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
     QString wine() const { return bin.path() + "/wine"; }
     QString xdgOpen() const { return bin.path() + "/xdg-open"; }

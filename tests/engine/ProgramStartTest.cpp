@@ -8,10 +8,10 @@
 #include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/SleepingChild.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,11 @@ struct TrackingSeam : fixture::StartRecorder {
 class ProgramStart : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
     TrackingSeam seam;
-    QByteArray savedPath;
     std::unique_ptr<fixture::SleepingChild> child;
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        for (const char* name : {"wine", "xdg-open"}) {
-            QFile f(bin.path() + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexit 0\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
         const fixture::Bytes mz = fixture::Bytes().text("MZ").zeros(62);
         prefix.writeC("WINDOWS/APP.EXE", mz);
         prefix.writeC("WINDOWS/MARQUEE.SCR", mz);
@@ -58,7 +48,6 @@ class ProgramStart : public ::testing::Test {
         ASSERT_GT(child->pid(), 0);
         seam.pid = child->pid();
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
     QString wine() const { return bin.path() + "/wine"; }
 };

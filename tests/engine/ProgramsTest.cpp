@@ -7,10 +7,10 @@
 #include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -27,42 +27,20 @@ fixture::Bytes mzFile() {
 class Programs : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
+    // Only the programs this test provides are found on the path.
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
     fixture::StartRecorder recorder;
-    QByteArray savedPath, savedVisual;
-    bool hadVisual = false;
+    fixture::ScopedEnv visual{"VISUAL"};
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        hadVisual = qEnvironmentVariableIsSet("VISUAL");
-        savedVisual = qgetenv("VISUAL");
-        qunsetenv("VISUAL");
-        // Only the programs this test provides are found on the path.
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        tool("wine");
-        tool("xdg-open");
+        visual.unset();
         prefix.writeC("WINDOWS/APP.EXE", mzFile());
         prefix.writeC("WINDOWS/SYSTEM/SYSAPP.EXE", mzFile());
         prefix.writeC("README.TXT", QByteArray("hello\r\n"));
         QDir(prefix.driveC()).mkpath("FOLDER");
     }
-    void TearDown() override {
-        qputenv("PATH", savedPath);
-        if (hadVisual)
-            qputenv("VISUAL", savedVisual);
-        else
-            qunsetenv("VISUAL");
-    }
-    // An executable file in the test's own bin folder; returns its path.
-    QString tool(const QString& name) {
-        const QString path = bin.path() + "/" + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexit 0\n");
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
+    // A program in the test's own bin folder; returns its path.
+    QString tool(const QString& name) const { return bin.add(name); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
 };
 
