@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -400,16 +399,16 @@ TEST_F(PictureCommand, AFileNameOfOtherBytesIsRead) {
                                                             "BER.BMP";
     ASSERT_TRUE(fixture::writeFile(name.toStdString(),
                                    fixture::bitmapWithBits(bitmapOfRows(1, 1, 24, {{0xFF0000}}))));
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "C.UTF-8");
     env.insert("FONTCONFIG_FILE", QStringLiteral(QUILLMAR_TEST_FONTS));
-    p.setProcessEnvironment(env);
-    p.start("/bin/sh",
-            {"-c", "exec \"$0\" --picture \"$(printf '%s/\\334BER.BMP' \"$1\")\" --png \"$1/out.png\"",
-             QStringLiteral(QUILLMAR_BINARY), dir.path()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const fixture::ProgramRun r = fixture::runProgramIn(
+        "/bin/sh",
+        {"-c", "exec \"$0\" --picture \"$(printf '%s/\\334BER.BMP' \"$1\")\" --png \"$1/out.png\"",
+         QStringLiteral(QUILLMAR_BINARY), dir.path()},
+        env);
+    ASSERT_NE(r.exitCode, -1) << "did not end normally within a minute";
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(path("out.png")).convertToFormat(QImage::Format_RGB32).pixel(0, 0), R);
     ::unlink(name.constData()); // QTemporaryDir cannot reach a name of other bytes
 }
