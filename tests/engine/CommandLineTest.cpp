@@ -16,12 +16,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <unistd.h>
 
@@ -262,24 +263,18 @@ TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     for (const Case& c : cases) {
         for (const QStringList& form : forms) {
             SCOPED_TRACE(std::string(c.name) + " " + form.join(' ').toStdString());
-            QProcess p;
-            p.setStandardOutputFile(c.target);
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES"})
-                env.remove(v);
-            env.insert("LANG", "C.UTF-8");
-            p.setProcessEnvironment(env);
-            if (c.fileSizeLimit)
-                p.setChildProcessModifier([] {
-                    const rlimit one{1024, 1024};
-                    ::setrlimit(RLIMIT_FSIZE, &one);
-                });
-            p.start(QStringLiteral(QUILLMAR_BINARY), base() << "--lang"
-                                                            << "en" << form);
-            ASSERT_TRUE(p.waitForFinished(60000));
-            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-            EXPECT_EQ(p.exitCode(), 2);
-            const QString err = QString::fromUtf8(p.readAllStandardError());
+            const std::function<void()> limitFileSize = [] {
+                const rlimit one{1024, 1024};
+                ::setrlimit(RLIMIT_FSIZE, &one);
+            };
+            const fixture::ProgramBytesRun r = fixture::runProgramForBytes(
+                QStringLiteral(QUILLMAR_BINARY),
+                base() << "--lang"
+                       << "en" << form,
+                fixture::testEnvironment({}), c.fileSizeLimit ? limitFileSize : nullptr, c.target);
+            ASSERT_NE(r.exitCode, -1) << "did not end normally within a minute";
+            EXPECT_EQ(r.exitCode, 2);
+            const QString& err = r.err;
             EXPECT_TRUE(err.endsWith(QString("cannot write the listing: ") + c.reason + "\n"))
                 << err.toStdString();
             EXPECT_EQ(err.count('\n'), 1) << "one line: " << err.toStdString();
@@ -1036,25 +1031,20 @@ TEST(ProgramConventionsTest, AMissingWindowLibraryIsNamedNotACrash) {
     QDir(dir.path()).mkpath("bin");
     const QString program = dir.path() + "/bin/quillmar";
     ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMAR_BINARY), program));
-    QProcess p;
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("LANG", "C.UTF-8");
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    p.setProcessEnvironment(env);
-    p.start(program, {});
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 2);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
+    const ProgramRun bare = fixture::runProgramIn(program, {}, env);
+    EXPECT_NE(bare.exitCode, -1) << "did not end normally";
+    EXPECT_EQ(bare.exitCode, 2);
+    const QString& err = bare.err;
     EXPECT_TRUE(err.startsWith("quillmar: cannot load the window library ")) << err.toStdString();
     EXPECT_TRUE(err.contains("/lib/quillmar/quillmar-window.so")) << err.toStdString();
     // The command line needs no window library at all.
-    p.start(program, {"--version"});
-    p.waitForFinished(60000);
-    EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
+    const ProgramRun version = fixture::runProgramIn(program, {"--version"}, env);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("quillmar" QUILLMAR_VERSION_TEXT "\n"));
 }
 
 // Without the picture library, --picture names the library it looked for and why it

@@ -9,6 +9,7 @@
 #include "platform/Drives.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/PermissionsApply.h"
+#include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -509,17 +510,12 @@ TEST(CopiesSearch, TheCommandLinePrintsWhatTheOneThreadWalkFinds) {
         lines << r.text();
     QString expected = copyListReport("target.dll", lines, false);
     expected.replace("\r\n", "\n");
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* v : {"QUILLMAR_PREFIX", "WINEPREFIX", "LC_ALL", "LANG", "LC_MESSAGES", "LC_NUMERIC"})
-        env.remove(v);
-    env.insert("LANG", "C.UTF-8");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QUILLMAR_BINARY),
-            {"--copies", "target.dll", "--prefix", t.prefix.root(), "--lang", "en", "--drives", "all"});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()), expected);
+    const fixture::ProgramRun p = fixture::runProgram(
+        QStringLiteral(QUILLMAR_BINARY),
+        {"--copies", "target.dll", "--prefix", t.prefix.root(), "--lang", "en", "--drives", "all"});
+    ASSERT_NE(p.exitCode, -1) << "did not end normally within a minute";
+    EXPECT_EQ(p.exitCode, 0) << p.err.toStdString();
+    EXPECT_EQ(p.out, expected);
 }
 
 TEST(CopiesSearch, AFolderMountedTwiceOnOneDriveIsWalkedOnceWhereTheWalkFirstMeetsIt) {

@@ -10,6 +10,7 @@
 #include "platform/HostFiles.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/TestPrefix.h"
 
 #include <QDir>
@@ -31,16 +32,9 @@
 namespace {
 
 // Deletes through the real service unless the host path is to be refused with an errno.
-struct DeleteSeam : Seam {
+struct DeleteSeam : fixture::QuietSeam {
     std::vector<QByteArray> asked;
     std::map<QByteArray, int> refusals;
-    DeleteSeam() { setSeam(this); }
-    ~DeleteSeam() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString&, const QStringList&) override { return false; }
     EntryRemoval removeEntry(const QByteArray& hostBytes, const FileIdentity& expected) override {
         asked.push_back(hostBytes);
         const auto refused = refusals.find(hostBytes);
@@ -49,7 +43,6 @@ struct DeleteSeam : Seam {
         r.error = refused->second;
         return r;
     }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Gone, 0}; }
 };
 
 class Deletion : public ::testing::Test {

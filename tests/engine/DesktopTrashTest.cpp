@@ -12,6 +12,7 @@
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/OwnFileSystem.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
 
@@ -83,15 +84,8 @@ QByteArray infoFor(const QByteArray& pathValue) {
 
 // Moves into the trash of the places the test sets, so that the engine's flows can be
 // followed into a temporary trash.
-struct TrashSeam : Seam {
+struct TrashSeam : fixture::QuietSeam {
     TrashPlaces places;
-    TrashSeam() { setSeam(this); }
-    ~TrashSeam() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString&, const QStringList&) override { return false; }
     EntryRemoval removeEntry(const QByteArray&, const FileIdentity&) override {
         ADD_FAILURE() << "deleted instead of moved to the trash";
         return {};
@@ -99,7 +93,6 @@ struct TrashSeam : Seam {
     TrashMove moveEntryToTrash(const QByteArray& hostBytes, const FileIdentity& expected) override {
         return moveEntryToTrashIfUnchanged(hostBytes, expected, places);
     }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Gone, 0}; }
 };
 
 class DesktopTrash : public ::testing::Test {

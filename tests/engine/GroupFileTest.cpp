@@ -8,7 +8,9 @@
 #include "platform/Seam.h"
 #include "tests/fixtures/MediaBuilder.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -171,55 +173,17 @@ TEST(GroupFile, CountText) {
 
 namespace {
 
-struct StartRecorder : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
-    bool succeed = true;
-
-    StartRecorder() { setSeam(this); }
-    ~StartRecorder() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
-        pid = 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
-};
-
 class GroupStart : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
-    StartRecorder recorder;
-    QByteArray savedPath;
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
+    fixture::StartRecorder recorder;
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        for (const char* name : {"wine", "xdg-open"}) {
-            QFile f(bin.path() + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexit 0\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
         prefix.writeC("WINDOWS/APP.EXE", Bytes().text("MZ").zeros(62));
         prefix.writeC("README.TXT", QByteArray("hello\r\n"));
         setGermanLanguage(false);
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
     QString wine() const { return bin.path() + "/wine"; }
     QString xdgOpen() const { return bin.path() + "/xdg-open"; }

@@ -27,18 +27,12 @@ Bytes pe(uint32_t headerOffset, bool library, bool plus = false) {
     return fixture::peFile(s);
 }
 
-Bytes ne(uint32_t headerOffset, uint16_t relocationTable = 0x40) {
+Bytes ne(uint32_t headerOffset, uint16_t relocationTable = 0x40, bool library = true) {
     fixture::NeSpec s;
     s.headerOffset = headerOffset;
     s.relocationTableOffset = relocationTable;
+    s.library = library;
     return fixture::neFile(s);
-}
-
-// An NE program: the library bit of ne_flags cleared.
-Bytes neProgram(uint32_t headerOffset) {
-    Bytes b = ne(headerOffset);
-    b.putU16le(headerOffset + 0x0C, 0x0302);
-    return b;
 }
 
 struct OriginCase {
@@ -65,7 +59,7 @@ TEST(ModuleOriginTest, TheMarkAndTheLibraryFlag) {
         // The 16-bit placeholders hold 0 in e_lfarlc: their header counts all the same.
         {"placeholder NE library, no \"@\"", withDosStubText(ne(0x60, 0), placeholder),
          ModuleOrigin::WinePlaceholder, true},
-        {"native NE program", neProgram(0x40), ModuleOrigin::Native, false},
+        {"native NE program", ne(0x40, 0x40, false), ModuleOrigin::Native, false},
         {"native PE library", pe(0x40, true), ModuleOrigin::Native, true},
         {"native PE program", pe(0x40, false), ModuleOrigin::Native, false},
         {"the mark's text going on", withDosStubText(pe(0x80, true), builtin + "s are nice", false),

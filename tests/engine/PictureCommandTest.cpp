@@ -5,6 +5,7 @@
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/TestPrefix.h"
 #include "viewers/paint/MetafileRenderer.h"
 #include "viewers/PictureOutput.h"
@@ -13,7 +14,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -36,33 +36,20 @@ constexpr uint32_t refRed = 0x0000FF, refBlue = 0xFF0000;
 
 using Rows = std::vector<std::vector<uint32_t>>;
 
-struct ProgramRun {
-    int code = -1;
-    QByteArray out;
-    QString err;
-};
+using fixture::ProgramBytesRun;
 
 // The program with the tests' fonts (DejaVu only), no display, and a window platform
 // that would fail without one: the command must draw on the offscreen platform whatever
 // the environment asks for.
-ProgramRun quillmar(const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8"),
-                    std::function<void()> inChild = nullptr) {
-    QProcess p;
+ProgramBytesRun quillmar(const QStringList& args, const QString& lang = QStringLiteral("C.UTF-8"),
+                         const std::function<void()>& inChild = nullptr) {
     QProcessEnvironment env;
     env.insert("PATH", qEnvironmentVariable("PATH"));
     env.insert("HOME", QDir::tempPath() + "/quillmar-no-home");
     env.insert("LANG", lang);
     env.insert("FONTCONFIG_FILE", QStringLiteral(QUILLMAR_TEST_FONTS));
     env.insert("QT_QPA_PLATFORM", "xcb");
-    p.setProcessEnvironment(env);
-    if (inChild) p.setChildProcessModifier(inChild);
-    p.start(QStringLiteral(QUILLMAR_BINARY), args);
-    p.waitForFinished(60000);
-    ProgramRun r;
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return fixture::runProgramForBytes(QStringLiteral(QUILLMAR_BINARY), args, env, inChild);
 }
 
 class PictureCommand : public ::testing::Test {
@@ -77,8 +64,8 @@ class PictureCommand : public ::testing::Test {
     QImage written(const Bytes& picture, const QStringList& more = {}) {
         const QString in = put("in.pic", picture), out = path("out.png");
         QFile::remove(out);
-        const ProgramRun r = quillmar(QStringList{"--picture", in, "--png", out} + more);
-        EXPECT_EQ(r.code, 0) << r.err.toStdString();
+        const ProgramBytesRun r = quillmar(QStringList{"--picture", in, "--png", out} + more);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_EQ(r.err, "");
         QImage image(out, "PNG");
         EXPECT_FALSE(image.isNull());
@@ -311,8 +298,8 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
     };
     for (const auto& c : cases) {
         const std::string name = c.args.join(' ').toStdString();
-        const ProgramRun r = quillmar(c.args);
-        EXPECT_EQ(r.code, c.code) << name << "\n" << r.err.toStdString();
+        const ProgramBytesRun r = quillmar(c.args);
+        EXPECT_EQ(r.exitCode, c.code) << name << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(QString::fromUtf8(c.err))) << name << "\n" << r.err.toStdString();
         EXPECT_EQ(r.err.count('\n'), 1) << name << "\n" << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << name;
@@ -334,19 +321,20 @@ TEST_F(PictureCommand, ExitStatusesAndTheirMessages) {
 TEST_F(PictureCommand, AFailedWriteLeavesTheOldFileAndNothingElse) {
     const QString in = put("in.wmf", shapesMetafile());
     const QString out = put("out.png", Bytes().text("the old picture"));
-    const ProgramRun failed = quillmar({"--picture", in, "--png", out, "--width", "2000"}, "C.UTF-8", [] {
-        const rlimit limit{300, 300};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(failed.code, 2);
+    const ProgramBytesRun failed =
+        quillmar({"--picture", in, "--png", out, "--width", "2000"}, "C.UTF-8", [] {
+            const rlimit limit{300, 300};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    EXPECT_EQ(failed.exitCode, 2);
     EXPECT_EQ(failed.err, "quillmar: cannot write the PNG file '" + out + "': the file grows too large\n");
     QFile old(out);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), "the old picture");
     EXPECT_EQ(entries(), (QStringList{"in.wmf", "out.png"}));
 
-    const ProgramRun good = quillmar({"--picture", in, "--png", out});
-    EXPECT_EQ(good.code, 0) << good.err.toStdString();
+    const ProgramBytesRun good = quillmar({"--picture", in, "--png", out});
+    EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
     EXPECT_EQ(QImage(out).size(), QSize(133, 67));
     EXPECT_EQ(entries(), (QStringList{"in.wmf", "out.png"}));
 }
@@ -370,9 +358,9 @@ TEST_F(PictureCommand, TheOutputNameKeepsTheBytesItWasGiven) {
 // "-" writes the PNG to standard output: the same bytes as the file.
 TEST_F(PictureCommand, ADashWritesToStandardOutput) {
     const QString in = put("in.wmf", shapesMetafile());
-    const ProgramRun toFile = quillmar({"--picture", in, "--png", path("out.png")});
-    const ProgramRun toOut = quillmar({"--picture", in, "--png", "-"});
-    ASSERT_EQ(toOut.code, 0) << toOut.err.toStdString();
+    const ProgramBytesRun toFile = quillmar({"--picture", in, "--png", path("out.png")});
+    const ProgramBytesRun toOut = quillmar({"--picture", in, "--png", "-"});
+    ASSERT_EQ(toOut.exitCode, 0) << toOut.err.toStdString();
     QFile file(path("out.png"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(toOut.out, file.readAll());
@@ -389,12 +377,12 @@ TEST_F(PictureCommand, SubstitutedFontsAreNamedOnce) {
          textOut("Hi", 0, 400), font("ARIAL"), select(2), textOut("Again", 0, 600),
          font("Quillmar Test Face"), select(3), textOut("Last", 1000, 0)});
     const QString in = put("text.wmf", picture);
-    const ProgramRun en = quillmar({"--picture", in, "--png", path("en.png")});
-    EXPECT_EQ(en.code, 0);
+    const ProgramBytesRun en = quillmar({"--picture", in, "--png", path("en.png")});
+    EXPECT_EQ(en.exitCode, 0);
     EXPECT_EQ(en.err, "quillmar: font \"Arial\" replaced by \"DejaVu Sans\"\n"
                       "quillmar: font \"Quillmar Test Face\" replaced by \"DejaVu Sans\"\n");
-    const ProgramRun de = quillmar({"--picture", in, "--png", path("de.png"), "--lang", "de"});
-    EXPECT_EQ(de.code, 0);
+    const ProgramBytesRun de = quillmar({"--picture", in, "--png", path("de.png"), "--lang", "de"});
+    EXPECT_EQ(de.exitCode, 0);
     EXPECT_EQ(de.err, "quillmar: Schrift \"Arial\" ersetzt durch \"DejaVu Sans\"\n"
                       "quillmar: Schrift \"Quillmar Test Face\" ersetzt durch \"DejaVu Sans\"\n");
     const QImage image = QImage(path("en.png")).convertToFormat(QImage::Format_RGB32);
@@ -411,16 +399,16 @@ TEST_F(PictureCommand, AFileNameOfOtherBytesIsRead) {
                                                             "BER.BMP";
     ASSERT_TRUE(fixture::writeFile(name.toStdString(),
                                    fixture::bitmapWithBits(bitmapOfRows(1, 1, 24, {{0xFF0000}}))));
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LANG", "C.UTF-8");
     env.insert("FONTCONFIG_FILE", QStringLiteral(QUILLMAR_TEST_FONTS));
-    p.setProcessEnvironment(env);
-    p.start("/bin/sh",
-            {"-c", "exec \"$0\" --picture \"$(printf '%s/\\334BER.BMP' \"$1\")\" --png \"$1/out.png\"",
-             QStringLiteral(QUILLMAR_BINARY), dir.path()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const fixture::ProgramRun r = fixture::runProgramIn(
+        "/bin/sh",
+        {"-c", "exec \"$0\" --picture \"$(printf '%s/\\334BER.BMP' \"$1\")\" --png \"$1/out.png\"",
+         QStringLiteral(QUILLMAR_BINARY), dir.path()},
+        env);
+    ASSERT_NE(r.exitCode, -1) << "did not end normally within a minute";
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(path("out.png")).convertToFormat(QImage::Format_RGB32).pixel(0, 0), R);
     ::unlink(name.constData()); // QTemporaryDir cannot reach a name of other bytes
 }
@@ -463,13 +451,13 @@ TEST(PictureSize, ScaledSizesAndTheirCaps) {
 TEST_F(PictureCommand, ADosPathIsReadThroughThePrefix) {
     fixture::TestPrefix prefix(fixture::TestPrefix::Beside);
     prefix.writeC("PICS/RED.BMP", fixture::bitmapWithBits(bitmapOfRows(2, 1, 24, {{0xFF0000, 0xFF0000}})));
-    const ProgramRun r =
+    const ProgramBytesRun r =
         quillmar({"--picture", "C:\\PICS\\RED.BMP", "--png", path("red.png"), "--prefix", prefix.root()});
-    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(QImage(path("red.png")).convertToFormat(QImage::Format_RGB32).pixel(1, 0), R);
-    const ProgramRun missing =
+    const ProgramBytesRun missing =
         quillmar({"--picture", "Q:\\RED.BMP", "--png", path("q.png"), "--prefix", prefix.root()});
-    EXPECT_EQ(missing.code, 2);
+    EXPECT_EQ(missing.exitCode, 2);
     EXPECT_EQ(missing.err, "quillmar: the file 'Q:\\RED.BMP' is on no drive\n");
     EXPECT_FALSE(QFile::exists(path("q.png")));
 }

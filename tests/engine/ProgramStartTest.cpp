@@ -5,12 +5,13 @@
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/QtPrinters.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/SleepingChild.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,57 +21,23 @@
 namespace {
 
 // Starts nothing; tells the number of a real process as the started one.
-struct TrackingSeam : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
+struct TrackingSeam : fixture::StartRecorder {
     std::vector<qint64> switches;
-    bool succeed = true;
-    qint64 pid = 0;
 
-    TrackingSeam() { setSeam(this); }
-    ~TrackingSeam() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& started) override {
-        started = succeed ? pid : 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
     bool switchToProcessWindow(qint64 p) override {
         switches.push_back(p);
         return true;
     }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
 };
 
 class ProgramStart : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
     TrackingSeam seam;
-    QByteArray savedPath;
     std::unique_ptr<fixture::SleepingChild> child;
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        for (const char* name : {"wine", "xdg-open"}) {
-            QFile f(bin.path() + "/" + name);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write("#!/bin/sh\nexit 0\n");
-            f.close();
-            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
         const fixture::Bytes mz = fixture::Bytes().text("MZ").zeros(62);
         prefix.writeC("WINDOWS/APP.EXE", mz);
         prefix.writeC("WINDOWS/MARQUEE.SCR", mz);
@@ -81,7 +48,6 @@ class ProgramStart : public ::testing::Test {
         ASSERT_GT(child->pid(), 0);
         seam.pid = child->pid();
     }
-    void TearDown() override { qputenv("PATH", savedPath); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
     QString wine() const { return bin.path() + "/wine"; }
 };

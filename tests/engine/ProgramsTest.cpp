@@ -4,45 +4,19 @@
 #include "platform/Programs.h"
 #include "platform/Seam.h"
 #include "tests/fixtures/Bytes.h"
+#include "tests/fixtures/QuietSeam.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
+#include "tests/fixtures/ToolsOnPath.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
-
-struct StartRecorder : Seam {
-    struct Start {
-        QString program;
-        QStringList arguments;
-        QStringList environment;
-    };
-    std::vector<Start> starts;
-    bool succeed = true;
-
-    StartRecorder() { setSeam(this); }
-    ~StartRecorder() override { setSeam(nullptr); }
-    int messageBox(QWidget*, const QString&, unsigned, const QString&) override { return IDOK; }
-    void messageBeep(unsigned) override {}
-    QString saveFileName(const FileDialogRequest&) override { return {}; }
-    QString openFileName(const FileDialogRequest&) override { return {}; }
-    bool startProcess(const QString& program, const QStringList& arguments) override {
-        starts.push_back({program, arguments, {}});
-        return succeed;
-    }
-    bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
-        pid = 0;
-        starts.push_back({start.program, start.arguments, start.environment});
-        return succeed;
-    }
-    ProcessEnd terminateProcess(qint64, quint64) override { return {ProcessEnd::Refused, 0}; }
-};
 
 fixture::Bytes mzFile() {
     fixture::Bytes b;
@@ -53,42 +27,20 @@ fixture::Bytes mzFile() {
 class Programs : public ::testing::Test {
   protected:
     fixture::TestPrefix prefix;
-    QTemporaryDir bin;
-    StartRecorder recorder;
-    QByteArray savedPath, savedVisual;
-    bool hadVisual = false;
+    // Only the programs this test provides are found on the path.
+    fixture::ToolsOnPath bin{"wine", "xdg-open"};
+    fixture::StartRecorder recorder;
+    fixture::ScopedEnv visual{"VISUAL"};
 
     void SetUp() override {
-        savedPath = qgetenv("PATH");
-        hadVisual = qEnvironmentVariableIsSet("VISUAL");
-        savedVisual = qgetenv("VISUAL");
-        qunsetenv("VISUAL");
-        // Only the programs this test provides are found on the path.
-        qputenv("PATH", QFile::encodeName(bin.path()));
-        tool("wine");
-        tool("xdg-open");
+        visual.unset();
         prefix.writeC("WINDOWS/APP.EXE", mzFile());
         prefix.writeC("WINDOWS/SYSTEM/SYSAPP.EXE", mzFile());
         prefix.writeC("README.TXT", QByteArray("hello\r\n"));
         QDir(prefix.driveC()).mkpath("FOLDER");
     }
-    void TearDown() override {
-        qputenv("PATH", savedPath);
-        if (hadVisual)
-            qputenv("VISUAL", savedVisual);
-        else
-            qunsetenv("VISUAL");
-    }
-    // An executable file in the test's own bin folder; returns its path.
-    QString tool(const QString& name) {
-        const QString path = bin.path() + "/" + name;
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nexit 0\n");
-        f.close();
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        return path;
-    }
+    // A program in the test's own bin folder; returns its path.
+    QString tool(const QString& name) const { return bin.add(name); }
     QString c(const QString& relative) const { return prefix.driveC() + "/" + relative; }
 };
 
@@ -154,7 +106,7 @@ TEST_F(Programs, WindowsProgramRunsUnderWineWithItsHostPath) {
 TEST_F(Programs, AStartThatCannotCarryThePrefixIsRefused) {
     // A seam that knows only the plain start cannot set WINEPREFIX: wine is not started
     // in whatever prefix its environment would give.
-    struct PlainSeam : StartRecorder {
+    struct PlainSeam : fixture::StartRecorder {
         bool startTrackedProcess(const ProcessStart& start, qint64& pid) override {
             return Seam::startTrackedProcess(start, pid);
         }
