@@ -311,10 +311,10 @@ void MatchingFilesReader::add(int folderFd, const char* raw, size_t length, unsi
     out_.names.append(name);
     out_.regular.push_back(type == DT_REG);
     // An ASCII name is its own bytes; only other names keep them.
-    if (std::any_of(raw, raw + length, [](char c) { return uchar(c) >= 0x80; }))
-        out_.bytes.emplace_back(raw, qsizetype(length));
-    else
+    if (isAsciiText(QByteArrayView(raw, qsizetype(length))))
         out_.bytes.emplace_back();
+    else
+        out_.bytes.emplace_back(raw, qsizetype(length));
     out_.identities.push_back(identity);
 }
 
@@ -336,7 +336,7 @@ MatchingFiles MatchingFilesReader::sorted(uint64_t folderDevice, uint64_t folder
     for (size_t i = 0; i < order.size(); ++i) {
         pauses.step();
         const QString& name = out.names[qsizetype(i)];
-        ascii[i] = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+        ascii[i] = isAsciiText(name);
         if (!ascii[i]) continue;
         folded[i].resize(size_t(name.size()));
         for (qsizetype k = 0; k < name.size(); ++k) {
