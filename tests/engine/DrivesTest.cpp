@@ -1,6 +1,7 @@
 // Drive letters: which prefix is chosen, how DOS paths map to host paths and back, and
 // what drive types and volume labels the mount and block-device facts give.
 #include "platform/Drives.h"
+#include "tests/fixtures/TemporaryFolder.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/ScopedEnv.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +47,7 @@ struct PrefixEnvironment {
 
 TEST(DrivePrefix, ChosenInOrderOfPrecedence) {
     PrefixEnvironment env;
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QString home = tmp.path() + "/home";
     const QString option = tmp.path() + "/option", ownVar = tmp.path() + "/own",
                   wineVar = tmp.path() + "/wine";
@@ -97,7 +97,7 @@ TEST(DrivePrefix, ChosenInOrderOfPrecedence) {
 
 TEST(DrivePrefix, OwnPrefixIsLaidOutOnFirstUseAndNotRepairedLater) {
     PrefixEnvironment env;
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     env.home.set(QFile::encodeName(tmp.path()));
     env.xdg.set(QFile::encodeName(tmp.path() + "/data"));
     resetDriveState();
@@ -125,7 +125,7 @@ TEST(DrivePrefix, OwnPrefixIsLaidOutOnFirstUseAndNotRepairedLater) {
 
 TEST(DriveMappings, ReadFromDosdevicesLinks) {
     fixture::TestPrefix prefix;
-    QTemporaryDir elsewhere;
+    fixture::TemporaryFolder elsewhere;
     const QString devices = prefix.root() + "/dosdevices";
     QDir().mkpath(prefix.root() + "/media/cd");
     QFile::link("../media/cd", devices + "/d:");           // relative to dosdevices/
@@ -263,7 +263,7 @@ TEST(DosPaths, HostPathShownThroughTheDeepestDrive) {
 
 // Mount facts and block devices of a fake system, pointed at by the test hooks.
 struct FakeSystem {
-    QTemporaryDir dir;
+    fixture::TemporaryFolder dir;
     FakeSystem() {
         QDir(dir.path()).mkpath("block");
         QDir(dir.path()).mkpath("by-label");
@@ -298,7 +298,7 @@ QString mountLine(int id, const QString& mountPoint, const QString& fsType, cons
 TEST(DriveTypes, FromTheMountThatHoldsTheTarget) {
     fixture::TestPrefix prefix;
     FakeSystem sys;
-    QTemporaryDir media;
+    fixture::TemporaryFolder media;
     QStringList lines{mountLine(1, "/", "ext4", "/dev/vda1")};
     struct Case {
         const char* name;
@@ -372,7 +372,7 @@ TEST(DriveTypes, MissingMediumIsRemovableAndNotReady) {
 TEST(VolumeLabels, FromLabelFileElseFromDiskByLabel) {
     fixture::TestPrefix prefix;
     FakeSystem sys;
-    QTemporaryDir media;
+    fixture::TemporaryFolder media;
     const QString d = media.path() + "/d", e = media.path() + "/e", f = media.path() + "/f",
                   g = media.path() + "/g";
     for (const QString& t : {d, e, f, g})
@@ -403,7 +403,7 @@ TEST(VolumeLabels, FromLabelFileElseFromDiskByLabel) {
 
 TEST(DrivesWithHostNames, APrefixAndADriveNamedInLatin1BytesWork) {
     PrefixEnvironment env;
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QByteArray base = QFile::encodeName(tmp.path());
     const QByteArray home = base + "/J\xFCrgen";
     ASSERT_EQ(::mkdir(home.constData(), 0755), 0);

@@ -2,10 +2,10 @@
 // the bytes of the entry it was read from.
 #include "platform/HostNames.h"
 #include "platform/Files.h"
+#include "tests/fixtures/TemporaryFolder.h"
 #include "tests/fixtures/QtPrinters.h"
 
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -63,7 +63,7 @@ TEST(HostNames, DecodeUtf8AsUtf8AndEverythingElseAsCodePage1252) {
 }
 
 TEST(HostNames, EveryDecodedNameEncodesToTheBytesOnDisk) {
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QByteArray dir = tmp.path().toUtf8();
     const std::vector<QByteArray> names = {
         "plain.dll",
@@ -87,7 +87,7 @@ TEST(HostNames, EveryDecodedNameEncodesToTheBytesOnDisk) {
 }
 
 TEST(HostNames, TypedNamesFindTheirLatin1SpellingAndNewNamesAreUtf8) {
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QByteArray dir = tmp.path().toUtf8();
     ASSERT_TRUE(makeFile(dir + "/\xDC"
                                "ber.dll"));
@@ -117,7 +117,7 @@ TEST(HostNames, TypedNamesFindTheirLatin1SpellingAndNewNamesAreUtf8) {
 }
 
 TEST(HostNames, CurrentFolderLinksAndCanonicalPathsKeepTheirBytes) {
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QByteArray dir = tmp.path().toUtf8();
     const QByteArray latin = dir + "/Gr\xFC\xDF"
                                    "e";
@@ -142,7 +142,7 @@ TEST(HostNames, CurrentFolderLinksAndCanonicalPathsKeepTheirBytes) {
 // that are not ASCII) become the bytes of their paths again, in a folder of any name; only
 // a path that is ASCII throughout keeps no bytes.
 TEST(HostNames, FolderEntriesGetTheirPathBytesBackAndOnlyAsciiPathsKeepNone) {
-    QTemporaryDir tmp;
+    fixture::TemporaryFolder tmp;
     const QByteArray top = encodeHostPath(tmp.path());
     const std::vector<QByteArray> folders = {"plain", "d\xFF", "u\xC3\xBC", "e\x80/"};
     const std::vector<QByteArray> names = {"A.DLL", "\xFF.dll", "caf\xC3\xA9.dll", "\x80x.dll",
@@ -191,9 +191,5 @@ TEST(HostNames, FolderEntriesGetTheirPathBytesBackAndOnlyAsciiPathsKeepNone) {
             EXPECT_EQ(keptBytesOr(kept, byPath.text + name), path);
         }
         EXPECT_EQ(found, made);
-        // QTemporaryDir removes by text and would miss the names that are no UTF-8.
-        for (const QByteArray& path : made)
-            ::unlink(path.constData());
-        ::rmdir(folderBytes.constData());
     }
 }

@@ -5,6 +5,7 @@
 #include "platform/Icons.h"
 #include "platform/Resources.h"
 #include "platform/window/IconImage.h"
+#include "tests/fixtures/TemporaryFolder.h"
 #include "tests/fixtures/ChildProcess.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/IconBuilder.h"
@@ -19,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -58,7 +58,7 @@ class IconExportTest : public testing::Test {
     }
     QByteArray read(const QString& file) const { return contents(file); }
 
-    QTemporaryDir dir;
+    fixture::TemporaryFolder dir;
 };
 
 // A picture whose colours tell the position, with a mask over one corner.
