@@ -21,7 +21,6 @@
 #include "platform/Drives.h"
 #include "platform/Files.h"
 #include "platform/HostNames.h"
-#include "platform/Regional.h"
 #include "platform/ShownText.h"
 #include "viewers/VersionInfoData.h"
 
@@ -333,10 +332,7 @@ void useCommandLineLanguage(const QStringList& args) {
         setGermanLanguage(lang == QLatin1String("de"));
         return;
     }
-    const RegionalSettings host = hostRegionalSettings(
-        qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
-        qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
-    setGermanLanguage(host.sLanguage == QLatin1String("deu"));
+    useDesktopLanguage();
 }
 
 // Whether the word is the option --NAME, alone or as --NAME=VALUE.
@@ -782,8 +778,7 @@ int runCommandLine(const QStringList& arguments, FILE* out, FILE* err) {
     }
     if (!o.prefix.isEmpty()) {
         if (!statPath(absoluteHostPath(o.prefix)).isDirectory) {
-            print(err, pick("quillmar: der Präfix-Ordner '", "quillmar: the prefix folder '") + o.prefix +
-                           pick("' existiert nicht\n", "' does not exist\n"));
+            print(err, prefixMissingText(o.prefix));
             return 2;
         }
         setPrefixOverride(absoluteHostPath(o.prefix));

@@ -5,6 +5,7 @@
 #include "common/Settings.h"
 #include "platform/Profile.h"
 #include "platform/Regional.h"
+#include "platform/ShownText.h"
 #include "platform/Version.h"
 
 namespace {
@@ -20,6 +21,18 @@ bool germanLanguage() {
 void setGermanLanguage(bool german) {
     interfaceGerman = german;
     setVersionInterfaceGerman(german);
+}
+
+void useDesktopLanguage() {
+    const RegionalSettings host = hostRegionalSettings(
+        qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_NUMERIC"), qEnvironmentVariable("LC_TIME"),
+        qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG"));
+    setGermanLanguage(host.sLanguage == QLatin1String("deu"));
+}
+
+QString prefixMissingText(const QString& prefix) {
+    return pick("quillmar: der Präfix-Ordner '", "quillmar: the prefix folder '") + withoutControls(prefix) +
+           pick("' existiert nicht\n", "' does not exist\n");
 }
 
 void detectLanguage() {

@@ -17,6 +17,14 @@ inline QString pick(bool inGerman, const char* german, const char* english) {
     return QString::fromUtf8(inGerman ? german : english);
 }
 
+// The desktop's locale alone (LC_ALL, else LC_MESSAGES and the others, else LANG): German
+// where it says German. For what is said before the prefix and its settings are known.
+void useDesktopLanguage();
+
+// "quillmar: the prefix folder '…' does not exist" in the language of the moment, one line
+// (the name's control characters shown as "?"), with its line end.
+QString prefixMissingText(const QString& prefix);
+
 // Settings key "sLanguage", else WIN.INI [intl] sLanguage: "deu" (any case, leading
 // blanks ignored) selects German; anything else leaves English.
 void detectLanguage();

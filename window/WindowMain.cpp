@@ -37,7 +37,9 @@ extern "C" __attribute__((visibility("default"))) int quillmarWindowMain(int arg
     const QString prefix = prefixArgument(arguments);
     if (!prefix.isEmpty()) {
         if (!statPath(absoluteHostPath(prefix)).isDirectory) {
-            std::fprintf(stderr, "quillmar: the prefix folder '%s' does not exist\n", qPrintable(prefix));
+            // The settings that may choose another language lie in the prefix.
+            useDesktopLanguage();
+            std::fprintf(stderr, "%s", prefixMissingText(prefix).toUtf8().constData());
             return 2;
         }
         setPrefixOverride(absoluteHostPath(prefix));

@@ -242,6 +242,32 @@ TEST_F(CommandLineTest, MessagesInTheUsersLanguage) {
     }
 }
 
+// The window is asked for with a prefix folder that is not there: it says so in the
+// desktop's language, as the command line does, before any window opens.
+TEST_F(CommandLineTest, AMissingPrefixOfTheWindowIsNamedInTheDesktopsLanguage) {
+    const struct {
+        const char* lang;
+        const char* says;
+    } cases[] = {
+        {"C.UTF-8", "quillmar: the prefix folder '/nonexistent-prefix-of-quillmar?' does not exist\n"},
+        {"de_DE.UTF-8", "quillmar: der Präfix-Ordner '/nonexistent-prefix-of-quillmar?' existiert nicht\n"},
+    };
+    QTemporaryDir runtime; // as a desktop session has it, so that Qt has nothing to say
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lang);
+        QProcessEnvironment env;
+        env.insert("PATH", qEnvironmentVariable("PATH"));
+        env.insert("HOME", prefix.root());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        env.insert("LANG", k.lang);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        const ProgramRun r = fixture::runProgramIn(QStringLiteral(QUILLMAR_BINARY),
+                                                   {"--prefix", "/nonexistent-prefix-of-quillmar\x1b"}, env);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_EQ(r.err, QString::fromUtf8(k.says));
+    }
+}
+
 TEST_F(CommandLineTest, OutputThatCannotBeWrittenIsNoSuccess) {
     if (!QFileInfo::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     // Enough files that the listing outgrows a 1-byte file-size limit at once.
