@@ -29,7 +29,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <tuple>
 
@@ -661,7 +660,7 @@ int runRecursiveListing(const Options& o, const QString& dir, const QString& pat
     cb.unreadable = [&](const QString& folder, int error) {
         print(err, pick("quillmar: der Ordner '", "quillmar: the folder '") + withoutControls(folder) +
                        pick("' kann nicht gelesen werden: ", "' cannot be read: ") +
-                       QString::fromLocal8Bit(std::strerror(error)) + "\n");
+                       systemErrorText(error) + "\n");
     };
     const CatalogueOutcome r = runCatalogue(rq, cb);
     if (!r.rootRead) {

@@ -2,6 +2,7 @@
 #include "tests/fixtures/Bytes.h"
 #include "tests/fixtures/ExeBuilder.h"
 #include "tests/fixtures/MediaBuilder.h"
+#include "tests/fixtures/PermissionsApply.h"
 #include "tests/fixtures/ProgramRun.h"
 #include "tests/fixtures/QtPrinters.h"
 #include "tests/fixtures/TestPrefix.h"
@@ -416,6 +417,33 @@ TEST_F(CommandLineTest, RecursiveListingIsTheSameWithOneThreadAndMany) {
     ASSERT_TRUE(top.open(QIODevice::ReadOnly));
     EXPECT_EQ(files[0].toObject()["sha256"].toString(),
               QString::fromLatin1(QCryptographicHash::hash(top.readAll(), QCryptographicHash::Sha256).toHex()));
+}
+
+// A folder of the tree that cannot be read is named with its reason in the program's own
+// words of the language asked for, and the rest is listed.
+TEST_F(CommandLineTest, AnUnreadableFolderIsNamedInTheUsersLanguage) {
+    prefix.writeC("TREE/open/a.dll", fixture::dosFile());
+    prefix.writeC("TREE/shut/b.dll", fixture::dosFile());
+    const QString shut = prefix.driveC() + "/TREE/shut";
+    ASSERT_TRUE(QFile::setPermissions(shut, QFileDevice::WriteOwner));
+    const struct {
+        const char* lang;
+        QString says;
+    } cases[] = {
+        {"en", "quillmar: the folder '" + shut + "' cannot be read: access denied (no permission)\n"},
+        {"de", "quillmar: der Ordner '" + shut +
+                   "' kann nicht gelesen werden: Zugriff verweigert (keine Berechtigung)\n"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.lang);
+        const fixture::ProgramBytesRun r = fixture::runProgramForBytes(
+            QStringLiteral(QUILLMAR_BINARY), base() << "--recursive" << "--lang" << k.lang << "C:\\TREE",
+            fixture::testEnvironment({}), fixture::startWithoutRootRights);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, k.says);
+        EXPECT_TRUE(r.out.contains("A.DLL"));
+    }
+    QFile::setPermissions(shut, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 namespace {
